@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/key_event.h"
+
+namespace bl {
+
+// The calls the key wait makes "upwards": F1 opens help, Alt+D and Alt+R drive the
+// keyboard macro. The program object installs the real handler; until then these keys
+// are consumed and do nothing.
+class HotKeyHandler {
+ public:
+  virtual ~HotKeyHandler() = default;
+  virtual void show_help() {}
+  virtual void toggle_macro_definition() {}
+  virtual void start_macro_replay() {}
+  // Macro replay: while playing, the key wait takes its events from here.
+  virtual bool macro_playing() { return false; }
+  virtual KeyEvent replay_macro_key() { return {}; }
+  // Macro recording: every event read while defining is handed over.
+  virtual bool macro_defining() { return false; }
+  virtual void record_macro_key(const KeyEvent&) {}
+};
+
+// The mouse as a second keyboard; the key wait asks it on every pass.
+class MousePoller {
+ public:
+  virtual ~MousePoller() = default;
+  // True when the mouse has an event; with consume the event is stored in last_key.
+  virtual bool poll_mouse(bool consume, KeyEvent& last_key) = 0;
+};
+
+}  // namespace bl

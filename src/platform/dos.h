@@ -1,0 +1,126 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bl {
+
+// DOS error codes, returned as values (there is no global error state).
+enum class DosError : int16_t {
+  none = 0,
+  invalid_function = 1,
+  file_not_found = 2,
+  path_not_found = 3,
+  too_many_open_files = 4,
+  access_denied = 5,
+  invalid_handle = 6,
+  invalid_drive = 15,
+  no_more_files = 18,
+  write_fault = 29,
+  read_fault = 30,
+};
+
+template <class T>
+struct DosResult {
+  T value{};
+  DosError error = DosError::none;
+  bool ok() const { return error == DosError::none; }
+};
+
+// DOS file attribute bits.
+namespace attr {
+inline constexpr uint8_t read_only = 0x01, hidden = 0x02, system = 0x04, volume = 0x08,
+                         directory = 0x10, archive = 0x20;
+}
+
+// The DOS pair of words for a file's date and time:
+// time = hours << 11 | minutes << 5 | seconds / 2; date = (year - 1980) << 9 | month << 5 | day.
+struct FileStamp {
+  uint16_t time = 0;
+  uint16_t date = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+struct FindEntry {
+  std::string name;  // 8.3 name as DOS shows it (upper case, or the ~N alias)
+  uint8_t attributes = 0;
+  int64_t size = 0;
+  FileStamp stamp;
+};
+
+// The state of one find-first / find-next walk (the DTA of DOS).
+struct FindState {
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+
+enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
+enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
+
+// The program's own critical-error handler (DOS interrupt 24h). Called when a read,
+// write or size change fails with an I/O error, a full disk, a read-only file system
+// or a device that is not ready. Returning true means "retry"; the handler's "abort"
+// ends the program and never returns.
+class CriticalErrorHandler {
+ public:
+  virtual ~CriticalErrorHandler() = default;
+  virtual bool retry_after_error(bool character_device) = 0;
+};
+
+// The DOS services the program uses. Paths are DOS paths ("C:\WORK\DATA.TXT", or
+// relative to the current drive and directory); offsets and sizes are 64-bit.
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // Files. Handles are small positive numbers; 0 is never a valid handle.
+  virtual DosResult<int16_t> open(std::string_view path, OpenMode mode) = 0;
+  virtual DosResult<int16_t> create(std::string_view path) = 0;  // create or truncate
+  virtual DosError close(int16_t handle) = 0;
+  virtual DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) = 0;
+  // Reads up to n bytes at the position; fewer only at the end of the file.
+  virtual DosResult<int32_t> read(int16_t handle, void* buffer, int32_t n) = 0;
+  // Writes n bytes at the position, overwriting, and advances the position.
+  virtual DosResult<int32_t> write(int16_t handle, const void* buffer, int32_t n) = 0;
+  // A longer file gets zero bytes at its end, a shorter one is cut.
+  virtual DosError set_size(int16_t handle, int64_t size) = 0;
+  virtual DosResult<FileStamp> get_stamp(int16_t handle) = 0;
+  virtual DosError set_stamp(int16_t handle, FileStamp stamp) = 0;
+  // True when the handle is a character device (printer, serial port).
+  virtual bool is_device(int16_t handle) = 0;
+
+  virtual bool exists(std::string_view path) = 0;
+  virtual DosError remove(std::string_view path) = 0;
+
+  // Directory search with DOS mask rules ("*.*", "?"); "." and ".." come first in
+  // every directory but a root. attr_mask as DOS: hidden, system and directory entries
+  // are listed only when their bit is in the mask.
+  virtual DosResult<FindEntry> find_first(std::string_view pattern, uint8_t attr_mask,
+                                          FindState& state) = 0;
+  virtual DosResult<FindEntry> find_next(FindState& state) = 0;
+
+  // Drives: 0 = A:. Selecting a drive returns the number of drive letters (26).
+  virtual int16_t current_drive() = 0;
+  virtual int16_t set_current_drive(int16_t drive) = 0;
+  // The full current directory of the current drive: "C:\WORK" or "C:\" (at most 64 chars).
+  virtual std::string current_directory() = 0;
+  virtual DosError set_current_directory(std::string_view path) = 0;
+
+  // Environment: PATH in DOS form, BLOR unchanged; nullopt when not set.
+  virtual std::optional<std::string> getenv(std::string_view name) = 0;
+  // The program's own full DOS path, ending in "\BYTELORE.EXE".
+  virtual std::string program_path() = 0;
+  // The command interpreter: carries out "copy SRC DST >nul" itself; any other line does
+  // nothing. Returns 0 when the command was carried out.
+  virtual int run_command(std::string_view line) = 0;
+
+  virtual void set_critical_error_handler(CriticalErrorHandler* handler) = 0;
+
+  // Called at every key wait: caches are written out and dropped, so that a file changed
+  // by another program is read afresh.
+  virtual void at_key_wait() = 0;
+};
+
+}  // namespace bl

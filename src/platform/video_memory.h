@@ -1,0 +1,34 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace bl {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// One cell of the PC text screen: a code page 437 character and its attribute
+// (bits 0-3 foreground with intensity, 4-6 background, 7 blink or bright background).
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The "video memory": the single source of truth for what the terminal shows.
+// Coordinates are 1-based (column 1..80, row 1..25), as everywhere in the program.
+struct VideoMemory {
+  std::array<Cell, kScreenColumns * kScreenRows> cells{};
+  int cursor_x = 1;
+  int cursor_y = 1;
+  int cursor_shape = 1;  // 0 hidden, 1 underline (overtype), 2 block (insert)
+  bool blink = true;     // bit 7 blinks; false: bit 7 gives a bright background
+
+  static bool in_range(int x, int y) {
+    return x >= 1 && x <= kScreenColumns && y >= 1 && y <= kScreenRows;
+  }
+  Cell& at(int x, int y) { return cells[(y - 1) * kScreenColumns + (x - 1)]; }
+  const Cell& at(int x, int y) const { return cells[(y - 1) * kScreenColumns + (x - 1)]; }
+};
+
+}  // namespace bl

@@ -1,0 +1,35 @@
+#pragma once
+#include "input/key_input.h"
+#include "platform/platform.h"
+#include "platform/video_memory.h"
+#include "screen/field_editor.h"
+#include "screen/messages.h"
+#include "screen/screen.h"
+#include "screen/window_engine.h"
+
+namespace bl {
+
+// The interaction core every screen of the program uses: the cell screen, key input,
+// the window engine, message boxes and the field editor, wired to one platform.
+// The parts reach each other through this object; a test builds a fresh one.
+struct Ui {
+  explicit Ui(Platform& p)
+      : platform(p),
+        screen(video, p.console, p.clock),
+        keys(*this),
+        windows(*this),
+        messages(*this),
+        fields(*this) {}
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
+
+  Platform& platform;
+  VideoMemory video;
+  Screen screen;
+  KeyInput keys;
+  WindowEngine windows;
+  Messages messages;
+  FieldEditor fields;
+};
+
+}  // namespace bl

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace bl {
+
+// The descriptor of every window, menu, dialog frame and message box.
+struct WindowDesc {
+  int16_t style = 0;  // 0-9 framed, 10-19 framed with shadow, 20 no frame + shadow, 21 bare
+  int16_t x = 1;
+  int16_t y = 1;
+  int16_t rows = 1;
+  int16_t frame_attr = 0;
+  int16_t fill_attr = 0;  // 256 + n: derive all four colours from colour-scheme slot n
+  int16_t text_attr = 0;
+  int16_t bar_attr = 0;
+  int16_t frame = 0;
+  int16_t width = 0;
+  int16_t count = 0;
+  int16_t item_width = 0;
+  std::vector<uint8_t> saved_screen;  // the cells under the open window; empty when closed
+  int16_t current = 0;
+  int16_t last = 0;
+  int16_t saved_cursor_x = 0;
+  int16_t saved_cursor_y = 0;
+  int16_t saved_attr = 0;
+
+  bool is_open() const { return !saved_screen.empty(); }
+};
+
+// Slot mark for fill_attr.
+inline constexpr int16_t slot_mark(int slot) { return static_cast<int16_t>(256 + slot); }
+
+}  // namespace bl
