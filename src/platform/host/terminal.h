@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/speaker.h"
+
+namespace bl {
+
+// The terminal as the PC's screen, keyboard, speaker and mouse: ncursesw underneath.
+class TerminalBackEnd {
+ public:
+  virtual ~TerminalBackEnd() = default;
+  virtual Console& console() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual Speaker& speaker() = 0;
+  virtual MouseDriver& mouse() = 0;
+  // Puts the terminal back as it was (cursor, modes, colours, normal screen). Safe to
+  // call more than once; also run on exit and on SIGTERM / SIGHUP.
+  virtual void restore() = 0;
+};
+
+// Takes over the terminal on standard input and output. Returns null when there is
+// no terminal to take.
+std::unique_ptr<TerminalBackEnd> open_terminal();
+
+}  // namespace bl
