@@ -1,0 +1,65 @@
+#include "setup/program_files.h"
+
+namespace bl {
+
+namespace {
+
+// Read-only, hidden and archive files match; directories and system files do not.
+constexpr uint8_t kCompanionMask = attr::read_only | attr::hidden | attr::archive;
+constexpr size_t kCurrentDirMax = 99;
+
+// An entry that already ends in a separator ("C:\", "C:", "C:\BIN\") takes none.
+std::string join_entry(std::string_view entry, std::string_view name) {
+  std::string path(entry);
+  const char last = entry.back();
+  if (last != '\\' && last != ':') path += '\\';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+void ProgramFiles::build_search_list() {
+  std::string current = dos_.current_directory();
+  if (current.size() > kCurrentDirMax) current.resize(kCurrentDirMax);
+  search_list = current + ";";
+  if (const auto path = dos_.getenv("PATH")) {
+    search_list += *path;
+    if (!path->empty() && path->back() != ';') search_list += ';';
+  }
+  // The program's directory: its path cut before the last backslash (C: for a root).
+  const std::string program = dos_.program_path();
+  const size_t slash = program.rfind('\\');
+  search_list += program.substr(0, slash == std::string::npos ? 0 : slash);
+  search_list += ';';
+  search_list_built = true;
+}
+
+int16_t ProgramFiles::find_program_file(std::string_view name) {
+  if (!search_list_built) build_search_list();
+  std::string pattern(name);
+  const bool any_extension = pattern.find('.') == std::string::npos;
+  if (any_extension) pattern += ".*";
+
+  int16_t count = 0;
+  size_t start = 0;
+  while (start < search_list.size()) {
+    size_t end = search_list.find(';', start);
+    if (end == std::string::npos) end = search_list.size();
+    const std::string_view entry = std::string_view(search_list).substr(start, end - start);
+    start = end + 1;
+    ++count;
+    if (entry.empty()) continue;
+    FindState state;
+    const std::string candidate = join_entry(entry, pattern);
+    const auto found = dos_.find_first(candidate, kCompanionMask, state);
+    if (!found.ok()) continue;
+    // With a wildcard the candidate cannot be opened: name the file that matched.
+    found_path = any_extension ? join_entry(entry, found.value.name) : candidate;
+    return count;
+  }
+  found_path = std::string(name);
+  return 0;
+}
+
+}  // namespace bl
