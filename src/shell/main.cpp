@@ -1,3 +1,72 @@
-// The program entry. The program shell is wired here once it exists; until then the
-// executable starts and ends.
-int main() { return 0; }
+// The program entry on the host: the terminal is the PC's screen and keyboard, the host
+// file system is DOS. "--help" and "--version" alone answer without taking the screen;
+// any other argument list is option text.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/posix_dos.h"
+#include "platform/host/terminal.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: bytelore [options...]\n"
+    "       bytelore --help | --version\n"
+    "\n"
+    "A full-screen hex viewer and patcher for the terminal. Open a file with /F:\n"
+    "  bytelore /Fdata.bin            the file DATA.BIN in the current directory\n"
+    "  bytelore /D/home/me /Fa.txt    first change the data path, then open A.TXT\n"
+    "\n"
+    "Options (letters in either case; later ones win; BLOR is read before the command line):\n"
+    "  /Fname      open the file name in the data path (at most 12 characters)\n"
+    "  /Dpath      data path (a DOS path such as C:\\HOME\\ME); /D* the start directory\n"
+    "  /Gn         logo animation delay in ms (/G* 25, /G0 off, negative: no logo)\n"
+    "  /Stext      search string (20 characters)    /Rtext   replace string (20)\n"
+    "  /HY /HN     search string in hexadecimal     /VY /VN  case sensitive search\n"
+    "  /Ldn        colour n (0-255) for menu type d (0-7)\n"
+    "  /MM /MC /MV monitor: monochrome, CGA, EGA or better\n"
+    "  /MXn /MYn   mouse mickeys per 8 pixels       /MLn     left button (1 or 2)\n"
+    "  /M1n /M2n /M4n  key codes of the mouse buttons\n"
+    "  /Tn         print output: 0-2 LPT1-3, 3-6 COM1-4, 7 file BYTELORE.PRN\n"
+    "  /CCY /CCN   print control characters         /CStext /CEtext  printer codes\n"
+    "\n"
+    "Environment:\n"
+    "  BLOR               options read before the command line\n"
+    "  BYTELORE_DRIVES    more drive letters, e.g. D=/home/me;E=/mnt/usb (C: is /)\n"
+    "  BYTELORE_MOUSE=0   no mouse\n"
+    "  BYTELORE_LPT1..3, BYTELORE_COM1..4  host file or device for a port\n"
+    "  NO_COLOR           monochrome screen\n"
+    "\n"
+    "The option file BYTELORE.cfg and the help file BYTELORE.HLP are looked for in the\n"
+    "current directory, along PATH and beside the executable.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("BYTELORE 1.10");
+    return 0;
+  }
+
+  std::unique_ptr<bl::TerminalBackEnd> terminal = bl::open_terminal();
+  if (!terminal) {
+    std::fputs("bytelore: needs a terminal on standard input and output\n", stderr);
+    return 1;
+  }
+  std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});
+  bl::PosixClock clock;
+  bl::Platform platform{terminal->console(), terminal->keyboard(), terminal->mouse(), *dos, clock,
+                        terminal->speaker()};
+  int status = 0;
+  {
+    bl::Program program(platform);
+    status = program.run(argc, argv);
+  }
+  terminal->restore();
+  return status;
+}

@@ -1,0 +1,30 @@
+#include "setup/data_path.h"
+
+#include "screen/ui.h"
+#include "viewer/file_operations.h"
+
+namespace bl {
+
+DataPath::DataPath(Ui& ui, Settings& settings, FileOperations& files)
+    : ui_(ui), settings_(settings), files_(files) {}
+
+void DataPath::change_data_path(std::string_view path) {
+  Dos& dos = ui_.platform.dos;
+  settings_.data_path = path.substr(0, Settings::kPathMax);
+  bool ok = path.size() <= Settings::kPathMax && dos.set_current_directory(path) == DosError::none;
+  if (ok && path.size() >= 2 && path[1] == ':') {
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter >= 'A' && letter <= 'Z')
+      dos.set_current_drive(static_cast<int16_t>(letter - 'A'));
+    else
+      ok = false;
+  }
+  if (!ok) {
+    files_.show_file_info();
+    ui_.messages.show_message(" Unable to find the requested drive-directory. ~");
+  }
+  settings_.data_path = dos.current_directory().substr(0, Settings::kPathMax);
+}
+
+}  // namespace bl

@@ -1,0 +1,201 @@
+#include "setup/option_language.h"
+
+#include <algorithm>
+
+namespace bl {
+
+namespace {
+
+constexpr size_t kCommandLineMax = 200;
+constexpr size_t kFileNameMax = 12;
+constexpr int kNothing = -1;
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void set_cut(std::string& field, const std::string& value, size_t max) {
+  field = value.substr(0, std::min(value.size(), max));
+}
+
+}  // namespace
+
+OptionLanguage::OptionLanguage(Settings& settings, std::string& file_name, OptionActions& actions)
+    : settings_(settings), file_name_(file_name), actions_(actions) {}
+
+// Skips up to and including the next "/" and yields the letter behind it, upper-cased.
+int OptionLanguage::next_option_letter() {
+  while (pos_ < text_.size() && text_[pos_] != '/') ++pos_;
+  if (pos_ < text_.size()) ++pos_;
+  if (pos_ >= text_.size()) {
+    at_end_ = true;
+    return kNothing;
+  }
+  return upper(static_cast<uint8_t>(text_[pos_++]));
+}
+
+// A "/" is left in place for the next option and yields nothing, as the end does.
+int OptionLanguage::next_value_character() {
+  if (pos_ >= text_.size()) {
+    at_end_ = true;
+    return kNothing;
+  }
+  if (text_[pos_] == '/') return kNothing;
+  return static_cast<uint8_t>(text_[pos_++]);
+}
+
+int OptionLanguage::next_value_letter() {
+  const int c = next_value_character();
+  return c == kNothing ? c : upper(c);
+}
+
+// Everything up to the next "/" or the end; trailing blanks and control characters are
+// cut, leading blanks stay. Beyond the value buffer's size characters are read but dropped.
+void OptionLanguage::read_value() {
+  option_value_.clear();
+  for (int c = next_value_character(); c != kNothing; c = next_value_character())
+    if (option_value_.size() < kValueMax) option_value_ += static_cast<char>(c);
+  while (!option_value_.empty() && static_cast<uint8_t>(option_value_.back()) <= 0x20)
+    option_value_.pop_back();
+}
+
+// The decimal conversion of the C library: white space, one sign, digits; no digits give
+// 0. The value wraps as a 32-bit number does instead of overflowing. The read position
+// does not move.
+int32_t OptionLanguage::read_number() const {
+  size_t i = pos_;
+  while (i < text_.size() && is_space(static_cast<uint8_t>(text_[i]))) ++i;
+  bool negative = false;
+  if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) negative = text_[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text_.size() && text_[i] >= '0' && text_[i] <= '9'; ++i)
+    value = value * 10u + static_cast<uint32_t>(text_[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+// Y or N must follow at once; anything else leaves the flag as it was.
+int16_t OptionLanguage::read_flag(int16_t old) {
+  const int c = next_value_letter();
+  if (c == 'Y') return -1;
+  if (c == 'N') return 0;
+  return old;
+}
+
+void OptionLanguage::mouse_option() {
+  switch (next_value_letter()) {
+    case '1': settings_.button_key_1 = read_number16(); break;
+    case '2': settings_.button_key_2 = read_number16(); break;
+    case '4': settings_.button_key_4 = read_number16(); break;
+    case 'L': settings_.left_button = read_number16(); break;
+    case 'X': settings_.mickeys_per_pixel_x = read_number16(); break;
+    case 'Y': settings_.mickeys_per_pixel_y = read_number16(); break;
+    case 'M':
+      settings_.monitor_choice = 0;
+      settings_.monitor_mask = 0;
+      actions_.monitor_changed();
+      break;
+    case 'C':
+      settings_.monitor_choice = 1;
+      settings_.monitor_mask = 3;
+      actions_.monitor_changed();
+      break;
+    case 'E':
+    case 'V':
+      settings_.monitor_choice = 2;
+      settings_.monitor_mask = 7;
+      actions_.monitor_changed();
+      break;
+    default: break;
+  }
+}
+
+void OptionLanguage::output_option() {
+  static constexpr const char* kDevices[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
+  const int32_t n = read_number();
+  if (n >= 0 && n <= 6) {
+    settings_.output_device = static_cast<int16_t>(n);
+    settings_.output_name = kDevices[n];
+  } else if (n == 7) {
+    // A file named like the program with the extension PRN, beside it. A program path
+    // too long for the output name field leaves the output as it was.
+    std::string name = actions_.program_path();
+    if (name.size() < 3 || name.size() > Settings::kOutputNameMax) return;
+    name.replace(name.size() - 3, 3, "PRN");
+    settings_.output_device = 7;
+    settings_.output_name = name;
+  }
+}
+
+void OptionLanguage::parse_options(std::string_view text) {
+  text_ = text.substr(0, text.find('\0'));
+  pos_ = 0;
+  at_end_ = false;
+  while (!at_end_) {
+    switch (next_option_letter()) {
+      case 'C':
+        switch (next_value_letter()) {
+          case 'C': settings_.print_control_chars = read_flag(settings_.print_control_chars); break;
+          case 'S':
+            read_value();
+            set_cut(settings_.print_start_codes, option_value_, Settings::kCodesMax);
+            break;
+          case 'E':
+            read_value();
+            set_cut(settings_.print_end_codes, option_value_, Settings::kCodesMax);
+            break;
+          default: break;
+        }
+        break;
+      case 'D':
+        read_value();
+        if (!option_value_.empty() && option_value_[0] == '*')
+          actions_.change_data_path(actions_.start_directory());
+        else
+          actions_.change_data_path(option_value_);
+        break;
+      case 'F':
+        read_value();
+        set_cut(file_name_, option_value_, kFileNameMax);
+        if (!file_name_.empty()) actions_.open_file();
+        break;
+      case 'G':
+        if (pos_ < text_.size() && text_[pos_] == '*')
+          settings_.animation_delay = 25;
+        else
+          settings_.animation_delay = read_number16();
+        break;
+      case 'H': settings_.hex_entry = read_flag(settings_.hex_entry); break;
+      case 'L': {
+        const int slot = next_value_character();
+        if (slot >= '0' && slot <= '7')
+          settings_.colour_table[slot - '0'] = static_cast<uint8_t>(read_number());
+        break;
+      }
+      case 'M': mouse_option(); break;
+      case 'R':
+        read_value();
+        set_cut(settings_.replace_string, option_value_, Settings::kSearchMax);
+        break;
+      case 'S':
+        read_value();
+        set_cut(settings_.search_string, option_value_, Settings::kSearchMax);
+        break;
+      case 'T': output_option(); break;
+      case 'V': settings_.case_sensitive = read_flag(settings_.case_sensitive); break;
+      default: break;
+    }
+  }
+}
+
+std::string join_arguments(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    text += argv[i];
+    text += ' ';
+  }
+  if (text.size() > kCommandLineMax) text.resize(kCommandLineMax);
+  return text;
+}
+
+}  // namespace bl

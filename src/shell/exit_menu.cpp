@@ -1,0 +1,83 @@
+#include "shell/exit_menu.h"
+
+#include "help/help_context.h"
+#include "platform/cp437.h"
+#include "screen/ui.h"
+#include "viewer/current_file.h"
+#include "viewer/file_operations.h"
+
+namespace bl {
+
+namespace {
+
+constexpr size_t kThirdItem = 40;  // where " Erase Backup file~" starts in the item text
+constexpr int16_t kReturnToDos = 1, kSaveOptions = 2, kEraseBackup = 3;
+
+}  // namespace
+
+ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit)
+    : ui_(ui), file_(file), help_(help), quit_(quit) {
+  window.style = 13;
+  window.x = 56;
+  window.y = 3;
+  window.rows = 3;
+  window.fill_attr = slot_mark(0);
+}
+
+bool ExitMenu::backup_exists() {
+  return !file_.backup_name.empty() && ui_.platform.dos.exists(file_.backup_name);
+}
+
+void ExitMenu::erase_backup() {
+  if (!backup_exists()) {
+    ui_.messages.show_message(" .BK! file not present. ~");
+    return;
+  }
+  ui_.platform.dos.remove(file_.backup_name);
+  file_.backup_made = false;
+  ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " erased. ~"));
+}
+
+int16_t ExitMenu::exit_menu() {
+  WindowEngine& engine = ui_.windows;
+  for (;;) {
+    // The third item is there only while the backup exists; the bar then starts on it.
+    const bool backup = backup_exists();
+    window.rows = backup ? 3 : 2;
+    const std::string shown = backup ? items : items.substr(0, kThirdItem);
+    if (engine.menu_window(1, window, title, shown) != 0) return 0;
+    window.current = backup ? kEraseBackup : kReturnToDos;
+    engine.menu_window(22, window, title, shown);
+
+    help_.set_help_context(22);
+    ui_.messages.show_keyhelp(cp437(
+        "F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End"));
+    ui_.keys.wait_key_animated();
+    if (const int16_t key = engine.menu_window(25, window, title, shown); key != 0) {
+      engine.menu_window(30, window, title, shown);
+      return key;
+    }
+
+    switch (window.current) {
+      case 0:
+        engine.menu_window(30, window, title, shown);
+        return 0;
+      case kReturnToDos:
+        engine.menu_window(30, window, title, shown);
+        quit_.program_quit();
+        return 0;
+      case kSaveOptions:
+        help_.set_help_context(10);
+        break;
+      case kEraseBackup:
+        help_.set_help_context(23);
+        erase_backup();
+        engine.menu_window(24, window, title, shown);
+        break;
+      default: break;
+    }
+    engine.menu_window(30, window, title, shown);
+  }
+}
+
+}  // namespace bl

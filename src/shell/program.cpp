@@ -1,0 +1,119 @@
+#include "shell/program.h"
+
+namespace bl {
+
+Program::Program(Platform& platform)
+    : platform_(platform),
+      ui_(platform),
+      files_(ui_, settings_, file_, page_window_, background_),
+      data_path_(ui_, settings_, files_),
+      options_(settings_, file_.file_name, *this),
+      main_screen_(ui_, settings_, page_window_, background_),
+      main_menu_(ui_, main_screen_, file_, files_, help_),
+      exit_menu_(ui_, file_, help_, *this),
+      program_files_(platform.dos),
+      help_viewer_(ui_, help_, program_files_) {
+  ui_.keys.set_hot_keys(this);
+  ui_.keys.set_animation_delay_source(&settings_.animation_delay);
+  main_screen_.mark_window(exit_menu_.window, 0);
+  main_screen_.mark_window(ui_.messages.action_window, 3);
+  main_screen_.mark_window(ui_.messages.message_window, 4);
+  main_screen_.mark_window(page_window_.desc, 5);
+}
+
+int Program::run(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"BYTELORE"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return run(static_cast<int>(arguments.size() + 1), argv.data());
+}
+
+int Program::run(int argc, const char* const* argv) {
+  ui_.keys.busy_notice = false;
+  start_up(argc, argv);
+  while (!quit_requested_) {
+    main_menu_.run_main_menu();
+    if (!main_menu_.menu_choice_valid) continue;
+    pulldown_column_ = static_cast<int16_t>(main_menu_.bar.x + (main_menu_.bar.current - 1) * 15);
+    main_menu_.menu_choice = main_menu_.bar.current;
+    main_menu_.draw_main_menu();
+    main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
+  }
+  return 0;
+}
+
+int16_t Program::run_function(int16_t choice) {
+  switch (choice) {
+    case MainMenu::kExit: return exit_menu_.exit_menu();
+    default: return 0;
+  }
+}
+
+void Program::start_up(int argc, const char* const* argv) {
+  Dos& dos = platform_.dos;
+  help_.set_help_context(64);
+  ui_.keys.busy_notice = true;
+  ui_.messages.action_box(140);
+
+  start_drive_ = dos.current_drive();
+  start_directory_ = dos.current_directory().substr(0, Settings::kPathMax);
+  settings_.data_path = start_directory_;
+
+  main_screen_.prepare_screen();
+  ui_.messages.show_keyhelp(main_screen_.wait_notice);
+  main_screen_.draw_logo_panel();
+  ui_.screen.present();
+
+  if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(*blor);
+  options_.parse_options(join_arguments(argc, argv));
+
+  main_screen_.apply_colours();
+  help_viewer_.load_help_file();
+  main_screen_.draw_main_screen();
+  main_screen_.loading_done();
+  ui_.messages.action_box(150);
+}
+
+void Program::program_quit() {
+  Screen& screen = ui_.screen;
+  main_screen_.draw_title_line();
+  help_.set_help_context(26);
+  ui_.messages.show_keyhelp(kPleaseWait);
+  files_.close_file();
+  platform_.dos.set_current_drive(start_drive_);
+  platform_.dos.set_current_directory(start_directory_);
+
+  // Bright backgrounds would blink once the shell has the screen again.
+  screen.set_cursor_pos(1, 24);
+  screen.set_cursor_shape(1);
+  if (screen.adapter_type > 3) {
+    for (int y = 1; y <= kScreenRows; ++y)
+      for (int x = 1; x <= kScreenColumns; ++x)
+        screen.put_attr(x, y, static_cast<uint8_t>(screen.get_attr(x, y) & 0x7F));
+    screen.set_blink(true);
+  }
+  screen.present();
+  quit_requested_ = true;
+}
+
+void Program::show_help() { help_viewer_.show_help(); }
+
+void Program::open_file() { files_.open_file(); }
+
+void Program::change_data_path(std::string_view path) { data_path_.change_data_path(path); }
+
+// The engine takes the new mask at once; the slots follow the monitor until the colours
+// are applied again at the end of start-up.
+void Program::monitor_changed() {
+  ui_.windows.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
+  if (settings_.monitor_choice == 0) {
+    ui_.windows.scheme_colours.fill(0x2F);
+    return;
+  }
+  ui_.screen.set_colour_mask(settings_.monitor_choice == 1 ? 0x7F : 0xFF);
+  ui_.windows.scheme_colours = settings_.colour_table;
+}
+
+std::string Program::program_path() { return platform_.dos.program_path(); }
+
+}  // namespace bl

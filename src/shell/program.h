@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "help/help_context.h"
+#include "help/help_viewer.h"
+#include "input/hot_keys.h"
+#include "platform/platform.h"
+#include "screen/ui.h"
+#include "setup/data_path.h"
+#include "setup/option_language.h"
+#include "setup/program_files.h"
+#include "setup/settings.h"
+#include "shell/exit_menu.h"
+#include "shell/main_menu.h"
+#include "shell/main_screen.h"
+#include "viewer/current_file.h"
+#include "viewer/file_operations.h"
+#include "viewer/page_window.h"
+#include "viewer/screen_background.h"
+
+namespace bl {
+
+// The program: owns every subsystem's records, wires them to one platform, runs the
+// start-up and the main loop. run returns (with status 0) once program_quit was called;
+// the caller then gives the terminal back. A test builds a fresh one per scenario.
+class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions {
+ public:
+  explicit Program(Platform& platform);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // argv[0] is the program's name; the other arguments are one text of options.
+  int run(int argc, const char* const* argv);
+  int run(const std::vector<std::string>& arguments);
+
+  // Closes the file, returns to the start drive and directory, leaves the screen fit for
+  // the shell, and ends the run.
+  void program_quit() override;
+  bool quit_requested() const { return quit_requested_; }
+
+  // F1 from any key wait.
+  void show_help() override;
+
+  Ui& ui() { return ui_; }
+  Settings& settings() { return settings_; }
+  CurrentFile& current_file() { return file_; }
+  PageWindow& page_window() { return page_window_; }
+  HelpContext& help_context() { return help_; }
+  MainScreen& main_screen() { return main_screen_; }
+  MainMenu& main_menu() { return main_menu_; }
+  ExitMenu& exit_menu() { return exit_menu_; }
+  FileOperations& file_operations() { return files_; }
+  DataPath& data_path() { return data_path_; }
+  HelpViewer& help_viewer() { return help_viewer_; }
+  const std::string& start_directory() const { return start_directory_; }
+  int16_t pulldown_column() const { return pulldown_column_; }
+
+ private:
+  void start_up(int argc, const char* const* argv);
+  int16_t run_function(int16_t choice);
+
+  // What the options do beyond the settings.
+  void open_file() override;
+  void change_data_path(std::string_view path) override;
+  void monitor_changed() override;
+  std::string start_directory() override { return start_directory_; }
+  std::string program_path() override;
+
+  Platform& platform_;
+  Ui ui_;
+  Settings settings_;
+  CurrentFile file_;
+  PageWindow page_window_;
+  HelpContext help_;
+  ScreenBackground background_;
+  FileOperations files_;
+  DataPath data_path_;
+  OptionLanguage options_;
+  MainScreen main_screen_;
+  MainMenu main_menu_;
+  ExitMenu exit_menu_;
+  ProgramFiles program_files_;
+  HelpViewer help_viewer_;
+
+  int16_t start_drive_ = 2;
+  std::string start_directory_;
+  int16_t pulldown_column_ = 3;
+  bool quit_requested_ = false;
+};
+
+}  // namespace bl

@@ -1,0 +1,132 @@
+#include "viewer/file_operations.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "screen/ui.h"
+
+namespace bl {
+
+namespace {
+
+constexpr size_t kTitleLength = 73;
+constexpr size_t kTitlePathStart = 8;  // behind "┤ FILE═►"
+// One "─" stays behind " ├" at the longest: 8 + 62 + 2 = 72 of 73.
+constexpr size_t kTitlePathMax = kTitleLength - kTitlePathStart - 3;
+constexpr size_t kMessageLineMax = 77;
+// The panel's data path stands at column 20 and must stop before the frame at column 79.
+constexpr size_t kPanelPathMax = 78 - 20 + 1;
+
+void upper_case_ascii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+}  // namespace
+
+FileOperations::FileOperations(Ui& ui, Settings& settings, CurrentFile& file,
+                               PageWindow& page_window, ScreenBackground& background)
+    : ui_(ui), settings_(settings), file_(file), page_window_(page_window), background_(background) {}
+
+void FileOperations::close_file() {
+  if (file_.handle > 0) ui_.platform.dos.close(file_.handle);
+  file_.handle = 0;
+}
+
+void FileOperations::open_file() {
+  close_file();
+  std::string path = settings_.data_path;
+  if (path.size() > 3) path += '\\';
+  upper_case_ascii(file_.file_name);
+  path += file_.file_name;
+
+  Dos& dos = ui_.platform.dos;
+  const DosResult<int16_t> opened = dos.open(path, OpenMode::read_write);
+  if (!opened.ok() || opened.value <= 0) {
+    file_.handle = 0;
+    file_.file_size = 0;
+    ui_.messages.show_message(line_with_path(" Invalid File Name! - ", path, " ~"));
+    return;
+  }
+
+  file_.handle = opened.value;
+  file_.full_path = path;
+  const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
+  file_.found_count = 0;
+  file_.page_offset = 0;
+  file_.last_found = kNoPage;
+  file_.loaded_offset = kNoPage;
+  file_.file_size = end.ok() ? end.value : 0;
+  file_.page_length = 0;
+  file_.cursor_index = 0;
+  file_.cursor_row = 0;
+  file_.cursor_column = 0;
+  file_.block_modified = false;
+  file_.search_restart = true;
+  rewrite_page_title(page_window_.title, path);
+  file_.backup_name = backup_name(path);
+  file_.backup_made = false;
+}
+
+void FileOperations::show_file_info() {
+  Screen& screen = ui_.screen;
+  background_.clear_rows(screen, 4, 8);
+  screen.put_text(9, 4, cp437("Data Path═\x10"));
+  screen.put_text(20, 4, path_end(settings_.data_path, kPanelPathMax));
+  if (file_.handle == 0) return;
+
+  screen.put_text(14, 5, cp437("File Name═\x10"));
+  screen.put_text(25, 5, file_.file_name);
+
+  char line[64];
+  std::snprintf(line, sizeof line, "Size\xCD\x10%lld", static_cast<long long>(file_.file_size));
+  screen.put_text(19, 6, line);
+
+  const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
+  const FileStamp s = stamp.ok() ? stamp.value : FileStamp{};
+  const unsigned day = s.date & 0x1F, month = (s.date >> 5) & 0x0F, year = (s.date >> 9) + 80;
+  const unsigned hours = s.time >> 11, minutes = (s.time >> 5) & 0x3F;
+  std::snprintf(line, sizeof line, "Date\xCD\x10%02u-%02u-%02u", month, day, year);
+  screen.put_text(19, 7, line);
+  std::snprintf(line, sizeof line, "Time\xCD\x10%02u:%02u", hours, minutes);
+  screen.put_text(19, 8, line);
+}
+
+std::string backup_name(std::string_view full_path) {
+  std::string name(full_path);
+  size_t dot = std::string::npos;
+  for (size_t i = name.size(); i-- > 1;) {
+    if (name[i] == '.') {
+      dot = i;
+      break;
+    }
+  }
+  if (dot != std::string::npos)
+    name.resize(dot + 1);
+  else
+    name += '.';
+  return name + "BK!";
+}
+
+void rewrite_page_title(std::string& title, std::string_view path) {
+  title.resize(kTitleLength, '\xC4');
+  const std::string text = path_end(path, kTitlePathMax) + cp437(" ├");
+  title.replace(kTitlePathStart, text.size(), text);
+  // Everything behind " ├" becomes "─", so no tail of an earlier, longer path remains.
+  for (size_t i = kTitlePathStart + text.size(); i < kTitleLength; ++i) title[i] = '\xC4';
+}
+
+std::string path_end(std::string_view path, size_t width) {
+  if (path.size() <= width) return std::string(path);
+  if (width <= 3) return std::string(path.substr(path.size() - width));
+  return "..." + std::string(path.substr(path.size() - (width - 3)));
+}
+
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
+  size_t fixed = before.size() + after.size();
+  if (!after.empty() && after.back() == '~') --fixed;
+  const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
+  return std::string(before) + path_end(path, room) + std::string(after);
+}
+
+}  // namespace bl

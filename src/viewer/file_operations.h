@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "setup/settings.h"
+#include "viewer/current_file.h"
+#include "viewer/page_window.h"
+#include "viewer/screen_background.h"
+
+namespace bl {
+
+struct Ui;
+
+// Opening and closing the current file, and the file information panel under the menu bar.
+class FileOperations {
+ public:
+  FileOperations(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& page_window,
+                 ScreenBackground& background);
+
+  void close_file();
+  // Opens file_name inside data_path for reading and writing and resets everything that
+  // belonged to the previous file. A file that cannot be opened is reported, and no file
+  // is open afterwards.
+  void open_file();
+  // Rows 4-8: the data path, and with a file open its name, size, date and time.
+  void show_file_info();
+
+ private:
+  Ui& ui_;
+  Settings& settings_;
+  CurrentFile& file_;
+  PageWindow& page_window_;
+  ScreenBackground& background_;
+};
+
+// The backup's full path: the path's extension replaced by BK! (a dot in a directory name
+// counts when the file name has none).
+std::string backup_name(std::string_view full_path);
+
+// Writes the path into the page window's 73-character title behind "┤ FILE═►" and erases
+// what an earlier, longer path left behind. A path too long for the title shows its end.
+void rewrite_page_title(std::string& title, std::string_view path);
+
+// The path cut to at most width characters: a longer one keeps its end behind "...".
+std::string path_end(std::string_view path, size_t width);
+
+// A message line before + path + after that fits the 77 columns of a message box: a long
+// path is shown by its end. `after` may end in the line's "~"; that does not count.
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
+
+}  // namespace bl
