@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,28 @@ TEST(OptionLanguage, LaterTextsOverrideEarlierOnes) {
   EXPECT_EQ(p.settings.replace_string, "BLOR");
   EXPECT_EQ(p.settings.animation_delay, 5);
   EXPECT_EQ(p.settings.print_control_chars, -1);
+}
+
+TEST(OptionLanguage, AnyTextKeepsEveryValueWithinItsField) {
+  std::mt19937 rng(7);
+  std::string noise(10000, ' ');
+  for (char& c : noise) c = static_cast<char>(rng() % 4 == 0 ? '/' : 1 + rng() % 255);
+  const std::string long_values = "/S" + std::string(500, 'S') + " /R" + std::string(500, 'R') +
+                                  " /CS" + std::string(500, 'C') + " /F" + std::string(500, 'F');
+  for (const std::string& text : {noise, long_values, std::string("/"), std::string("/S"),
+                                  std::string("/L"), std::string("/C"), std::string("/M")}) {
+    SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes starting \"" + text.substr(0, 20) + "\"");
+    Parsed p;
+    p.actions.file_name = &p.file_name;
+    OptionLanguage(p.settings, p.file_name, p.actions).parse_options(text);
+    EXPECT_LE(p.file_name.size(), 12u);
+    EXPECT_LE(p.settings.search_string.size(), Settings::kSearchMax);
+    EXPECT_LE(p.settings.replace_string.size(), Settings::kSearchMax);
+    EXPECT_LE(p.settings.print_start_codes.size(), Settings::kCodesMax);
+    EXPECT_LE(p.settings.print_end_codes.size(), Settings::kCodesMax);
+    EXPECT_LE(p.settings.output_name.size(), Settings::kOutputNameMax);
+    for (const std::string& path : p.actions.paths) EXPECT_LE(path.size(), OptionLanguage::kValueMax);
+  }
 }
 
 }  // namespace
