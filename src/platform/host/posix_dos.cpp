@@ -1,0 +1,652 @@
+// The DOS services on a POSIX host. DOS paths ("C:\WORK\DATA.TXT") are resolved one
+// component at a time through the directory name tables of posix_dir_cache; file
+// handles are CachedFile objects; the copy stand-in is in posix_copy.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <span>
+
+#include "platform/host/posix_copy.h"
+#include "platform/host/posix_dir_cache.h"
+#include "platform/host/posix_dos.h"
+#include "platform/host/posix_dos_names.h"
+#include "platform/host/posix_file_cache.h"
+
+extern char** environ;
+
+namespace bl {
+
+namespace {
+
+constexpr int kDriveCount = 26;
+constexpr size_t kMaxDirectoryChars = 64;  // "C:\..." as DOS reports it
+constexpr int16_t kFirstHandle = 5;         // 0-4 are the standard handles of DOS
+constexpr int16_t kLastHandle = 254;
+
+// A host path with "." and ".." and symbolic links taken out, when it exists.
+std::string canonical(const std::string& path) {
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf) != nullptr) return buf;
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string parent_of(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+std::string base_of(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+std::vector<std::string_view> split_components(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i <= path.size()) {
+    const size_t j = path.find_first_of("\\/", i);
+    const size_t end = j == std::string_view::npos ? path.size() : j;
+    if (end > i) out.push_back(path.substr(i, end - i));
+    if (j == std::string_view::npos) break;
+    i = j + 1;
+  }
+  return out;
+}
+
+bool has_wildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+DosError open_error(int e) {
+  switch (e) {
+    case ENOENT:
+      return DosError::file_not_found;
+    case ENOTDIR:
+      return DosError::path_not_found;
+    case EMFILE:
+    case ENFILE:
+      return DosError::too_many_open_files;
+    default:
+      return DosError::access_denied;
+  }
+}
+
+// Opens without blocking on a fifo or a serial line without carrier, then switches the
+// descriptor back to blocking I/O.
+int open_host(const std::string& host, int flags) {
+  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int open_flags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read:
+      return O_RDONLY;
+    case OpenMode::write:
+      return O_WRONLY;
+    default:
+      return O_RDWR;
+  }
+}
+
+}  // namespace
+
+class PosixDos final : public Dos {
+ public:
+  explicit PosixDos(const PosixDosConfig& config);
+
+  DosResult<int16_t> open(std::string_view path, OpenMode mode) override;
+  DosResult<int16_t> create(std::string_view path) override;
+  DosError close(int16_t handle) override;
+  DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) override;
+  DosResult<int32_t> read(int16_t handle, void* buffer, int32_t n) override;
+  DosResult<int32_t> write(int16_t handle, const void* buffer, int32_t n) override;
+  DosError set_size(int16_t handle, int64_t size) override;
+  DosResult<FileStamp> get_stamp(int16_t handle) override;
+  DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  bool is_device(int16_t handle) override;
+  bool exists(std::string_view path) override;
+  DosError remove(std::string_view path) override;
+  DosResult<FindEntry> find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) override;
+  DosResult<FindEntry> find_next(FindState& state) override;
+  int16_t current_drive() override { return static_cast<int16_t>(current_); }
+  int16_t set_current_drive(int16_t drive) override;
+  std::string current_directory() override { return dos_directory(current_, drives_[current_].cwd); }
+  DosError set_current_directory(std::string_view path) override;
+  std::optional<std::string> getenv(std::string_view name) override;
+  std::string program_path() override { return program_path_; }
+  int run_command(std::string_view line) override;
+  void set_critical_error_handler(CriticalErrorHandler* handler) override { handler_ = handler; }
+  void at_key_wait() override;
+
+ private:
+  struct Drive {
+    std::string root;              // canonical host directory; empty when not mapped
+    std::vector<std::string> cwd;  // current directory as DOS names below the root
+  };
+  // A directory reached through a DOS path.
+  struct HostDir {
+    int drive = 0;
+    std::string host;
+    std::vector<std::string> dos;
+  };
+  // A DOS path split into its directory and its last component.
+  struct SplitPath {
+    int drive = 0;
+    std::vector<std::string> dir;  // from the drive's root, "." and ".." applied
+    std::string name;              // may be empty ("C:\")
+  };
+  // A file name looked up in a directory; entry is empty when there is no such file.
+  struct HostFile {
+    HostDir dir;
+    std::optional<DosDirEntry> entry;
+    std::string host() const { return join_host_path(dir.host, entry->host); }
+  };
+
+  bool mapped(int drive) const { return drive >= 0 && drive < kDriveCount && !drives_[drive].root.empty(); }
+  static std::string dos_directory(int drive, const std::vector<std::string>& parts);
+  std::optional<std::string> env(const std::string& name) const;
+  void map_drives(const PosixDosConfig& config);
+  int mount_as_free_drive(const std::string& host);
+  std::optional<HostDir> dos_form(const std::string& host);
+  DosResult<SplitPath> split_path(std::string_view path, bool last_is_dir) const;
+  DosResult<HostDir> resolve_dir(int drive, const std::vector<std::string>& parts);
+  DosResult<HostFile> resolve_file(std::string_view path);
+  std::optional<std::string> device_host_path(std::string_view name, bool* from_variable) const;
+  DosResult<int16_t> open_device(std::string_view name, OpenMode mode);
+  DosResult<int16_t> add_handle(int fd);
+  CachedFile* file(int16_t handle);
+  void flush_all();
+  std::optional<FindEntry> find_entry(const std::string& host, const std::string& dos_name,
+                                      const DosDirEntry* entry) const;
+
+  std::array<Drive, kDriveCount> drives_;
+  int current_ = 2;
+  std::map<std::string, std::string> env_;
+  std::string program_path_;
+  DosDirCache dirs_;
+  std::map<int16_t, std::unique_ptr<CachedFile>> handles_;
+  CriticalErrorHandler* handler_ = nullptr;
+};
+
+PosixDos::PosixDos(const PosixDosConfig& config) {
+  if (config.use_process_environment)
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+      const std::string_view kv = *e;
+      const size_t eq = kv.find('=');
+      if (eq != std::string_view::npos) env_.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
+    }
+  for (const auto& [k, v] : config.environment) env_[k] = v;
+
+  std::string exe = config.program_host_path;
+  if (exe.empty()) {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "/bytelore";
+  }
+  const std::string exe_dir = canonical(parent_of(exe));
+  dirs_.set_program(exe_dir, base_of(exe));
+
+  map_drives(config);
+
+  // The start directory; one without a short enough DOS form becomes a drive's root.
+  char cwd[PATH_MAX];
+  const std::string start = canonical(!config.start_directory.empty() ? config.start_directory
+                                      : getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd)
+                                                                           : std::string("/"));
+  std::optional<HostDir> start_dos = dos_form(start);
+  if (!start_dos) {
+    const int d = mount_as_free_drive(start);
+    if (d >= 0) start_dos = HostDir{d, start, {}};
+  }
+  if (start_dos) {
+    current_ = start_dos->drive;
+    drives_[current_].cwd = start_dos->dos;
+  }
+
+  std::optional<HostDir> exe_dos = dos_form(exe_dir);
+  if (!exe_dos) {
+    const int d = mount_as_free_drive(exe_dir);
+    if (d >= 0) exe_dos = HostDir{d, exe_dir, {}};
+  }
+  const std::string dir = exe_dos ? dos_directory(exe_dos->drive, exe_dos->dos) : "C:\\";
+  program_path_ = dir + (dir.size() > 3 ? "\\" : "") + "BYTELORE.EXE";
+}
+
+void PosixDos::map_drives(const PosixDosConfig& config) {
+  std::map<char, std::string> roots = config.drives;
+  if (roots.empty()) roots['C'] = "/";
+  if (config.read_drive_variable)
+    if (auto var = env("BYTELORE_DRIVES")) {
+      // "D=/home/me;E=/mnt/usb"
+      size_t i = 0;
+      while (i <= var->size()) {
+        const size_t end = std::min(var->find(';', i), var->size());
+        const std::string item = var->substr(i, end - i);
+        if (item.size() > 2 && item[1] == '=' && std::isalpha(static_cast<unsigned char>(item[0])) && item[2] == '/')
+          roots[static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])))] = item.substr(2);
+        i = end + 1;
+      }
+    }
+  for (const auto& [letter, root] : roots) {
+    const int d = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (d >= 0 && d < kDriveCount && !root.empty()) drives_[d].root = canonical(root);
+  }
+  current_ = mapped(2) ? 2 : 0;
+  while (current_ < kDriveCount - 1 && !mapped(current_)) ++current_;
+}
+
+int PosixDos::mount_as_free_drive(const std::string& host) {
+  for (int d = 3; d < kDriveCount; ++d)
+    if (!mapped(d)) {
+      drives_[d].root = host;
+      return d;
+    }
+  return -1;
+}
+
+std::string PosixDos::dos_directory(int drive, const std::vector<std::string>& parts) {
+  std::string s{static_cast<char>('A' + drive), ':', '\\'};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
+
+std::optional<std::string> PosixDos::env(const std::string& name) const {
+  auto it = env_.find(name);
+  if (it == env_.end()) return std::nullopt;
+  return it->second;
+}
+
+// The DOS form of a canonical host directory: the drive with the longest root above it
+// and the DOS name of every component below, at most 64 characters.
+std::optional<PosixDos::HostDir> PosixDos::dos_form(const std::string& host) {
+  int best = -1;
+  for (int d = 0; d < kDriveCount; ++d) {
+    const std::string& root = drives_[d].root;
+    if (root.empty()) continue;
+    const bool under = host == root || (root == "/" ? host.starts_with('/')
+                                                     : host.starts_with(root + "/"));
+    if (under && (best < 0 || root.size() > drives_[best].root.size())) best = d;
+  }
+  if (best < 0) return std::nullopt;
+  HostDir dir{best, drives_[best].root, {}};
+  const std::string rest = host.substr(std::min(host.size(), drives_[best].root.size()));
+  for (std::string_view part : split_components(rest)) {
+    auto table = dirs_.table(dir.host);
+    if (!table) return std::nullopt;
+    auto it = table->by_host.find(std::string(part));
+    if (it == table->by_host.end()) return std::nullopt;
+    dir.dos.push_back(table->entries[it->second].dos);
+    dir.host = join_host_path(dir.host, part);
+  }
+  if (dos_directory(dir.drive, dir.dos).size() > kMaxDirectoryChars) return std::nullopt;
+  return dir;
+}
+
+DosResult<PosixDos::SplitPath> PosixDos::split_path(std::string_view path, bool last_is_dir) const {
+  SplitPath out;
+  out.drive = current_;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return {{}, DosError::path_not_found};
+    out.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+    path.remove_prefix(2);
+  }
+  if (!mapped(out.drive)) return {{}, DosError::path_not_found};
+  const bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (!absolute) out.dir = drives_[out.drive].cwd;
+  std::vector<std::string_view> parts = split_components(path);
+  if (!last_is_dir && !parts.empty() && path.find_last_of("\\/") != path.size() - 1) {
+    out.name = std::string(parts.back());
+    parts.pop_back();
+  }
+  for (std::string_view part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!out.dir.empty()) out.dir.pop_back();
+      continue;
+    }
+    if (has_wildcard(part)) return {{}, DosError::path_not_found};
+    out.dir.emplace_back(part);
+  }
+  return {out};
+}
+
+DosResult<PosixDos::HostDir> PosixDos::resolve_dir(int drive, const std::vector<std::string>& parts) {
+  HostDir dir{drive, drives_[drive].root, {}};
+  for (const std::string& part : parts) {
+    auto table = dirs_.table(dir.host);
+    const DosDirEntry* e = table ? table->lookup(part) : nullptr;
+    if (e == nullptr) return {{}, DosError::path_not_found};
+    const std::string child = join_host_path(dir.host, e->host);
+    struct stat st {};
+    if (stat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {{}, DosError::path_not_found};
+    dir.dos.push_back(e->dos);
+    dir.host = child;
+  }
+  if (dos_directory(drive, dir.dos).size() > kMaxDirectoryChars) return {{}, DosError::path_not_found};
+  return {dir};
+}
+
+DosResult<PosixDos::HostFile> PosixDos::resolve_file(std::string_view path) {
+  auto split = split_path(path, false);
+  if (!split.ok()) return {{}, split.error};
+  if (split.value.name.empty() || has_wildcard(split.value.name)) return {{}, DosError::file_not_found};
+  auto dir = resolve_dir(split.value.drive, split.value.dir);
+  if (!dir.ok()) return {{}, dir.error};
+  HostFile f{dir.value, std::nullopt};
+  auto table = dirs_.table(f.dir.host);
+  if (table)
+    if (const DosDirEntry* e = table->lookup(split.value.name)) f.entry = *e;
+  return {f};
+}
+
+std::optional<std::string> PosixDos::device_host_path(std::string_view name, bool* from_variable) const {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  std::string dev = upper_ascii(name.substr(0, name.find('.')));
+  if (dev == "PRN") dev = "LPT1";
+  if (dev == "AUX") dev = "COM1";
+  *from_variable = false;
+  if (dev == "NUL") return "/dev/null";
+  if (auto var = env("BYTELORE_" + dev); var && !var->empty()) {
+    *from_variable = true;
+    return var;
+  }
+  if (dev.size() == 4 && dev.starts_with("LPT")) return "/dev/lp" + std::to_string(dev[3] - '1');
+  if (dev.size() == 4 && dev.starts_with("COM")) return "/dev/ttyS" + std::to_string(dev[3] - '1');
+  return std::nullopt;  // CON: the terminal belongs to the screen
+}
+
+DosResult<int16_t> PosixDos::open_device(std::string_view name, OpenMode mode) {
+  bool from_variable = false;
+  const auto host = device_host_path(name, &from_variable);
+  if (!host) return {0, DosError::access_denied};
+  int flags = open_flags(mode);
+  // A file named by BYTELORE_LPT1 and the like collects what is printed to it.
+  if (from_variable && mode != OpenMode::read) flags |= O_CREAT | O_APPEND;
+  const int fd = open_host(*host, flags);
+  if (fd < 0) return {0, open_error(errno)};
+  return add_handle(fd);
+}
+
+DosResult<int16_t> PosixDos::add_handle(int fd) {
+  int16_t h = kFirstHandle;
+  while (h <= kLastHandle && handles_.count(h) != 0) ++h;
+  struct stat st {};
+  if (h > kLastHandle || fstat(fd, &st) != 0) {
+    ::close(fd);
+    return {0, DosError::too_many_open_files};
+  }
+  auto on_error = [this](int, bool character_device) {
+    return handler_ != nullptr && handler_->retry_after_error(character_device);
+  };
+  handles_[h] = std::make_unique<CachedFile>(fd, S_ISREG(st.st_mode), S_ISCHR(st.st_mode), on_error);
+  return {h};
+}
+
+CachedFile* PosixDos::file(int16_t handle) {
+  auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : it->second.get();
+}
+
+void PosixDos::flush_all() {
+  for (auto& [h, f] : handles_) f->flush();
+}
+
+DosResult<int16_t> PosixDos::open(std::string_view path, OpenMode mode) {
+  auto split = split_path(path, false);
+  if (split.ok() && is_device_name(split.value.name)) return open_device(split.value.name, mode);
+  auto f = resolve_file(path);
+  if (!f.ok()) return {0, f.error};
+  if (!f.value.entry) return {0, DosError::file_not_found};
+  const std::string host = f.value.host();
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return {0, DosError::file_not_found};
+  if (S_ISDIR(st.st_mode)) return {0, DosError::access_denied};
+  if (mode != OpenMode::read && S_ISREG(st.st_mode) && !user_may_write(st)) return {0, DosError::access_denied};
+  const int fd = open_host(host, open_flags(mode));
+  if (fd < 0) return {0, open_error(errno)};
+  return add_handle(fd);
+}
+
+DosResult<int16_t> PosixDos::create(std::string_view path) {
+  auto split = split_path(path, false);
+  if (!split.ok()) return {0, split.error};
+  if (is_device_name(split.value.name)) return open_device(split.value.name, OpenMode::write);
+  auto f = resolve_file(path);
+  if (!f.ok()) return {0, f.error == DosError::file_not_found ? DosError::path_not_found : f.error};
+  std::string host;
+  if (f.value.entry) {
+    host = f.value.host();
+    struct stat st {};
+    if (stat(host.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return {0, DosError::access_denied};
+      if (S_ISREG(st.st_mode) && !user_may_write(st)) return {0, DosError::access_denied};
+    }
+  } else {
+    // A new file gets the lower-case form of the DOS name it was given.
+    if (!is_valid_83(split.value.name)) return {0, DosError::path_not_found};
+    host = join_host_path(f.value.dir.host, lower_ascii(split.value.name));
+  }
+  const int fd = open_host(host, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd < 0) return {0, open_error(errno)};
+  dirs_.invalidate(f.value.dir.host);
+  return add_handle(fd);
+}
+
+DosError PosixDos::close(int16_t handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return DosError::invalid_handle;
+  const DosError e = it->second->close();
+  handles_.erase(it);
+  return e;
+}
+
+DosResult<int64_t> PosixDos::seek(int16_t handle, int64_t offset, SeekFrom from) {
+  CachedFile* f = file(handle);
+  return f ? f->seek(offset, from) : DosResult<int64_t>{0, DosError::invalid_handle};
+}
+
+DosResult<int32_t> PosixDos::read(int16_t handle, void* buffer, int32_t n) {
+  CachedFile* f = file(handle);
+  return f ? f->read(buffer, n) : DosResult<int32_t>{0, DosError::invalid_handle};
+}
+
+DosResult<int32_t> PosixDos::write(int16_t handle, const void* buffer, int32_t n) {
+  CachedFile* f = file(handle);
+  return f ? f->write(buffer, n) : DosResult<int32_t>{0, DosError::invalid_handle};
+}
+
+DosError PosixDos::set_size(int16_t handle, int64_t size) {
+  CachedFile* f = file(handle);
+  return f ? f->set_size(size) : DosError::invalid_handle;
+}
+
+DosResult<FileStamp> PosixDos::get_stamp(int16_t handle) {
+  CachedFile* f = file(handle);
+  return f ? f->get_stamp() : DosResult<FileStamp>{{}, DosError::invalid_handle};
+}
+
+DosError PosixDos::set_stamp(int16_t handle, FileStamp stamp) {
+  CachedFile* f = file(handle);
+  return f ? f->set_stamp(stamp) : DosError::invalid_handle;
+}
+
+bool PosixDos::is_device(int16_t handle) {
+  CachedFile* f = file(handle);
+  return f != nullptr && f->is_character_device();
+}
+
+bool PosixDos::exists(std::string_view path) {
+  auto split = split_path(path, false);
+  if (split.ok() && is_device_name(split.value.name)) {
+    bool from_variable = false;
+    const auto host = device_host_path(split.value.name, &from_variable);
+    return host && access(host->c_str(), F_OK) == 0;
+  }
+  auto f = resolve_file(path);
+  return f.ok() && f.value.entry.has_value();
+}
+
+DosError PosixDos::remove(std::string_view path) {
+  auto split = split_path(path, false);
+  if (split.ok() && is_device_name(split.value.name)) return DosError::access_denied;
+  auto f = resolve_file(path);
+  if (!f.ok()) return f.error;
+  if (!f.value.entry) return DosError::file_not_found;
+  const std::string host = f.value.host();
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0) return DosError::file_not_found;
+  if (S_ISDIR(st.st_mode)) return DosError::access_denied;
+  if (S_ISREG(st.st_mode) && !user_may_write(st)) return DosError::access_denied;
+  if (unlink(host.c_str()) != 0) return open_error(errno);
+  dirs_.invalidate(f.value.dir.host);
+  return DosError::none;
+}
+
+// The find-first entry of a host path; null when it cannot be seen. The running
+// program is seen even when its host file is missing.
+std::optional<FindEntry> PosixDos::find_entry(const std::string& host, const std::string& dos_name,
+                                              const DosDirEntry* entry) const {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 && lstat(host.c_str(), &st) != 0) {
+    if (entry != nullptr && entry->program) return FindEntry{dos_name, attr::archive, 0, {0, 0x21}};
+    return std::nullopt;
+  }
+  FindEntry fe;
+  fe.name = dos_name;
+  fe.attributes = dos_attributes(st, entry != nullptr ? entry->host : dos_name);
+  fe.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  fe.stamp = stamp_from_time(st.st_mtim.tv_sec);
+  return fe;
+}
+
+DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) {
+  state = FindState{};
+  flush_all();  // sizes and dates as written through the handles
+  auto split = split_path(pattern, false);
+  if (!split.ok()) return {{}, split.error};
+  auto dir = resolve_dir(split.value.drive, split.value.dir);
+  if (!dir.ok()) return {{}, dir.error};
+  const std::string mask = split.value.name.empty() ? "*.*" : split.value.name;
+  // Hidden, system and directory entries only when their bits are in the mask.
+  const auto allowed = [&](const FindEntry& e) {
+    return (e.attributes & (attr::hidden | attr::system | attr::directory) & ~attr_mask) == 0;
+  };
+  const auto add = [&](std::optional<FindEntry> e) {
+    if (e && allowed(*e)) state.entries.push_back(std::move(*e));
+  };
+  if (!dir.value.dos.empty()) {
+    for (const char* dots : {".", ".."})
+      if (dos_mask_match(mask, dots))
+        add(find_entry(dots[1] ? parent_of(dir.value.host) : dir.value.host, dots, nullptr));
+  }
+  auto table = dirs_.table(dir.value.host);
+  if (table) {
+    if (!has_wildcard(mask)) {
+      if (const DosDirEntry* e = table->lookup(mask)) add(find_entry(join_host_path(dir.value.host, e->host), e->dos, e));
+    } else {
+      for (const DosDirEntry& e : table->entries)
+        if (dos_mask_match(mask, e.dos)) add(find_entry(join_host_path(dir.value.host, e.host), e.dos, &e));
+    }
+  }
+  return find_next(state);
+}
+
+DosResult<FindEntry> PosixDos::find_next(FindState& state) {
+  if (state.next >= state.entries.size()) return {{}, DosError::no_more_files};
+  return {state.entries[state.next++]};
+}
+
+int16_t PosixDos::set_current_drive(int16_t drive) {
+  if (mapped(drive)) current_ = drive;
+  return kDriveCount;
+}
+
+DosError PosixDos::set_current_directory(std::string_view path) {
+  if (path.empty()) return DosError::path_not_found;
+  auto split = split_path(path, true);
+  if (!split.ok()) return split.error;
+  auto dir = resolve_dir(split.value.drive, split.value.dir);
+  if (!dir.ok()) return dir.error;
+  drives_[dir.value.drive].cwd = dir.value.dos;
+  return DosError::none;
+}
+
+std::optional<std::string> PosixDos::getenv(std::string_view name) {
+  const std::string key(name);
+  auto value = env(key);
+  if (key == "COMSPEC" && !value) return "C:\\COMMAND.COM";  // our own stand-in
+  if (key != "PATH" || !value) return value;
+  // The host PATH in DOS form; directories that have none are left out.
+  std::string dos;
+  size_t i = 0;
+  while (i <= value->size()) {
+    const size_t end = std::min(value->find(':', i), value->size());
+    const std::string item = value->substr(i, end - i);
+    if (!item.empty() && item[0] == '/')
+      if (auto d = dos_form(canonical(item))) {
+        if (!dos.empty()) dos += ';';
+        dos += dos_directory(d->drive, d->dos);
+      }
+    i = end + 1;
+  }
+  return dos;
+}
+
+int PosixDos::run_command(std::string_view line) {
+  const auto command = parse_copy_command(line);
+  if (!command) return 1;
+  flush_all();
+  auto source = resolve_file(command->source);
+  if (!source.ok() || !source.value.entry) return 1;
+  // The target: an existing file, a file to be made in an existing directory, or an
+  // existing directory that receives the file under its own name.
+  std::string target;
+  std::string target_dir;
+  auto t = resolve_file(command->target);
+  if (t.ok()) {
+    target_dir = t.value.dir.host;
+    if (t.value.entry) {
+      target = t.value.host();
+      struct stat st {};
+      if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        target_dir = target;
+        target = join_host_path(target, source.value.entry->host);
+      }
+    } else {
+      const auto split = split_path(command->target, false);
+      if (!split.ok() || !is_valid_83(split.value.name)) return 1;
+      target = join_host_path(target_dir, lower_ascii(split.value.name));
+    }
+  } else {
+    const auto split = split_path(command->target, true);
+    if (!split.ok()) return 1;
+    const auto dir = resolve_dir(split.value.drive, split.value.dir);
+    if (!dir.ok()) return 1;
+    target_dir = dir.value.host;
+    target = join_host_path(target_dir, source.value.entry->host);
+  }
+  const int result = copy_host_file(source.value.host(), target);
+  dirs_.invalidate(target_dir);
+  return result;
+}
+
+void PosixDos::at_key_wait() {
+  for (auto& [h, f] : handles_) f->drop_cache();
+}
+
+std::unique_ptr<Dos> make_posix_dos(const PosixDosConfig& config) { return std::make_unique<PosixDos>(config); }
+
+}  // namespace bl

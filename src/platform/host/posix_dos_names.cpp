@@ -1,0 +1,165 @@
+#include "platform/host/posix_dos_names.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+namespace bl {
+
+bool is_dos_name_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  constexpr std::string_view specials = "!#$%&'()-@^_`{}~";
+  return specials.find(c) != std::string_view::npos;
+}
+
+bool is_valid_83(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;  // "NAME." is not a host 8.3 name
+  return std::all_of(base.begin(), base.end(), is_dos_name_char) &&
+         std::all_of(ext.begin(), ext.end(), is_dos_name_char);
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool is_device_name(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  const std::string base = upper_ascii(name.substr(0, name.find('.')));
+  static const std::set<std::string, std::less<>> devices = {
+      "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  return devices.count(base) != 0;
+}
+
+namespace {
+
+// Copies the characters of one part of a mask or name into an FCB field of `width`.
+void fill_fcb_field(std::string_view part, size_t width, std::string& out) {
+  size_t n = 0;
+  for (char c : part) {
+    if (n == width) break;
+    if (c == '*') {
+      while (n < width) out += '?', ++n;
+      break;
+    }
+    out += c;
+    ++n;
+  }
+  while (n < width) out += ' ', ++n;
+}
+
+}  // namespace
+
+std::string fcb_form(std::string_view name) {
+  std::string out;
+  // "." and ".." are their own names; the dot there separates nothing.
+  if (name == "." || name == "..") {
+    fill_fcb_field(name, 8, out);
+    fill_fcb_field({}, 3, out);
+    return out;
+  }
+  const size_t dot = name.find('.');
+  fill_fcb_field(upper_ascii(name.substr(0, dot)), 8, out);
+  fill_fcb_field(dot == std::string_view::npos ? std::string{} : upper_ascii(name.substr(dot + 1)), 3, out);
+  return out;
+}
+
+bool dos_mask_match(std::string_view mask, std::string_view dos_name) {
+  const std::string m = fcb_form(mask);
+  const std::string n = fcb_form(dos_name);
+  for (size_t i = 0; i < m.size(); ++i)
+    if (m[i] != '?' && m[i] != n[i]) return false;
+  return true;
+}
+
+namespace {
+
+// The upper-cased DOS characters of a host name part, at most `max`: blanks and dots
+// dropped, other forbidden characters and each non-ASCII character (one UTF-8 sequence)
+// turned into "_".
+std::string alias_chars(std::string_view part, size_t max) {
+  std::string out;
+  for (char c : part) {
+    if (out.size() == max) break;
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      if ((b & 0xC0) != 0x80) out += '_';
+    } else if (c == ' ' || c == '.') {
+      continue;
+    } else {
+      out += is_dos_name_char(c) ? upper_ascii(std::string_view(&c, 1))[0] : '_';
+    }
+  }
+  return out;
+}
+
+struct AliasParts {
+  std::string base;  // at most 6 characters, never empty
+  std::string ext;   // at most 3 characters
+};
+
+AliasParts alias_parts(std::string_view host) {
+  const size_t first = host.find_first_not_of('.');
+  const std::string_view rest = first == std::string_view::npos ? std::string_view{} : host.substr(first);
+  const size_t dot = rest.rfind('.');
+  AliasParts parts;
+  parts.base = alias_chars(rest.substr(0, dot), 6);
+  if (dot != std::string_view::npos) parts.ext = alias_chars(rest.substr(dot + 1), 3);
+  if (parts.base.empty()) parts.base = "_";
+  return parts;
+}
+
+std::string alias_name(const AliasParts& parts, unsigned n) {
+  const std::string suffix = "~" + std::to_string(n);
+  std::string name = parts.base.substr(0, 8 - std::min<size_t>(8, suffix.size())) + suffix;
+  if (!parts.ext.empty()) name += "." + parts.ext;
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
+                                          const std::set<std::string>& reserved) {
+  std::vector<size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+
+  std::vector<std::string> dos(host_names.size());
+  std::set<std::string> used = reserved;
+  // Plain names first, so that an alias never takes the name of a real 8.3 file. Of
+  // case-insensitive twins the one that sorts first keeps the plain name.
+  for (size_t i : order) {
+    const std::string& host = host_names[i];
+    if (!is_valid_83(host) || is_device_name(host)) continue;
+    std::string upper = upper_ascii(host);
+    if (used.insert(upper).second) dos[i] = std::move(upper);
+  }
+  // Then aliases, numbered per base and extension in host-name order.
+  std::map<std::string, unsigned> next_number;
+  for (size_t i : order) {
+    if (!dos[i].empty()) continue;
+    const AliasParts parts = alias_parts(host_names[i]);
+    unsigned& n = next_number[parts.base + "." + parts.ext];
+    std::string name;
+    do name = alias_name(parts, ++n);
+    while (!used.insert(name).second);
+    dos[i] = std::move(name);
+  }
+  return dos;
+}
+
+}  // namespace bl

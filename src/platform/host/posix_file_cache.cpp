@@ -1,0 +1,249 @@
+#include "platform/host/posix_file_cache.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace bl {
+
+bool is_critical_errno(int e) {
+  switch (e) {
+    case EIO:
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case ENXIO:
+    case ENODEV:
+    case EAGAIN:
+    case EBUSY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CachedFile::CachedFile(int fd, bool cacheable, bool character_device, CriticalErrorCheck on_error)
+    : fd_(fd), cacheable_(cacheable), character_device_(character_device), on_error_(std::move(on_error)) {}
+
+CachedFile::~CachedFile() { close(); }
+
+bool CachedFile::retry(int errno_value) {
+  if (errno_value == EINTR) return true;
+  return is_critical_errno(errno_value) && on_error_ && on_error_(errno_value, character_device_);
+}
+
+DosResult<int64_t> CachedFile::host_read(void* buffer, int64_t n, int64_t offset) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t r = cacheable_ ? pread(fd_, p + done, static_cast<size_t>(n - done), offset + done)
+                                 : ::read(fd_, p + done, static_cast<size_t>(n - done));
+    if (r < 0) {
+      if (retry(errno)) continue;
+      return {done, DosError::read_fault};
+    }
+    if (r == 0) break;
+    done += r;
+    if (!cacheable_) break;  // a device gives what it has
+  }
+  return {done};
+}
+
+DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t r = cacheable_ ? pwrite(fd_, p + done, static_cast<size_t>(n - done), offset + done)
+                                 : ::write(fd_, p + done, static_cast<size_t>(n - done));
+    const int e = r < 0 ? errno : ENOSPC;  // a write that takes nothing means a full device
+    if (r > 0) {
+      done += r;
+      continue;
+    }
+    if (retry(e)) continue;
+    return e == EBADF ? DosError::access_denied : DosError::write_fault;
+  }
+  return DosError::none;
+}
+
+DosError CachedFile::flush() {
+  if (fd_ < 0 || dirty_lo_ == dirty_hi_) return DosError::none;
+  const DosError e = host_write(buf_.get() + dirty_lo_, dirty_hi_ - dirty_lo_, win_off_ + dirty_lo_);
+  dirty_lo_ = dirty_hi_ = 0;
+  // Bytes that could not be written are not in the file: the window must not show them.
+  if (e != DosError::none) win_len_ = 0;
+  return e;
+}
+
+DosError CachedFile::drop_cache() {
+  const DosError e = flush();
+  win_len_ = 0;
+  return e;
+}
+
+DosError CachedFile::fill_window(int64_t pos) {
+  if (const DosError e = flush(); e != DosError::none) return e;
+  if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+  // Page-aligned windows keep the kernel's copies aligned on both sides.
+  win_off_ = pos & ~int64_t{4095};
+  win_len_ = 0;
+  const DosResult<int64_t> r = host_read(buf_.get(), kCacheSize, win_off_);
+  win_len_ = r.value;
+  return r.error;
+}
+
+DosResult<int32_t> CachedFile::read_uncached(void* buffer, int32_t n) {
+  const DosResult<int64_t> r = host_read(buffer, n, pos_);
+  pos_ += r.value;
+  return {static_cast<int32_t>(r.value), r.error};
+}
+
+DosResult<int32_t> CachedFile::write_uncached(const void* buffer, int32_t n) {
+  const DosError e = host_write(buffer, n, pos_);
+  if (e != DosError::none) return {0, e};
+  pos_ += n;
+  return {n};
+}
+
+DosResult<int32_t> CachedFile::read(void* buffer, int32_t n) {
+  if (fd_ < 0) return {0, DosError::invalid_handle};
+  if (n < 0) return {0, DosError::invalid_function};
+  if (!cacheable_) return read_uncached(buffer, n);
+  if (n >= kCacheSize) {
+    if (const DosError e = flush(); e != DosError::none) return {0, e};
+    return read_uncached(buffer, n);
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  while (done < n) {
+    if (!window_contains(pos_)) {
+      if (const DosError e = fill_window(pos_); e != DosError::none) return {done, e};
+      if (!window_contains(pos_)) break;  // end of file
+    }
+    const int64_t count = std::min<int64_t>(n - done, win_off_ + win_len_ - pos_);
+    std::memcpy(out + done, buf_.get() + (pos_ - win_off_), static_cast<size_t>(count));
+    done += static_cast<int32_t>(count);
+    pos_ += count;
+  }
+  return {done};
+}
+
+DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
+  if (fd_ < 0) return {0, DosError::invalid_handle};
+  if (n < 0) return {0, DosError::invalid_function};
+  if (n == 0) return {0};
+  if (!cacheable_) return write_uncached(buffer, n);
+  if (n >= kCacheSize) {
+    const DosError e = drop_cache();
+    if (e != DosError::none) return {0, e};
+    return write_uncached(buffer, n);
+  }
+  // The write joins the window when it starts inside it or right at its end and fits;
+  // otherwise the window is written out and a new one starts at the write.
+  const bool joins = win_len_ > 0 && pos_ >= win_off_ && pos_ <= win_off_ + win_len_ &&
+                     pos_ + n <= win_off_ + kCacheSize;
+  if (!joins) {
+    if (const DosError e = drop_cache(); e != DosError::none) return {0, e};
+    if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+    win_off_ = pos_;
+  }
+  const int64_t lo = pos_ - win_off_, hi = lo + n;
+  std::memcpy(buf_.get() + lo, buffer, static_cast<size_t>(n));
+  win_len_ = std::max(win_len_, hi);
+  if (dirty_lo_ == dirty_hi_) {
+    dirty_lo_ = lo;
+    dirty_hi_ = hi;
+  } else {
+    dirty_lo_ = std::min(dirty_lo_, lo);
+    dirty_hi_ = std::max(dirty_hi_, hi);
+  }
+  pos_ += n;
+  return {n};
+}
+
+DosResult<int64_t> CachedFile::seek(int64_t offset, SeekFrom from) {
+  if (fd_ < 0) return {0, DosError::invalid_handle};
+  int64_t base = 0;
+  if (from == SeekFrom::current) base = pos_;
+  if (from == SeekFrom::end) {
+    if (const DosError e = flush(); e != DosError::none) return {pos_, e};
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return {pos_, DosError::invalid_handle};
+    base = cacheable_ ? st.st_size : 0;
+  }
+  const int64_t target = base + offset;
+  if (target < 0) return {pos_, DosError::invalid_function};
+  pos_ = target;
+  return {pos_};
+}
+
+DosError CachedFile::set_size(int64_t size) {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (size < 0) return DosError::invalid_function;
+  if (const DosError e = drop_cache(); e != DosError::none) return e;
+  if (!cacheable_) return DosError::none;  // a device has no size
+  while (ftruncate(fd_, size) != 0) {
+    const int e = errno;
+    if (retry(e)) continue;
+    return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
+  }
+  return DosError::none;
+}
+
+DosResult<FileStamp> CachedFile::get_stamp() {
+  if (fd_ < 0) return {{}, DosError::invalid_handle};
+  const DosError e = flush();
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return {{}, DosError::invalid_handle};
+  return {stamp_from_time(st.st_mtim.tv_sec), e};
+}
+
+DosError CachedFile::set_stamp(FileStamp stamp) {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(time_from_stamp(stamp));
+  times[1].tv_nsec = 0;
+  return futimens(fd_, times) == 0 ? DosError::none : DosError::access_denied;
+}
+
+DosError CachedFile::close() {
+  if (fd_ < 0) return DosError::invalid_handle;
+  const DosError e = flush();
+  ::close(fd_);
+  fd_ = -1;
+  win_len_ = 0;
+  return e;
+}
+
+FileStamp stamp_from_time(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980) return {0, 0x21};
+  if (tm.tm_year + 1900 > 2107) return {0xBF7D, 0xFF9F};  // 2107-12-31 23:59:58
+  FileStamp s;
+  s.time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  s.date = static_cast<uint16_t>((tm.tm_year + 1900 - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  return s;
+}
+
+int64_t time_from_stamp(FileStamp s) {
+  std::tm tm{};
+  tm.tm_year = (s.date >> 9) + 1980 - 1900;
+  tm.tm_mon = ((s.date >> 5) & 0x0F) - 1;
+  tm.tm_mday = s.date & 0x1F;
+  tm.tm_hour = s.time >> 11;
+  tm.tm_min = (s.time >> 5) & 0x3F;
+  tm.tm_sec = (s.time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+}  // namespace bl

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/dos.h"
+
+namespace bl {
+
+// Decides what a failed system call becomes: `errno_value` is the error of the call;
+// the answer is true to repeat the call (the program's hard-error handler said retry).
+using CriticalErrorCheck = std::function<bool(int errno_value, bool character_device)>;
+
+// True for the errors that DOS reports through its critical-error interrupt: an I/O
+// error, a full disk, a read-only file system, a device that is not there or not ready.
+bool is_critical_errno(int errno_value);
+
+// One open host file under a DOS handle, with the cache that DOS buffers used to be:
+// one 64 KiB window of the file, 64-byte aligned, holding the bytes as seen through
+// this handle. Reads are served from it; writes go into it and are written out as one
+// large write. The window is written out before a size change, a stamp change and a
+// close, and written out and dropped at `drop_cache` (every key wait), so a change made
+// by another program is seen afresh. Character devices, fifos and sockets are not
+// cached: every call goes straight to the host.
+class CachedFile {
+ public:
+  static constexpr int64_t kCacheSize = 64 * 1024;
+
+  CachedFile(int fd, bool cacheable, bool character_device, CriticalErrorCheck on_error);
+  ~CachedFile();  // writes out what is pending and closes the descriptor
+  CachedFile(const CachedFile&) = delete;
+  CachedFile& operator=(const CachedFile&) = delete;
+
+  DosResult<int32_t> read(void* buffer, int32_t n);
+  DosResult<int32_t> write(const void* buffer, int32_t n);
+  DosResult<int64_t> seek(int64_t offset, SeekFrom from);
+  DosError set_size(int64_t size);
+  DosResult<FileStamp> get_stamp();
+  DosError set_stamp(FileStamp stamp);
+  DosError close();  // after close the object holds no descriptor
+  DosError flush();
+  DosError drop_cache();
+  bool is_character_device() const { return character_device_; }
+
+ private:
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+  bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
+  DosResult<int64_t> host_read(void* buffer, int64_t n, int64_t offset);
+  DosError host_write(const void* buffer, int64_t n, int64_t offset);
+  DosError fill_window(int64_t pos);
+  DosResult<int32_t> read_uncached(void* buffer, int32_t n);
+  DosResult<int32_t> write_uncached(const void* buffer, int32_t n);
+  bool retry(int errno_value);
+
+  int fd_;
+  bool cacheable_;
+  bool character_device_;
+  CriticalErrorCheck on_error_;
+  int64_t pos_ = 0;
+  std::unique_ptr<uint8_t, FreeDeleter> buf_;
+  int64_t win_off_ = 0;  // file offset of buf_[0]
+  int64_t win_len_ = 0;  // bytes of buf_ that hold the file as seen through this handle
+  int64_t dirty_lo_ = 0, dirty_hi_ = 0;  // buf_ range not yet written out (empty when equal)
+};
+
+// The DOS pair of words of a host time in local time (seconds in 2-second steps), and
+// back. Years before 1980 show as 1980-01-01 00:00:00.
+FileStamp stamp_from_time(int64_t seconds_since_epoch);
+int64_t time_from_stamp(FileStamp stamp);
+
+}  // namespace bl

@@ -1,0 +1,279 @@
+// File handles of the POSIX DOS services on real files in a temporary directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/posix_dos.h"
+#include "support/test_platform.h"
+
+namespace bl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  std::unique_ptr<test::TestPlatform> tp = test::TestPlatform::with_files();
+  Dos& dos = tp->dos();
+  const test::TempDir& dir = *tp->dir;
+
+  std::string read_all(int16_t h, int32_t n = 1000) {
+    std::string s(static_cast<size_t>(n), '\0');
+    auto r = dos.read(h, s.data(), n);
+    EXPECT_TRUE(r.ok());
+    s.resize(static_cast<size_t>(r.value));
+    return s;
+  }
+  int16_t open_ok(std::string_view path, OpenMode mode) {
+    auto r = dos.open(path, mode);
+    EXPECT_TRUE(r.ok()) << path << " error " << static_cast<int>(r.error);
+    return r.value;
+  }
+};
+
+TEST_F(PosixFiles, CreateWriteReopenReadSeek) {
+  auto c = dos.create("C:\\DATA.TXT");
+  ASSERT_TRUE(c.ok());
+  EXPECT_GE(c.value, 5);
+  ASSERT_EQ(dos.write(c.value, "hello world", 11).value, 11);
+  ASSERT_EQ(dos.close(c.value), DosError::none);
+  EXPECT_EQ(dir.read("data.txt"), "hello world");  // made under the lower-case name
+
+  const int16_t h = open_ok("data.txt", OpenMode::read_write);
+  const int16_t h2 = open_ok("C:\\Data.Txt", OpenMode::read);
+  EXPECT_NE(h, h2);
+  EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, 11);
+  EXPECT_EQ(dos.seek(h, -5, SeekFrom::current).value, 6);
+  EXPECT_EQ(read_all(h), "world");  // fewer bytes only at the end
+  EXPECT_EQ(dos.read(h, nullptr, 0).value, 0);
+  EXPECT_EQ(dos.seek(h, 0, SeekFrom::start).value, 0);
+  EXPECT_EQ(dos.write(h, "J", 1).value, 1);
+  EXPECT_EQ(dos.seek(h, 0, SeekFrom::current).value, 1);
+  EXPECT_EQ(dos.close(h), DosError::none);
+  EXPECT_EQ(read_all(h2), "Jello world");
+  EXPECT_EQ(dos.close(h2), DosError::none);
+  EXPECT_EQ(dos.close(h2), DosError::invalid_handle);
+  char b;
+  EXPECT_EQ(dos.read(h2, &b, 1).error, DosError::invalid_handle);
+  EXPECT_EQ(dos.seek(h, -1, SeekFrom::start).error, DosError::invalid_handle);
+}
+
+TEST_F(PosixFiles, CreateTruncatesAndReusesAnExistingNameInAnyCase) {
+  dir.write("Sub/Notes.TXT", "old contents");
+  auto c = dos.create("C:\\SUB\\NOTES.TXT");
+  ASSERT_TRUE(c.ok());
+  dos.write(c.value, "new", 3);
+  dos.close(c.value);
+  EXPECT_EQ(dir.read("Sub/Notes.TXT"), "new");
+  EXPECT_FALSE(fs::exists(dir.path() / "Sub" / "notes.txt"));
+  EXPECT_TRUE(dos.exists("C:\\SUB\\NOTES.TXT"));
+  EXPECT_TRUE(dos.exists("c:\\sub\\notes.txt"));
+}
+
+TEST_F(PosixFiles, FailuresAreResultsNotCrashes) {
+  dir.write("sub/file.txt", "x");
+  struct Case {
+    const char* path;
+    DosError open_error;
+  } cases[] = {
+      {"C:\\MISSING.TXT", DosError::file_not_found},
+      {"C:\\NODIR\\FILE.TXT", DosError::path_not_found},
+      {"C:\\SUB\\FILE.TXT\\X", DosError::path_not_found},  // a file used as a directory
+      {"C:\\SUB", DosError::access_denied},                 // a directory is no file
+      {"Q:\\FILE.TXT", DosError::path_not_found},           // an unmapped drive
+      {"C:\\SUB\\*.TXT", DosError::file_not_found},
+      {"", DosError::file_not_found},
+  };
+  for (const auto& c : cases) {
+    auto r = dos.open(c.path, OpenMode::read);
+    EXPECT_EQ(r.error, c.open_error) << c.path;
+    EXPECT_EQ(r.value, 0) << c.path;
+    EXPECT_FALSE(c.open_error != DosError::access_denied && dos.exists(c.path)) << c.path;
+  }
+  EXPECT_EQ(dos.create("C:\\NODIR\\NEW.TXT").error, DosError::path_not_found);
+  EXPECT_EQ(dos.create("C:\\BAD NAME.TXT").error, DosError::path_not_found);
+  EXPECT_EQ(dos.remove("C:\\MISSING.TXT"), DosError::file_not_found);
+  EXPECT_EQ(dos.remove("C:\\SUB"), DosError::access_denied);
+  EXPECT_TRUE(fs::exists(dir.path() / "sub"));
+}
+
+TEST_F(PosixFiles, DirectoryPartOverSixtyFourCharactersFails) {
+  // 6 levels of 8 characters: C:\AAAAAAA1\...\AAAAAAA6 is 56 characters, a 7th is 65.
+  std::string host, dos_dir = "C:";
+  for (int i = 1; i <= 7; ++i) {
+    host += "aaaaaaa" + std::to_string(i) + "/";
+    dos_dir += "\\AAAAAAA" + std::to_string(i);
+    dir.write(host + "f.txt", "x");
+  }
+  const std::string ok_dir = dos_dir.substr(0, 56);
+  auto h = dos.open(ok_dir + "\\F.TXT", OpenMode::read);
+  EXPECT_TRUE(h.ok());
+  dos.close(h.value);
+  EXPECT_EQ(dos.set_current_directory(ok_dir), DosError::none);
+  EXPECT_EQ(dos.current_directory(), ok_dir);
+  EXPECT_EQ(dos.open(dos_dir + "\\F.TXT", OpenMode::read).error, DosError::path_not_found);
+  EXPECT_EQ(dos.open("AAAAAAA7\\F.TXT", OpenMode::read).error, DosError::path_not_found);
+  EXPECT_EQ(dos.set_current_directory(dos_dir), DosError::path_not_found);
+  EXPECT_EQ(dos.current_directory(), ok_dir);
+  EXPECT_FALSE(dos.exists(dos_dir + "\\F.TXT"));
+}
+
+TEST_F(PosixFiles, ReadOnlyByModeBitsIsRefusedForWriting) {
+  const auto p = dir.write("ro.txt", "keep");
+  chmod(p.c_str(), 0444);
+  const int16_t h = open_ok("RO.TXT", OpenMode::read);
+  EXPECT_EQ(read_all(h), "keep");
+  dos.close(h);
+  EXPECT_EQ(dos.open("RO.TXT", OpenMode::write).error, DosError::access_denied);
+  EXPECT_EQ(dos.open("RO.TXT", OpenMode::read_write).error, DosError::access_denied);
+  EXPECT_EQ(dos.create("RO.TXT").error, DosError::access_denied);
+  EXPECT_EQ(dos.remove("RO.TXT"), DosError::access_denied);
+  EXPECT_EQ(dir.read("ro.txt"), "keep");
+}
+
+TEST_F(PosixFiles, SetSizeLongerGivesZerosShorterCuts) {
+  dir.write("s.bin", "abcdef");
+  const int16_t h = open_ok("S.BIN", OpenMode::read_write);
+  dos.seek(h, 2, SeekFrom::start);
+  dos.write(h, "XY", 2);  // pending in the cache when the size changes
+  ASSERT_EQ(dos.set_size(h, 10), DosError::none);
+  EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, 10);
+  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_EQ(read_all(h), std::string("abXYef\0\0\0\0", 10));
+  ASSERT_EQ(dos.set_size(h, 3), DosError::none);
+  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_EQ(read_all(h), "abX");
+  EXPECT_EQ(dos.set_size(h, -1), DosError::invalid_function);
+  dos.close(h);
+  EXPECT_EQ(dir.read("s.bin"), "abX");
+
+  const int16_t r = open_ok("S.BIN", OpenMode::read);
+  EXPECT_NE(dos.set_size(r, 0), DosError::none);  // not through a read-only handle
+  dos.close(r);
+  EXPECT_EQ(dir.read("s.bin"), "abX");
+}
+
+TEST_F(PosixFiles, StampIsLocalModificationTimeInTwoSecondSteps) {
+  const auto p = dir.write("t.txt", "x");
+  // A host time of 2024-03-05 14:27:41 local time reads as 14:27:40.
+  std::tm tm{};
+  tm.tm_year = 124, tm.tm_mon = 2, tm.tm_mday = 5, tm.tm_hour = 14, tm.tm_min = 27, tm.tm_sec = 41;
+  tm.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  const int16_t h = open_ok("T.TXT", OpenMode::read_write);
+  const FileStamp want{static_cast<uint16_t>(14 << 11 | 27 << 5 | 20),
+                       static_cast<uint16_t>((2024 - 1980) << 9 | 3 << 5 | 5)};
+  EXPECT_EQ(dos.get_stamp(h).value, want);
+
+  // 1999-12-31 23:59:58, set and read back, and seen by the host.
+  const FileStamp set{static_cast<uint16_t>(23 << 11 | 59 << 5 | 29),
+                      static_cast<uint16_t>((1999 - 1980) << 9 | 12 << 5 | 31)};
+  dos.write(h, "y", 1);  // a pending write must not move the date afterwards
+  ASSERT_EQ(dos.set_stamp(h, set), DosError::none);
+  EXPECT_EQ(dos.get_stamp(h).value, set);
+  dos.close(h);
+  struct stat st {};
+  stat(p.c_str(), &st);
+  std::tm back{};
+  localtime_r(&st.st_mtim.tv_sec, &back);
+  EXPECT_EQ(back.tm_year, 99);
+  EXPECT_EQ(back.tm_hour, 23);
+  EXPECT_EQ(back.tm_sec, 58);
+  EXPECT_EQ(dir.read("t.txt"), "y");
+}
+
+TEST_F(PosixFiles, SparseFileBeyondFourGigabytes) {
+  const auto p = dir.write("big.bin", "");
+  const int64_t size = int64_t{5} << 30;
+  ASSERT_EQ(truncate(p.c_str(), size), 0);
+  const int16_t h = open_ok("BIG.BIN", OpenMode::read_write);
+  EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, size);
+  EXPECT_EQ(dos.seek(h, -4, SeekFrom::end).value, size - 4);
+  dos.write(h, "END!", 4);
+  dos.seek(h, size - 8, SeekFrom::start);
+  EXPECT_EQ(read_all(h, 320), std::string("\0\0\0\0END!", 8));
+  FindState fs_state;
+  dos.close(h);
+  auto e = dos.find_first("BIG.BIN", 0, fs_state);
+  ASSERT_TRUE(e.ok());
+  EXPECT_EQ(e.value.size, size);
+}
+
+TEST_F(PosixFiles, CacheIsCoherentThroughTheHandle) {
+  std::string data(200000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+  dir.write("c.bin", data);
+  const int16_t h = open_ok("C.BIN", OpenMode::read_write);
+  // Interleaved small writes and reads around a window boundary, as the editor does.
+  for (int64_t off : {int64_t{0}, int64_t{65530}, int64_t{131000}, int64_t{100}}) {
+    dos.seek(h, off, SeekFrom::start);
+    std::string page = read_all(h, 320);
+    for (char& c : page) c = static_cast<char>(c - 32);
+    dos.seek(h, off, SeekFrom::start);
+    ASSERT_EQ(dos.write(h, page.data(), 320).value, 320);
+    for (size_t i = 0; i < 320; ++i) data[static_cast<size_t>(off) + i] = page[i];
+    dos.seek(h, off - 10 < 0 ? 0 : off - 10, SeekFrom::start);
+    EXPECT_EQ(read_all(h, 340), data.substr(static_cast<size_t>(off - 10 < 0 ? 0 : off - 10), 340)) << off;
+  }
+  // A write beyond the end leaves a gap of zeros; a large write and read bypass the cache.
+  dos.seek(h, 200010, SeekFrom::start);
+  dos.write(h, "Z", 1);
+  data += std::string(10, '\0') + "Z";
+  std::string big(100000, 'Q');
+  dos.seek(h, 50000, SeekFrom::start);
+  dos.write(h, big.data(), static_cast<int32_t>(big.size()));
+  data.replace(50000, big.size(), big);
+  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_EQ(read_all(h, 300000) == data, true);
+  // Written out at the key wait.
+  dos.at_key_wait();
+  EXPECT_EQ(dir.read("c.bin") == data, true);
+  dos.close(h);
+}
+
+TEST_F(PosixFiles, ChangesByAnotherProgramAreSeenAfterTheKeyWait) {
+  dir.write("o.txt", "0123456789");
+  const int16_t h = open_ok("O.TXT", OpenMode::read);
+  EXPECT_EQ(read_all(h, 4), "0123");
+  dir.write("o.txt", "abcdefghij");  // rewritten in place by someone else
+  dos.at_key_wait();
+  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_EQ(read_all(h, 4), "abcd");
+
+  // Shrunk: reads stop at the new end.
+  ASSERT_EQ(truncate((dir.path() / "o.txt").c_str(), 6), 0);
+  dos.at_key_wait();
+  dos.seek(h, 4, SeekFrom::start);
+  EXPECT_EQ(read_all(h, 320), "ef");
+  EXPECT_EQ(read_all(h, 320), "");
+  EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, 6);
+
+  // Vanished: the handle still reads what it can, and nothing crashes.
+  fs::remove(dir.path() / "o.txt");
+  dos.at_key_wait();
+  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_LE(read_all(h, 320).size(), 6u);
+  EXPECT_EQ(dos.close(h), DosError::none);
+  EXPECT_FALSE(dos.exists("O.TXT"));
+}
+
+TEST_F(PosixFiles, HandlesStartAtFiveAndAreReused) {
+  dir.write("a.txt", "a");
+  const int16_t a = open_ok("A.TXT", OpenMode::read);
+  const int16_t b = open_ok("A.TXT", OpenMode::read);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  dos.close(a);
+  EXPECT_EQ(open_ok("A.TXT", OpenMode::read), 5);
+}
+
+}  // namespace
+}  // namespace bl
