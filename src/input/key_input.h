@@ -54,7 +54,16 @@ class KeyInput {
   MousePoller* mouse_ = nullptr;
   int16_t own_animation_delay_ = 25;
   int16_t* animation_delay_ = &own_animation_delay_;
-  bool busy_stack_[10] = {};
+  static constexpr int kBusyCapacity = 10;
+  void begin_blocking();
+  bool poll_pass(bool consume, int timeout_ms);
+  bool timed_wait();
+  int next_random();
+  bool logo_present() const;
+  void animation_pause();
+  void wear_logo_row(int row);
+
+  bool busy_stack_[kBusyCapacity] = {};
   int busy_depth_ = 0;
   uint32_t random_state_ = 1;
 };

@@ -37,6 +37,9 @@ class Messages {
   bool action_enabled = true;
 
  private:
+  void open_action(int16_t code);
+  void close_action();
+
   Ui& ui_;
   std::array<std::array<uint8_t, 79 * 2>, 5> keyhelp_saves_{};
   int keyhelp_depth_ = 0;

@@ -39,8 +39,27 @@ class WindowEngine {
   std::array<int16_t, 200> hot_char{};
   std::array<int16_t, 200> hot_pos{};
   bool hot_keys_stale = true;
+  static constexpr int kMaxItems = 199;  // capacity of the hot tables; items beyond are cut
 
  private:
+  void first_detection();
+  int16_t set_adapter_type(int16_t op);
+  void derive_colours(WindowDesc& d) const;
+  void lay_out(WindowDesc& d, std::string_view title, std::string_view items) const;
+  int16_t open(int16_t op, WindowDesc& d, std::string_view title, std::string_view items);
+  void draw_frame(const WindowDesc& d, std::string_view title);
+  void draw_shadow(const WindowDesc& d);
+  void draw_interior(const WindowDesc& d, std::string_view items);
+  int items_per_row(const WindowDesc& d) const;
+  int16_t close(int16_t op, WindowDesc& d);
+
+  // Choosing (window_choose.cpp).
+  int16_t choose(int16_t op, WindowDesc& d);
+  int16_t choose_loop(int16_t op, WindowDesc& d, int count);
+  void scan_hot_letters(const WindowDesc& d, int count);
+  bool selectable(int n, int count) const;
+  void paint_bar(WindowDesc& d);
+
   Ui& ui_;
   bool detected_ = false;
 };

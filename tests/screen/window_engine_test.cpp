@@ -1,0 +1,429 @@
+#include "screen/ui_fixture.h"
+
+namespace bl {
+namespace {
+
+using test::UiTest;
+using test::changed_outside_clock;
+
+const std::string kExitItems = " Return to DOS     ~ save Options      ~ Erase Backup file~";
+const std::string kMainItems =
+    "    setUp     ~     View     ~     Edit     ~    Print     ~     eXit~";
+
+struct WindowEngineTest : UiTest {
+  WindowEngine& w = ui.windows;
+};
+
+TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
+  fill_pattern();
+  const VideoMemory before = video;
+  WindowDesc d;
+  d.style = 13;
+  d.x = 30;
+  d.y = 8;
+  d.rows = 3;
+  d.fill_attr = slot_mark(0);  // 9Fh: frame 9Fh equals it, so the text gets 97h
+  ASSERT_EQ(w.menu_window(1, d, "", kExitItems), 0);
+  EXPECT_EQ(d.count, 3);
+  EXPECT_EQ(d.item_width, 19);
+  EXPECT_EQ(d.width, 19);
+  EXPECT_EQ(d.frame, 1);
+  EXPECT_TRUE(d.is_open());
+  EXPECT_EQ(d.current, 0);
+  EXPECT_EQ(ui.screen.cursor_type, 0) << "the cursor is hidden while a window is open";
+
+  // 21 x 5 cells of frame: columns 30..50, rows 8..12.
+  EXPECT_EQ(test::row_glyphs(video, 8, 30, 50), "╔═══════════════════╗");
+  EXPECT_EQ(test::row_glyphs(video, 12, 30, 50), "╚═══════════════════╝");
+  EXPECT_EQ(row(9, 30, 50), "\xBA Return to DOS     \xBA");
+  EXPECT_EQ(row(10, 31, 49), " save Options      ");
+  EXPECT_EQ(row(11, 31, 49), " Erase Backup file ");
+  EXPECT_EQ(attr(30, 8), 0x9F);
+  EXPECT_EQ(attr(50, 12), 0x9F);
+  EXPECT_EQ(attr(31, 9), 0x97);
+  EXPECT_EQ(attr(49, 11), 0x97) << "interior in the fill attribute";
+  EXPECT_EQ(d.bar_attr, 0xF9);
+
+  // Shadow: column 51 rows 9..12 and row 13 columns 31..51, characters kept.
+  for (int y = 9; y <= 12; ++y) {
+    EXPECT_EQ(attr(51, y), Screen::shadow_attr(before.at(51, y).attr)) << "row " << y;
+    EXPECT_EQ(ch(51, y), before.at(51, y).ch);
+  }
+  for (int x = 31; x <= 51; ++x)
+    EXPECT_EQ(attr(x, 13), Screen::shadow_attr(before.at(x, 13).attr)) << "column " << x;
+  for (const auto& [x, y] : {std::pair{51, 8}, {30, 13}, {52, 9}, {52, 13}, {29, 10}, {40, 14}})
+    EXPECT_EQ(video.at(x, y), before.at(x, y)) << "outside the window at " << x << "," << y;
+}
+
+TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
+  fill_pattern();
+  const VideoMemory before = video;
+  WindowDesc d;
+  d.style = 20;
+  d.x = 3;
+  d.y = 2;
+  d.rows = 1;
+  d.fill_attr = slot_mark(1);
+  ASSERT_EQ(w.menu_window(1, d, "", kMainItems), 0);
+  EXPECT_EQ(d.count, 5);
+  EXPECT_EQ(d.item_width, 14);
+  EXPECT_EQ(d.width, 74);
+  EXPECT_EQ(d.frame, 0);
+  const char* names[] = {"    setUp     ", "     View     ", "     Edit     ", "    Print     ",
+                         "     eXit     "};
+  for (int n = 1; n <= 5; ++n) {
+    EXPECT_EQ(w.item_col(d, n), 3 + 15 * (n - 1));
+    EXPECT_EQ(w.item_row(d, n), 2);
+    EXPECT_EQ(row(2, 3 + 15 * (n - 1), 16 + 15 * (n - 1)), names[n - 1]) << "item " << n;
+  }
+  for (int x = 4; x <= 77; ++x)
+    EXPECT_EQ(attr(x, 3), Screen::shadow_attr(before.at(x, 3).attr)) << "column " << x;
+  EXPECT_EQ(video.at(3, 3), before.at(3, 3));
+  EXPECT_EQ(video.at(78, 3), before.at(78, 3));
+  EXPECT_EQ(video.at(77, 2), before.at(77, 2)) << "a one-row bar has no shadow column";
+  EXPECT_EQ(video.at(2, 2), before.at(2, 2));
+}
+
+TEST_F(WindowEngineTest, TitleWiderThanTheItemsWidensTheWindow) {
+  WindowDesc d;
+  d.style = 11;
+  d.x = 5;
+  d.y = 5;
+  d.rows = 1;
+  const std::string title = cp437("┤ A LONG TITLE ├");
+  ASSERT_EQ(w.menu_window(1, d, title, " Ok~"), 0);
+  EXPECT_EQ(d.width, static_cast<int16_t>(title.size() + 2));
+  EXPECT_EQ(row(5, 7, 6 + static_cast<int>(title.size())), title) << "title from x + 2";
+  EXPECT_EQ(ch(5 + d.width + 1, 5), 0xBF) << "top-right corner after the widened top row";
+}
+
+TEST_F(WindowEngineTest, UncolouredDescriptorGetsGreyDefaults) {
+  WindowDesc d;
+  d.style = 1;
+  d.x = 5;
+  d.y = 5;
+  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(d.frame_attr, 0x7F);
+  EXPECT_EQ(d.text_attr, 0x70);
+  EXPECT_EQ(d.fill_attr, 0x70);
+  EXPECT_EQ(d.bar_attr, 0x0F);
+  EXPECT_FALSE(d.is_open()) << "op 3 lays out only";
+}
+
+TEST(WindowColours, DerivationFromTheSchemeSlots) {
+  struct Case {
+    uint8_t slot_value;
+    bool mono, blink;
+    int frame, text, fill, bar;
+  } cases[] = {
+      {0xF9, false, false, 0xF0, 0xF9, 0xF9, 0x9F},
+      {0x17, false, false, 0x1F, 0x17, 0x17, 0x71},
+      {0x1F, false, false, 0x1F, 0x17, 0x17, 0xF1},
+      {0x2F, true, true, 0x0F, 0x07, 0x07, 0x78},
+      // CGA-class adapters lose bit 7 while blinking is off; with blinking it stays.
+      {0x9F, false, true, 0x9F, 0x97, 0x97, 0xF9},
+  };
+  for (const auto& c : cases) {
+    test::TestPlatform tp;
+    tp.console.monochrome = c.mono;
+    tp.console.ega = !c.mono;
+    Ui ui{tp.platform()};
+    ui.screen.set_blink(c.blink);
+    ui.windows.scheme_colours[1] = c.slot_value;
+    WindowDesc d;
+    d.style = 11;
+    d.x = 5;
+    d.y = 5;
+    d.fill_attr = slot_mark(1);
+    ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
+    const std::string where = "slot value " + std::to_string(c.slot_value);
+    EXPECT_EQ(d.frame_attr, c.frame) << where;
+    EXPECT_EQ(d.text_attr, c.text) << where;
+    EXPECT_EQ(d.fill_attr, c.fill) << where;
+    EXPECT_EQ(d.bar_attr, c.bar) << where;
+  }
+}
+
+TEST(WindowColours, BlinkOffOnCgaAndTheColourMaskStripBitSeven) {
+  test::TestPlatform tp;
+  tp.console.ega = false;
+  Ui ui{tp.platform()};
+  ui.screen.set_blink(false);
+  ui.windows.scheme_colours[2] = 0x9E;
+  WindowDesc d;
+  d.fill_attr = slot_mark(2);
+  ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(d.frame_attr, 0x1F);
+  EXPECT_EQ(d.text_attr, 0x1E);
+  EXPECT_EQ(d.bar_attr, 0x69);
+
+  ui.screen.set_blink(true);
+  ui.screen.set_colour_mask(0x7F);
+  ui.windows.scheme_colours[2] = 0xE9;
+  d.fill_attr = slot_mark(2);
+  ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(d.frame_attr, 0x6F);
+  EXPECT_EQ(d.text_attr, 0x69);
+  EXPECT_EQ(d.bar_attr, 0x1E);
+}
+
+TEST_F(WindowEngineTest, ColoursAreKeptUntilASlotMarkIsStoredAgain) {
+  WindowDesc d;
+  d.style = 11;
+  d.fill_attr = slot_mark(4);
+  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(d.text_attr, 0x17);
+  w.scheme_colours[4] = 0x4E;
+  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(d.text_attr, 0x17) << "no slot mark: the derived colours stay";
+  d.fill_attr = slot_mark(4);
+  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(d.text_attr, 0x4E);
+}
+
+TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
+  struct Case {
+    int16_t style, x, y, rows;
+    int16_t want_x, want_y;
+  } cases[] = {
+      {13, 70, 5, 3, 57, 5},   // right border at 77, shadow at 78
+      {13, 59, 5, 3, 59, 5},   // right border at 79 still fits
+      {21, 70, 5, 3, 60, 5},   // frameless: ends at column 78
+      {11, 5, 22, 3, 5, 20},   // bottom border at 24, shadow row 25
+      {11, 5, 30, 30, 5, -7},  // taller than the screen: not refused
+  };
+  for (const auto& c : cases) {
+    WindowDesc d;
+    d.style = c.style;
+    d.x = c.x;
+    d.y = c.y;
+    d.rows = c.rows;
+    ASSERT_EQ(w.menu_window(3, d, "", kExitItems), 0);
+    EXPECT_EQ(d.x, c.want_x) << "style " << c.style << " x " << c.x;
+    EXPECT_EQ(d.y, c.want_y) << "style " << c.style << " y " << c.y;
+  }
+  WindowDesc d;
+  d.style = 13;
+  d.x = 70;
+  d.y = 5;
+  d.rows = 3;
+  ASSERT_EQ(w.menu_window(1, d, "", kExitItems), 0);
+  EXPECT_EQ(ch(77, 5), 0xBB);
+  EXPECT_EQ(attr(78, 6), Screen::shadow_attr(0x07));
+}
+
+TEST(WindowFrames, BorderStylesByAdapter) {
+  struct Case {
+    int16_t style;
+    bool ega;
+    const char* top;  // left corner, horizontal, right corner of the top row (width 2)
+  } cases[] = {
+      {13, false, "╔═╗"}, {13, true, "╔═╗"}, {16, false, "╔═╗"}, {16, true, "\x8C\x90\x8D"},
+      {14, false, "┌─┐"}, {12, true, "╒═╕"},  {1, true, "┌─┐"},  {10, true, "   "},
+  };
+  for (const auto& c : cases) {
+    test::TestPlatform tp;
+    tp.console.ega = c.ega;
+    Ui ui{tp.platform()};
+    WindowDesc d;
+    d.style = c.style;
+    d.x = 1;
+    d.y = 1;
+    ASSERT_EQ(ui.windows.menu_window(1, d, "", "X~"), 0);
+    const std::string top = cp437(c.top);
+    EXPECT_EQ(test::row_text(ui.video, 1, 1, 4), top.substr(0, 2) + top.substr(1))
+        << "style " << c.style << (c.ega ? " EGA" : " CGA");
+  }
+}
+
+TEST_F(WindowEngineTest, MouseMarkInTheTopBorder) {
+  w.has_mouse = true;
+  WindowDesc d;
+  d.style = 11;
+  d.x = 5;
+  d.y = 5;
+  ASSERT_EQ(w.menu_window(1, d, "", " Item~"), 0);
+  EXPECT_EQ(test::row_glyphs(video, 5, 5, 11), "┌■────┐");
+}
+
+TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
+  fill_pattern();
+  const VideoMemory before = video;
+  std::string shown;
+  test::ScreenSpy spy;
+  spy.on_poll = [&] { shown = row(12); };
+  ui.keys.set_mouse(&spy);
+  tp.keyboard.push_char('x');
+
+  WindowDesc d;
+  d.style = 11;
+  d.x = 1;
+  d.y = 5;
+  const std::string items = std::string(78, 'a') + "~";
+  EXPECT_EQ(w.menu_window(1, d, "", items), 2);
+  EXPECT_FALSE(d.is_open());
+  EXPECT_EQ(shown.substr(5, 33), "Menu too wide[ 80] for the screen");
+  EXPECT_EQ(shown.substr(38, 29), cp437("  ═\x10PRESS ANY KEY TO CONTINUE"));
+  EXPECT_EQ(tp.speaker.beeps, 1);
+  EXPECT_EQ(tp.speaker.last_hz, 2000);
+  EXPECT_EQ(tp.speaker.last_ms, 50);
+  EXPECT_EQ(changed_outside_clock(video, before), 0) << "nothing drawn, the error line restored";
+
+  // One column less fits.
+  EXPECT_EQ(w.menu_window(1, d, "", std::string(77, 'a') + "~"), 0);
+}
+
+TEST_F(WindowEngineTest, ErrorLineColours) {
+  test::ScreenSpy spy;
+  uint8_t msg_attr = 0, suffix_attr = 0;
+  spy.on_poll = [&] {
+    msg_attr = attr(6, 12);
+    suffix_attr = attr(6 + 24 + 4, 12);
+  };
+  ui.keys.set_mouse(&spy);
+  tp.keyboard.push_char(' ');
+  w.show_error_line("Cannot close this window");
+  EXPECT_EQ(msg_attr, 0x70);
+  EXPECT_EQ(suffix_attr, 0xF0);
+}
+
+TEST_F(WindowEngineTest, NestedWindowsRestoreExactlyWhatTheyCovered) {
+  fill_pattern();
+  ui.screen.set_cursor_pos(7, 9);
+  ui.screen.set_text_attr(0x1E);
+  const VideoMemory before = video;
+  WindowDesc outer, inner, bar;
+  outer.style = 13;
+  outer.x = 10;
+  outer.y = 4;
+  outer.rows = 3;
+  inner.style = 11;
+  inner.x = 20;
+  inner.y = 6;
+  inner.rows = 5;
+  bar.style = 20;
+  bar.x = 15;
+  bar.y = 8;
+  ASSERT_EQ(w.menu_window(1, outer, "", kExitItems), 0);
+  const VideoMemory with_outer = video;
+  ui.screen.set_cursor_pos(30, 20);
+  ASSERT_EQ(w.menu_window(1, inner, "T", " 1~ 2~ 3~ 4~ 5~"), 0);
+  const VideoMemory with_inner = video;
+  ASSERT_EQ(w.menu_window(1, bar, "", " Wide bar over both ~"), 0);
+
+  EXPECT_EQ(w.menu_window(30, bar, "", ""), 0);
+  EXPECT_EQ(changed_outside_clock(video, with_inner), 0);
+  EXPECT_EQ(w.menu_window(30, inner, "", ""), 0);
+  EXPECT_EQ(changed_outside_clock(video, with_outer), 0);
+  EXPECT_EQ(video.cursor_x, 30);
+  EXPECT_EQ(w.menu_window(30, outer, "", ""), 0);
+  EXPECT_EQ(changed_outside_clock(video, before), 0);
+  EXPECT_EQ(video.cursor_x, 7);
+  EXPECT_EQ(video.cursor_y, 9);
+  EXPECT_EQ(ui.screen.text_attr(), ui.screen.normal_attr()) << "the attribute of the open";
+  EXPECT_FALSE(outer.is_open());
+}
+
+TEST_F(WindowEngineTest, ClosingTwiceShowsCannotClose) {
+  WindowDesc d;
+  d.style = 11;
+  d.x = 5;
+  d.y = 5;
+  ASSERT_EQ(w.menu_window(1, d, "", " A~"), 0);
+  ASSERT_EQ(w.menu_window(31, d, "", ""), 0);
+  EXPECT_EQ(ch(5, 5), 0xDA) << "op 31 leaves the window drawn";
+
+  std::string shown;
+  test::ScreenSpy spy;
+  spy.on_poll = [&] { shown = row(12, 6, 29); };
+  ui.keys.set_mouse(&spy);
+  tp.keyboard.push_char(' ');
+  EXPECT_EQ(w.menu_window(30, d, "", ""), 0);
+  EXPECT_EQ(shown, "Cannot close this window");
+  EXPECT_EQ(d.current, -1);
+  EXPECT_EQ(ch(5, 5), 0xDA);
+}
+
+TEST_F(WindowEngineTest, AdapterTypeOperation) {
+  EXPECT_EQ(w.menu_window(-3), 3);
+  EXPECT_EQ(ui.screen.adapter_type, 3);
+  EXPECT_EQ(w.menu_window(-7), 7);
+  EXPECT_EQ(w.menu_window(0), 0);
+  tp.console.ega = false;
+  EXPECT_EQ(w.menu_window(-7), 3) << "detected afresh for every mask";
+  tp.console.monochrome = true;
+  EXPECT_EQ(w.menu_window(-7), 0);
+}
+
+TEST_F(WindowEngineTest, FirstUseDetectsAMonochromeAdapter) {
+  tp.console.monochrome = true;
+  tp.console.ega = false;
+  WindowDesc d;
+  d.fill_attr = slot_mark(3);
+  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  EXPECT_EQ(ui.screen.adapter_type, 0);
+}
+
+TEST_F(WindowEngineTest, ColumnByColumnItemGrid) {
+  WindowDesc d;
+  d.style = 11;
+  d.x = 5;
+  d.y = 5;
+  d.rows = 3;
+  EXPECT_EQ(w.menu_window(102), 0);
+  ASSERT_EQ(w.menu_window(1, d, "", "aa~bb~cc~dd~ee~ff~gg~"), 0);
+  EXPECT_EQ(d.width, 8);
+  EXPECT_EQ(row(6, 6, 13), "aa dd gg");
+  EXPECT_EQ(row(8, 6, 13), "cc ff   ");
+  EXPECT_EQ(w.menu_window(101), 0);
+  EXPECT_EQ(w.item_row(d, 4), 7) << "row by row: three items per row";
+  EXPECT_EQ(w.item_col(d, 4), 6);
+}
+
+// Descriptors no caller passes: the engine must neither crash nor write past its
+// tables or the screen (the sanitizer build checks the memory side).
+TEST_F(WindowEngineTest, AbsurdDescriptorsAreSurvived) {
+  struct Case {
+    int16_t style, x, y, rows;
+    int items;
+    int16_t want;
+  } cases[] = {
+      {11, 5, 5, -5, 3, 3},       // negative size: no saved screen
+      {11, 5, 5, 30000, 3, 3},    // absurdly tall: no saved screen
+      {11, 5, 5, 0, 3, 0},        {99, 5, 5, 2, 3, 0},      {-4, 5, 5, 2, 3, 0},
+      {21, -300, -300, 2, 3, 0},  {21, 32000, 32000, 2, 3, 0},
+      {20, 1, 1, 150, 250, 0},    // more items than the hot tables hold
+      {11, 5, 5, 2, 0, 0},        // no items at all
+  };
+  for (const auto& c : cases) {
+    test::TestPlatform tp;
+    Ui ui{tp.platform()};
+    std::string items;
+    for (int i = 0; i < c.items; ++i) items += "I~";
+    WindowDesc d;
+    d.style = c.style;
+    d.x = c.x;
+    d.y = c.y;
+    d.rows = c.rows;
+    tp.keyboard.push_char(' ');  // for an error line
+    tp.keyboard.push_scan(scan::End);
+    tp.keyboard.push_scan(scan::Up);
+    tp.keyboard.push_scan(scan::Right);
+    tp.keyboard.push_char(0x0D);
+    const std::string where = "style " + std::to_string(c.style) + " rows " + std::to_string(c.rows);
+    EXPECT_EQ(ui.windows.menu_window(1, d, "", items), c.want) << where;
+    EXPECT_LE(d.count, 199) << where;
+    if (d.is_open()) {
+      try {
+        ui.windows.menu_window(20, d, "", items);
+      } catch (const ScriptExhausted&) {
+      }
+      EXPECT_LE(d.current, d.count) << where;
+      tp.keyboard.push_char(' ');
+      EXPECT_EQ(ui.windows.menu_window(30, d, "", items), 0) << where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bl
