@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <ctime>
+
+#include "platform/cp437.h"
+#include "screen/ui.h"
+#include "support/test_platform.h"
+#include "viewer/file_operations.h"
+
+namespace bl {
+namespace {
+
+using test::row_glyphs;
+using test::row_text;
+
+// FileOperations on real files: C:\ is a fresh temporary directory.
+struct CurrentFileTest : ::testing::Test {
+  CurrentFileTest() {
+    settings.data_path = "C:\\";
+    tp->keyboard.idle_limit_ms = 0;
+  }
+  void open(const std::string& data_path, const std::string& name) {
+    settings.data_path = data_path;
+    file.file_name = name;
+    files.open_file();
+  }
+  std::string title_path() const {
+    // The title behind "┤ FILE═►" up to " ├".
+    const std::string t = page_window.title;
+    const size_t end = t.find(cp437(" ├"));
+    return end == std::string::npos ? "" : t.substr(8, end - 8);
+  }
+
+  std::unique_ptr<test::TestPlatform> tp = test::TestPlatform::with_files();
+  Ui ui{tp->platform()};
+  Settings settings;
+  CurrentFile file;
+  PageWindow page_window;
+  ScreenBackground background;
+  FileOperations files{ui, settings, file, page_window, background};
+};
+
+TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {
+  tp->dir->write("data.txt", "0123456789");
+  tp->dir->write("work/a.b", "");
+  open("C:\\", "data.txt");
+  ASSERT_NE(file.handle, 0);
+  EXPECT_EQ(file.file_name, "DATA.TXT");
+  EXPECT_EQ(file.full_path, "C:\\DATA.TXT");
+  EXPECT_EQ(file.file_size, 10);
+  EXPECT_EQ(file.loaded_offset, kNoPage);
+  EXPECT_EQ(file.last_found, kNoPage);
+  EXPECT_EQ(file.backup_name, "C:\\DATA.BK!");
+
+  open("C:\\WORK", "a.b");
+  ASSERT_NE(file.handle, 0);
+  EXPECT_EQ(file.full_path, "C:\\WORK\\A.B");
+  EXPECT_EQ(file.backup_name, "C:\\WORK\\A.BK!");
+  EXPECT_EQ(file.file_size, 0);
+
+  const int16_t handle = file.handle;
+  files.close_file();
+  EXPECT_EQ(file.handle, 0);
+  EXPECT_NE(tp->dos().close(handle), DosError::none) << "close_file left the handle open";
+}
+
+TEST(BackupName, ReplacesTheLastExtensionOfThePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\WORK\\DATA.TXT", "C:\\WORK\\DATA.BK!"},
+      {"C:\\WORK\\README", "C:\\WORK\\README.BK!"},
+      {"C:\\V1.0\\README", "C:\\V1.BK!"},
+      {"C:\\WORK\\ARCHIVE.BK!", "C:\\WORK\\ARCHIVE.BK!"},
+      {".PROFILE", ".PROFILE.BK!"},
+      {"C:\\A.", "C:\\A.BK!"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(backup_name(path), expected) << path;
+}
+
+TEST_F(CurrentFileTest, TitleLosesTheTailOfALongerEarlierPath) {
+  tp->dir->write("longdir/deeper/data.txt", "x");
+  tp->dir->write("b.txt", "y");
+  open("C:\\LONGDIR\\DEEPER", "data.txt");
+  EXPECT_EQ(title_path(), "C:\\LONGDIR\\DEEPER\\DATA.TXT");
+  open("C:\\", "b.txt");
+  const std::string expected = cp437("┤ FILE═\x10") + "C:\\B.TXT" + cp437(" ├") + std::string(73 - 18, '\xC4');
+  EXPECT_EQ(page_window.title, expected);
+}
+
+TEST(PageTitle, ALongPathShowsItsEndWithinTheTitle) {
+  PageWindow w;
+  const std::string path = "C:\\" + std::string(50, 'D') + "\\" + std::string(8, 'N') + "\\FILENAME.EXT";
+  ASSERT_GT(path.size(), 62u);
+  rewrite_page_title(w.title, path);
+  ASSERT_EQ(w.title.size(), 73u);
+  EXPECT_EQ(w.title.substr(0, 11), cp437("┤ FILE═\x10") + "...");
+  const std::string tail = path.substr(path.size() - 59) + cp437(" ├") + "\xC4";
+  EXPECT_EQ(w.title.substr(73 - tail.size()), tail);
+
+  // 62 characters still fit whole, with one "─" behind.
+  const std::string fits = "C:\\" + std::string(59, 'X');
+  rewrite_page_title(w.title, fits);
+  EXPECT_EQ(w.title, cp437("┤ FILE═\x10") + fits + cp437(" ├─"));
+}
+
+TEST_F(CurrentFileTest, FailedOpenLeavesNoFileAndSaysWhichPath) {
+  tp->dir->write("good.txt", "abc");
+  open("C:\\", "good.txt");
+  ASSERT_NE(file.handle, 0);
+  const std::string title = page_window.title;
+
+  tp->keyboard.push_char(' ');  // answers the message box
+  open("C:\\", "missing.txt");
+  EXPECT_EQ(file.handle, 0);
+  EXPECT_EQ(file.file_size, 0);
+  EXPECT_EQ(file.full_path, "C:\\GOOD.TXT");
+  EXPECT_EQ(file.backup_name, "C:\\GOOD.BK!");
+  EXPECT_EQ(page_window.title, title);
+  EXPECT_EQ(tp->speaker.beeps, 1);
+  // The message box was shown over row 21 and is gone again; the last frame shows it.
+  EXPECT_NE(row_text(tp->console.last_presented, 21).find(" Invalid File Name! - C:\\MISSING.TXT "),
+            std::string::npos)
+      << row_glyphs(tp->console.last_presented, 21);
+}
+
+TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {
+  const std::string long_path = "C:\\" + std::string(70, 'P') + "\\END.TXT";
+  const std::string line = line_with_path(" Invalid File Name! - ", long_path, " ~");
+  EXPECT_EQ(line.size(), 77u + 1);
+  EXPECT_EQ(line.substr(0, 25), " Invalid File Name! - ...");
+  EXPECT_EQ(line.substr(line.size() - 10), "\\END.TXT ~");
+  EXPECT_EQ(line_with_path(" File ", "C:\\A.BK!", " erased. ~"), " File C:\\A.BK! erased. ~");
+}
+
+TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
+  const auto host = tp->dir->write("empty.bin", "");
+  // 15 June 2003, 12:34 local time: the DOS year field is 23 and shows as 103.
+  std::tm tm{};
+  tm.tm_year = 103;
+  tm.tm_mon = 5;
+  tm.tm_mday = 15;
+  tm.tm_hour = 12;
+  tm.tm_min = 34;
+  tm.tm_isdst = -1;
+  const timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(utimes(host.c_str(), times), 0);
+
+  const VideoMemory& v = ui.video;
+  files.show_file_info();
+  EXPECT_EQ(row_glyphs(v, 4, 9, 23), "Data Path═►C:\\░");
+  std::string shading;
+  for (int i = 0; i < 77; ++i) shading += "░";
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(row_glyphs(v, row, 2, 78), shading) << "row " << row;
+
+  open("C:\\", "empty.bin");
+  ASSERT_NE(file.handle, 0);
+  files.show_file_info();
+  EXPECT_EQ(row_glyphs(v, 5, 14, 33), "File Name═►EMPTY.BIN");
+  EXPECT_EQ(row_glyphs(v, 6, 19, 25), "Size═►0");
+  EXPECT_EQ(row_glyphs(v, 7, 19, 33), "Date═►06-15-103");
+  EXPECT_EQ(row_glyphs(v, 8, 19, 29), "Time═►12:34");
+  EXPECT_EQ(row_glyphs(v, 8, 30, 30), "░");
+}
+
+}  // namespace
+}  // namespace bl
