@@ -1,0 +1,101 @@
+// The help file the program ships: every page and leaf that a screen names is there,
+// no line is cut on the screen, and the build's conversion kept its control characters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "help/help_index.h"
+
+namespace bl {
+namespace {
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ShippedHelpFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(data.empty()) << "the build did not make BYTELORE.HLP";
+    pages = index_help_pages(reader);
+    // Every page the program names, up to the last free page (R, the option sources).
+    ASSERT_GE(pages.last_page, 27);
+  }
+  const std::string data = read_bytes(std::string(BYTELORE_BINARY_DIR) + "/BYTELORE.HLP");
+  MemoryHelpSource source{data};
+  HelpReader reader{source};
+  HelpPages pages;
+};
+
+TEST_F(ShippedHelpFile, EveryPageAndLeafTheProgramNamesIsThere) {
+  // Page -> the highest leaf the program names on it (by set_help_leaf or the search
+  // dialog's leaf base: view mode 2, edit mode 4, the Modification menu 0).
+  const std::map<int, int> named = {
+      {2, 0},  {3, 0},  {4, 2},  {5, 0},  {7, 1},  {8, 0},  {9, 0},  {10, 0}, {11, 4},
+      {12, 0}, {13, 0}, {14, 11}, {15, 0}, {16, 0}, {17, 0}, {18, 5}, {19, 0}, {20, 2},
+      {21, 0}, {22, 0}, {23, 0}, {26, 0}};
+  for (const auto& [page, leaf] : named) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_LE(page, pages.last_page);
+    const HelpPageLayout layout = measure_help_page(reader, pages.page_offsets[page]);
+    EXPECT_FALSE(layout.title.empty());
+    ASSERT_GE(layout.last_leaf, leaf);
+    for (int n = 0; n <= leaf; ++n)
+      EXPECT_GT(read_help_leaf(reader, layout.leaf_offsets[n]).lines, 0) << "leaf " << n;
+  }
+}
+
+TEST_F(ShippedHelpFile, TheIndexNamesEveryPageByItsKey) {
+  const HelpPageLayout index = measure_help_page(reader, pages.page_offsets[0]);
+  const std::string text = read_help_leaf(reader, index.leaf_offsets[0]).text;
+  for (int page = 0; page <= pages.last_page; ++page) {
+    const std::string entry = std::string("  ") + help_page_char(page) + "  ";
+    EXPECT_NE(text.find(entry), std::string::npos) << "page " << help_page_char(page);
+  }
+}
+
+TEST_F(ShippedHelpFile, PagesAreKeyedByTheirNumberAndNoLineIsCut) {
+  for (int page = 0; page <= pages.last_page; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    int64_t pos = pages.page_offsets[page];
+    ASSERT_EQ(data[pos], help_page_char(page));
+    bool header = true;
+    for (HelpReader::Line line = reader.read_line(pos); !line.at_end && !line.form_feed;
+         line = reader.read_line(line.next)) {
+      const size_t end = data.find("\r\n", pos);
+      ASSERT_NE(end, std::string::npos);
+      const size_t length = end - pos;
+      if (header) EXPECT_LE(length, static_cast<size_t>(kHelpTitleWidth + 1)) << data.substr(pos, length);
+      else EXPECT_LE(length, static_cast<size_t>(kHelpBodyWidth)) << data.substr(pos, length);
+      const std::string text = data.substr(pos, length);
+      EXPECT_EQ(text.find('~'), std::string::npos) << text;
+      header = false;
+      pos = line.next;
+    }
+  }
+}
+
+TEST_F(ShippedHelpFile, ConversionKeepsFormFeedsAndLeafBreaksWithCrLf) {
+  const std::string source = read_bytes(std::string(BYTELORE_SOURCE_DIR) + "/data/bytelore_help.txt");
+  const auto count = [](const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(data, "\n\f\r\n"), count(source, "\n\f\n"));
+  EXPECT_EQ(count(data, "\x14"), count(source, "\xC2\xB6"));  // the pilcrow ¶ in the source
+  EXPECT_GT(count(data, "\x14"), 0u);
+  EXPECT_EQ(count(data, "\n"), count(data, "\r\n"));
+  EXPECT_EQ(data.substr(data.size() - 3), "\f\r\n");
+  EXPECT_EQ(count(data, "\xE2"), 0u) << "a glyph without a code page 437 code";
+}
+
+}  // namespace
+}  // namespace bl
