@@ -16,7 +16,6 @@ constexpr int kEnter = 0x0D, kEsc = 0x1B, kBackspace = 0x08;
 struct Edit {
   Screen& screen;
   int x, y, visible, max;
-  uint8_t attr;
   std::string buf;
   int n = 0;  // characters in the text
   int m = 0;  // cursor index
@@ -150,7 +149,7 @@ int16_t FieldEditor::edit_field(const FieldSpec& spec, std::string& text) {
   for (int i = 0; i < visible; ++i) screen.put_cell(x + i, y, spec.attr, ' ');
   if (max > visible) screen.put_cell(x + visible, y, spec.attr, '+');
 
-  Edit e{screen, x, y, visible, max, spec.attr, {}};
+  Edit e{screen, x, y, visible, max, {}};
   e.load(text);
   int result = -1;
   while (result < 0) {
