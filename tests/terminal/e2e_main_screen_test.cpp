@@ -1,0 +1,105 @@
+// The real program in a pseudo-terminal: start with a file, the main screen, the running
+// clock, leaving through the exit menu, and the terminal given back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "pty_harness.h"
+
+namespace bl::test {
+namespace {
+
+// A temporary folder with a sample file, made the working directory while it lives, so
+// that the program starts in it.
+struct SampleFolder {
+  SampleFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path = templ;
+    std::ofstream(path / "sample.bin", std::ios::binary) << std::string(4242, '\x5A');
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~SampleFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path, old;
+};
+
+// The seconds of the clock in the top border ("hh:mm.ss" at columns 68-75, 0-based 67).
+std::string clock_text(const PtyHarness& pty) {
+  const std::string row = pty.row_text(0);
+  const size_t at = row.find(" ╞", row.find("╡ ", 10));
+  return at == std::string::npos ? row : row.substr(at - 17, 17);
+}
+
+TEST(EndToEnd, MainScreenWithAFileAndQuitThroughTheExitMenu) {
+  SampleFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin"}));
+  // Without a help file beside the test binary's program, start-up may say so first.
+  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
+  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
+  pty.pump(200);
+
+  EXPECT_NE(pty.row_text(0).find("╒═╡ BYTELOREagement Utility Program ╞"), std::string::npos)
+      << pty.screen_text();
+  EXPECT_NE(pty.row_text(1).find("setUp           View           Edit"), std::string::npos)
+      << pty.screen_text();
+  EXPECT_NE(pty.row_text(4).find("File Name═►SAMPLE.BIN"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(5).find("Size═►4242"), std::string::npos);
+  EXPECT_NE(pty.row_text(23).find("╡ BYTELORE Version 1.10 ╞"), std::string::npos);
+  EXPECT_TRUE(pty.alt_screen());
+
+  const std::string before = clock_text(pty);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  while (clock_text(pty) == before && std::chrono::steady_clock::now() < deadline) pty.pump(100);
+  EXPECT_NE(clock_text(pty), before) << "the clock stood still";
+
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
+  pty.pump(200);  // the menu's key wait drops keys typed before it began
+  pty.send("\r");
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_FALSE(pty.alt_screen());
+  EXPECT_TRUE(pty.cursor_visible());
+}
+
+TEST(EndToEnd, HelpAndVersionDoNotTakeTheScreen) {
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    PtyHarness pty;
+    ASSERT_TRUE(pty.start({BYTELORE_PATH, arg}));
+    ASSERT_TRUE(pty.wait_exit());
+    EXPECT_EQ(pty.exit_code(), 0);
+    EXPECT_EQ(pty.output().find("\x1B[?1049h"), std::string::npos) << "took the alternate screen";
+    EXPECT_NE(pty.screen_text().find(std::string(arg) == "--help" ? "/Fname" : "BYTELORE 1.10"),
+              std::string::npos)
+        << pty.screen_text();
+  }
+}
+
+TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
+  SampleFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/G0"}));
+  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
+  ASSERT_TRUE(pty.wait_for_text("Version 1.10"));
+  ASSERT_TRUE(pty.alt_screen());
+  pty.kill_child(SIGTERM);
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_FALSE(pty.alt_screen());
+  EXPECT_TRUE(pty.cursor_visible());
+}
+
+}  // namespace
+}  // namespace bl::test
