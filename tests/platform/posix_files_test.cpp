@@ -233,6 +233,14 @@ TEST_F(PosixFiles, CacheIsCoherentThroughTheHandle) {
   data.replace(50000, big.size(), big);
   dos.seek(h, 0, SeekFrom::start);
   EXPECT_EQ(read_all(h, 300000) == data, true);
+  // Several writes into one read window, apart and out of order, all reach the file.
+  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_EQ(read_all(h, 320), data.substr(0, 320));
+  for (int64_t off : {int64_t{1000}, int64_t{10}, int64_t{5000}}) {
+    dos.seek(h, off, SeekFrom::start);
+    dos.write(h, "MARK", 4);
+    data.replace(static_cast<size_t>(off), 4, "MARK");
+  }
   // Written out at the key wait.
   dos.at_key_wait();
   EXPECT_EQ(dir.read("c.bin") == data, true);

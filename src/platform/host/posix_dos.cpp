@@ -1,6 +1,22 @@
 // The DOS services on a POSIX host. DOS paths ("C:\WORK\DATA.TXT") are resolved one
 // component at a time through the directory name tables of posix_dir_cache; file
 // handles are CachedFile objects; the copy stand-in is in posix_copy.
+//
+// Choices where DOS itself gives no host equivalent:
+// - Find-first lists a directory in byte order of its host names ("." and ".." first
+//   below a root); a pattern without wildcards looks the name up as open() does. No
+//   match at all is "no more files", a missing directory "path not found".
+// - The running program is BYTELORE.EXE in its directory even when the configured
+//   host file does not exist (a test setup), so its companion files are found and made
+//   beside it; opening it then fails as for any missing file.
+// - Directories never carry the read-only bit (the file selector takes only entries of
+//   exactly 10h as directories); a directory whose name begins with "." is hidden.
+// - Devices: LPT1-LPT3, COM1-COM4, PRN (= LPT1), AUX (= COM1) and NUL (/dev/null), in
+//   any directory and with any extension, as DOS has them. CON is refused: the
+//   terminal belongs to the screen.
+// - COMSPEC, when the environment has none, names our own stand-in, C:\COMMAND.COM.
+// - A name the program creates must be a valid 8.3 name; the host file gets its lower
+//   case form unless a file of that name exists in any case.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
