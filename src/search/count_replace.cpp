@@ -1,0 +1,86 @@
+#include "search/count_replace.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "screen/ui.h"
+
+namespace bl {
+
+CountReplace::CountReplace(Ui& ui, Settings& settings, CurrentFile& file, PageView& page,
+                           SearchEngine& engine, SearchSpecEditor& dialog)
+    : ui_(ui), settings_(settings), file_(file), page_(page), engine_(engine), dialog_(dialog) {}
+
+bool CountReplace::start_walk() {
+  engine_.prepare_pattern();
+  page_.draw_search_status();
+  file_.page_offset = 0;
+  if (engine_.search_pattern.empty()) {
+    file_.cursor_row = 10;
+    dialog_.search_dialog(dialog_leaf);
+    // Only a count or replace run from inside the dialog prepares the pattern again.
+    if (engine_.search_pattern.empty()) return false;
+  }
+  return true;
+}
+
+int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
+  std::memcpy(file_.page_buffer.data(), bytes, static_cast<size_t>(n));
+  engine_.prepare_block(static_cast<int16_t>(n));
+  const size_t m = engine_.search_pattern.size();
+  const std::string& with = settings_.replace_string;
+  const size_t copy = std::min({with.size(), m, std::strlen(with.c_str())});
+  int64_t found = 0;
+  bool changed = false;
+  // Matching goes on behind the start of each occurrence in the prepared copy, which the
+  // replacements do not touch: overlapping occurrences are all counted and replaced.
+  for (int k = engine_.find_in_work_block(0); k >= 0; k = engine_.find_in_work_block(k + 1)) {
+    ++found;
+    if (!replacing_) continue;
+    std::memcpy(file_.page_buffer.data() + k, with.data(), copy);
+    changed = true;
+  }
+  if (changed) {
+    Dos& dos = ui_.platform.dos;
+    dos.seek(file_.handle, position, SeekFrom::start);
+    dos.write(file_.handle, file_.page_buffer.data(), n);
+    std::memcpy(bytes, file_.page_buffer.data(), static_cast<size_t>(n));
+  }
+  return found;
+}
+
+void CountReplace::count_occurrences() {
+  if (!start_walk()) return;
+  ui_.messages.show_keyhelp(kPleaseWait);
+  replacing_ = false;
+  const auto m = static_cast<int64_t>(engine_.search_pattern.size());
+  const int64_t stride = kPageBytes - m + 1;
+  const PatternScanner scan = engine_.scanner();
+  const NullExclusions ex = engine_.exclusions();
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
+  walk.on_window = SearchEngine::present_while_working;
+  walk.on_window_arg = &ui_;
+  const int64_t count = walk.count(stride, std::max<int64_t>(file_.file_size, 0) / stride);
+  ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" occurs " +
+                            std::to_string(count) + " times ~");
+  file_.loaded_offset = kNoPage;
+}
+
+void CountReplace::replace_all() {
+  if (!start_walk()) return;
+  replacing_ = true;
+  const auto m = static_cast<int64_t>(engine_.search_pattern.size());
+  const int64_t stride = kPageBytes - m + 1;
+  const PatternScanner scan = engine_.scanner();
+  const NullExclusions ex = engine_.exclusions();
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
+  walk.on_window = SearchEngine::present_while_working;
+  walk.on_window_arg = &ui_;
+  const int64_t count = walk.replace(stride, std::max<int64_t>(file_.file_size, 0) / stride);
+  replacing_ = false;
+  ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
+  file_.loaded_offset = kNoPage;
+}
+
+}  // namespace bl

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include "search/block_walk.h"
+#include "search/search_engine.h"
+#include "setup/settings.h"
+#include "viewer/current_file.h"
+#include "viewer/page_view.h"
+
+namespace bl {
+
+struct Ui;
+
+// The two whole-file operations on the search specification: counting the occurrences
+// and replacing every one of them by the replacement of the same length. Both walk the
+// file from 0 in 320-byte blocks that overlap by the pattern's length less one, so an
+// occurrence is counted in the block it starts in, overlapping ones included.
+class CountReplace final : private BlockWalk::BlockHandler {
+ public:
+  CountReplace(Ui& ui, Settings& settings, CurrentFile& file, PageView& page,
+               SearchEngine& engine, SearchSpecEditor& dialog);
+
+  void count_occurrences();
+  void replace_all();
+
+  // The help leaf base given to the dialog when these operations open it themselves.
+  int16_t dialog_leaf = 2;
+
+ private:
+  bool start_walk();  // the common start; false when there is no pattern
+  int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
+
+  Ui& ui_;
+  Settings& settings_;
+  CurrentFile& file_;
+  PageView& page_;
+  SearchEngine& engine_;
+  SearchSpecEditor& dialog_;
+  bool replacing_ = false;
+};
+
+}  // namespace bl

@@ -1,0 +1,190 @@
+#include "search/search_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/ui.h"
+
+namespace bl {
+
+namespace {
+
+// The search string as the program compares it: it cannot hold 00h and at most 20 bytes.
+std::string_view string_part(const std::string& s) {
+  const size_t n = std::min({s.size(), Settings::kSearchMax, std::strlen(s.c_str())});
+  return std::string_view(s.data(), n);
+}
+
+}  // namespace
+
+std::string message_safe(const std::string& text) {
+  std::string s(string_part(text));
+  std::replace(s.begin(), s.end(), '~', '\xF7');
+  return s;
+}
+
+SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
+                           PageView& page, SearchSpecEditor& dialog)
+    : ui_(ui), settings_(settings), file_(file), window_(window), page_(page), dialog_(dialog) {}
+
+void SearchEngine::prepare_pattern() {
+  search_pattern = std::string(string_part(settings_.search_string));
+  if (settings_.case_sensitive == 0)
+    for (char& c : search_pattern) c = static_cast<char>(fold_upper(static_cast<uint8_t>(c)));
+}
+
+NullExclusions SearchEngine::exclusions() const {
+  NullExclusions ex;
+  ex.add(search_pattern);
+  if (dialog_.replace_form) ex.add(string_part(settings_.replace_string));
+  return ex;
+}
+
+PatternScanner SearchEngine::scanner() const {
+  return PatternScanner(search_pattern, settings_.case_sensitive == 0);
+}
+
+void SearchEngine::prepare_block(int16_t n) {
+  const int len = std::clamp<int>(n, 0, kPageBytes);
+  std::memcpy(work_block.data(), file_.page_buffer.data(), static_cast<size_t>(len));
+  null_substitute = choose_null_substitute(file_.page_buffer.data(), len, exclusions());
+  if (null_substitute == 0) ui_.messages.show_message(" Bad Null Search ~");
+  // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
+  // no pattern holds even when it is a small letter.
+  if (settings_.case_sensitive == 0)
+    for (int i = 0; i < len; ++i) work_block[i] = fold_upper(work_block[i]);
+  for (int i = 0; i < len; ++i)
+    if (work_block[i] == 0) work_block[i] = null_substitute;
+  work_block[len] = 0;
+}
+
+int SearchEngine::find_in_work_block(int from) const {
+  const auto m = static_cast<int>(search_pattern.size());
+  const auto* end = static_cast<const uint8_t*>(std::memchr(work_block.data(), 0, work_block.size()));
+  const int len = end ? static_cast<int>(end - work_block.data()) : kPageBytes;
+  if (m == 0) return -1;
+  for (int i = std::max(from, 0); i + m <= len; ++i)
+    if (std::memcmp(work_block.data() + i, search_pattern.data(), static_cast<size_t>(m)) == 0)
+      return i;
+  return -1;
+}
+
+int64_t SearchEngine::handle_block(int64_t /*position*/, uint8_t* bytes, int n) {
+  std::memcpy(file_.page_buffer.data(), bytes, static_cast<size_t>(n));
+  prepare_block(static_cast<int16_t>(n));
+  return find_in_work_block(0);
+}
+
+void SearchEngine::present_while_working(void* ui) { static_cast<Ui*>(ui)->screen.present_if_due(); }
+
+void SearchEngine::show_not_found() {
+  ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" not found! ~");
+}
+
+void SearchEngine::search_forward() { find_next(); }
+
+bool SearchEngine::find_next() {
+  int64_t start = file_.last_found >= 0 ? file_.last_found : 0;
+  stepped_back = false;
+  if (file_.search_restart)
+    file_.search_restart = false;
+  else
+    ++start;
+
+  prepare_pattern();
+  if (search_pattern.empty()) {
+    file_.cursor_row = 10;
+    dialog_.search_dialog(dialog_leaf);
+    if (search_pattern.empty()) return false;
+  }
+
+  const auto m = static_cast<int64_t>(search_pattern.size());
+  const int64_t stride = kPageBytes - m;
+  const int64_t last_block = start >= file_.file_size ? 0 : (file_.file_size - start - 1) / stride;
+
+  // The walk uses page_buffer only for a block that needs the message; a search that
+  // finds nothing leaves the page, its highlight and the file position as they were.
+  const auto saved_page = file_.page_buffer;
+  const PatternScanner scan = scanner();
+  const NullExclusions ex = exclusions();
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
+  walk.on_window = present_while_working;
+  walk.on_window_arg = &ui_;
+  const int64_t found = walk.search(start, stride, last_block);
+  if (found < 0) {
+    file_.page_buffer = saved_page;
+    if (file_.loaded_offset >= 0) ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
+    show_not_found();
+    return false;
+  }
+
+  file_.last_found = found;
+  const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
+  if (file_.page_offset > found || found - file_.page_offset + len > kPageBytes)
+    file_.page_offset = found / kLineBytes * kLineBytes;
+  file_.loaded_offset = kNoPage;
+  page_.draw_page();
+  highlight_match();
+  record_match(found);
+  page_.draw_search_status();
+  return true;
+}
+
+void SearchEngine::record_match(int64_t offset) {
+  int16_t& n = file_.found_count;
+  n = std::clamp<int16_t>(n, 0, kHistorySlots - 1);
+  file_.found_history[n] = offset;
+  if (++n >= kHistorySlots) n = 0;
+}
+
+void SearchEngine::search_backward() {
+  const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
+  const int64_t d = file_.last_found - file_.page_offset;
+  if (d < 0 || d > kPageBytes) {
+    // Collect the matches up to the end of the page shown. A forward search that finds
+    // nothing has said so already: the walk ends there, with no second message.
+    file_.found_count = 0;
+    const int64_t limit = file_.page_offset + kPageBytes - len;
+    while (file_.last_found < limit) {
+      if (find_next()) continue;
+      if (file_.found_count == 0) return;
+      break;
+    }
+  }
+  int16_t& n = file_.found_count;
+  n = std::clamp<int16_t>(n, 0, kHistorySlots - 1);
+  if (n == 0) {
+    show_not_found();
+    return;
+  }
+  --n;
+  if (!stepped_back && n > 0) --n;
+  file_.last_found = file_.found_history[n];
+
+  if (file_.page_offset > file_.last_found || file_.last_found - file_.page_offset + len > kPageBytes) {
+    const int64_t top = (file_.last_found + len - 304) / kLineBytes * kLineBytes;
+    file_.page_offset = std::max<int64_t>(top, 0);
+  }
+  file_.loaded_offset = kNoPage;
+  page_.draw_page();
+  highlight_match();
+  stepped_back = true;
+  page_.draw_search_status();
+}
+
+void SearchEngine::highlight_match() {
+  const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
+  const WindowDesc& d = window_.desc;
+  const auto attr = static_cast<uint8_t>(d.bar_attr);
+  for (int64_t k = 0; k < len; ++k) {
+    const int64_t p = file_.last_found + k - file_.loaded_offset;
+    if (p < 0 || p >= kPageBytes) continue;  // only cells of the page shown
+    const int line = static_cast<int>(p / kLineBytes), column = static_cast<int>(p % kLineBytes);
+    const int y = d.y + 1 + line;
+    ui_.screen.put_attr(d.x + 10 + 3 * column, y, attr);
+    ui_.screen.put_attr(d.x + 11 + 3 * column, y, attr);
+    ui_.screen.put_attr(d.x + 59 + column, y, attr);
+  }
+}
+
+}  // namespace bl

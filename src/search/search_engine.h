@@ -1,0 +1,80 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "search/block_scan.h"
+#include "search/block_walk.h"
+#include "setup/settings.h"
+#include "viewer/current_file.h"
+#include "viewer/page_view.h"
+#include "viewer/page_window.h"
+
+namespace bl {
+
+struct Ui;
+
+// The search specification dialog as the search operations see it: they open it when
+// the search string is empty, and the block preparation asks whether its replace form
+// is open.
+class SearchSpecEditor {
+ public:
+  virtual ~SearchSpecEditor() = default;
+  virtual void search_dialog(int16_t leaf) = 0;
+  bool replace_form = false;  // set by the caller just before opening the replace form
+};
+
+// Finds the search string in the current file: forward from the last match in 320-byte
+// blocks that overlap by the pattern's length, and backward through the matches found.
+class SearchEngine final : private BlockWalk::BlockHandler {
+ public:
+  SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
+               PageView& page, SearchSpecEditor& dialog);
+
+  void search_forward();
+  void search_backward();
+  // search_pattern = search_string, upper-cased (a-z) unless case_sensitive.
+  void prepare_pattern();
+  // The n bytes of page_buffer into work_block: 00h replaced by null_substitute, case
+  // folded unless case_sensitive, terminated by 00h.
+  void prepare_block(int16_t n);
+  // The first index at or after from where search_pattern stands in work_block (before
+  // its first 00h); -1 when none.
+  int find_in_work_block(int from) const;
+  void show_not_found();
+  void highlight_match();
+
+  // Everything a walk over the file needs besides its handler.
+  PatternScanner scanner() const;
+  NullExclusions exclusions() const;
+  // Keeps the screen current while a long walk runs.
+  static void present_while_working(void* ui);
+
+  std::string search_pattern;
+  std::array<uint8_t, 321> work_block{};
+  uint8_t null_substitute = 0;
+  bool stepped_back = true;
+  // The help leaf base given to the dialog when a search opens it itself: the view
+  // mode's, until edit mode sets its own.
+  int16_t dialog_leaf = 2;
+
+  static constexpr int kHistorySlots = 199;
+
+ private:
+  bool find_next();  // search_forward; false when nothing was found
+  void record_match(int64_t offset);
+  int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
+
+  Ui& ui_;
+  Settings& settings_;
+  CurrentFile& file_;
+  PageWindow& window_;
+  PageView& page_;
+  SearchSpecEditor& dialog_;
+};
+
+// A search string inside a message box line: "~" would end the line there, so it is
+// shown as "≈"; every other byte is a glyph of the box.
+std::string message_safe(const std::string& text);
+
+}  // namespace bl

@@ -1,0 +1,162 @@
+#include "viewer/page_view.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+#include "platform/cp437.h"
+#include "screen/ui.h"
+
+namespace bl {
+
+namespace {
+
+constexpr uint8_t kVertical = 0xB3;    // │
+constexpr uint8_t kHorizontal = 0xC4;  // ─
+constexpr uint8_t kElided = 0xAF;      // »: leading digits left out
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+int decimal_digits(int64_t value) {
+  int digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+std::string format_line_offset(int64_t offset) {
+  char buf[32];
+  if (offset < 100'000'000) {
+    std::snprintf(buf, sizeof buf, "%7" PRId64 " ", offset);
+    std::string s(buf);
+    s.resize(8, ' ');  // an eight-digit offset fills all eight characters
+    return s;
+  }
+  std::snprintf(buf, sizeof buf, "%07" PRId64, offset % 10'000'000);
+  return std::string(1, static_cast<char>(kElided)) + buf;
+}
+
+PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n) {
+  PageLine line;
+  line.fill(' ');
+  const std::string number = format_line_offset(offset);
+  std::copy_n(number.begin(), 8, line.begin());
+  line[8] = kVertical;
+  n = std::clamp(n, 0, kLineBytes);
+  for (int k = 0; k < kLineBytes; ++k) {
+    if (k % 4 == 3) line[11 + 3 * k] = kVertical;
+    if (k >= n) continue;
+    line[9 + 3 * k] = static_cast<uint8_t>(kHexDigits[bytes[k] >> 4]);
+    line[10 + 3 * k] = static_cast<uint8_t>(kHexDigits[bytes[k] & 0x0F]);
+    line[58 + k] = bytes[k];
+  }
+  return line;
+}
+
+int64_t parse_offset(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+PageView::PageView(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window)
+    : ui_(ui), settings_(settings), file_(file), window_(window) {}
+
+uint8_t PageView::page_attr() const { return static_cast<uint8_t>(window_.desc.text_attr); }
+
+void PageView::blank_interior(uint8_t attr) {
+  Screen& s = ui_.screen;
+  for (int j = 0; j < kPageLines; ++j)
+    for (int x = window_.origin_x + 1; x <= window_.origin_x + 75; ++x)
+      s.put_cell(x, window_.origin_y + j, attr, ' ');
+}
+
+void PageView::draw_page() {
+  if (file_.page_offset == file_.loaded_offset) return;
+  file_.loaded_offset = file_.page_offset;
+  draw_search_status();
+
+  Screen& s = ui_.screen;
+  const uint8_t attr = page_attr();
+  for (int j = 0; j < kPageLines; ++j)
+    for (int x = window_.origin_x + 1; x <= window_.origin_x + 75; ++x)
+      s.put_attr(x, window_.origin_y + j, attr);
+
+  // One read of the page; the position is left at its start for edit mode's write-back.
+  Dos& dos = ui_.platform.dos;
+  int32_t got = 0;
+  if (file_.page_offset >= 0) {
+    dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
+    const auto r = dos.read(file_.handle, file_.page_buffer.data(), kPageBytes);
+    got = r.ok() ? std::clamp<int32_t>(r.value, 0, kPageBytes) : 0;
+    dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
+  }
+  file_.page_length = static_cast<int16_t>(got);
+  if (got < kPageBytes) blank_interior(attr);
+
+  const int lines = (got + kLineBytes - 1) / kLineBytes;
+  for (int j = 0; j < lines; ++j) {
+    const int at = kLineBytes * j;
+    const PageLine line = build_page_line(file_.page_offset + at, file_.page_buffer.data() + at,
+                                          std::min(kLineBytes, got - at));
+    s.put_chars(window_.origin_x + 1, window_.origin_y + j, line.data(), kPageLineLength);
+  }
+}
+
+void PageView::draw_search_status() {
+  static const std::string line =
+      cp437("┤ SEARCH FOR═\x10                      LAST FOUND AT═\x10         ├");
+  Screen& s = ui_.screen;
+  const int y = window_.origin_y + kPageLines;
+  const int x = window_.origin_x + 2;  // column 4
+  s.put_text(x, y, line);
+  // A last match of ten digits or more pushes the "├" to the right; the frame behind the
+  // text is put back first so that no digit of a longer number remains.
+  const int frame_end = window_.origin_x + 75;
+  for (int c = x + static_cast<int>(line.size()); c <= frame_end; ++c) s.put_char(c, y, kHorizontal);
+
+  const std::string& str = settings_.search_string;
+  const int n = static_cast<int>(std::min(str.size(), Settings::kSearchMax));
+  s.put_chars(x + 14, y, reinterpret_cast<const uint8_t*>(str.data()), n);
+
+  if (file_.last_found >= 0) {
+    const std::string digits = std::to_string(file_.last_found);
+    s.put_text(x + 51, y, digits);
+    if (digits.size() > 9) s.put_char(x + 51 + static_cast<int>(digits.size()), y, 0xC3);
+  }
+}
+
+int16_t PageView::go_to_width() const {
+  const int64_t largest = std::max<int64_t>({file_.file_size, file_.page_offset, 0});
+  return static_cast<int16_t>(std::max(7, decimal_digits(largest)));
+}
+
+void PageView::go_to_offset() {
+  std::string text = std::to_string(file_.page_offset);
+  ui_.messages.show_keyhelp(
+      cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End"));
+  FieldSpec spec;
+  spec.x = static_cast<int16_t>(window_.origin_x + 1);
+  spec.y = window_.origin_y;
+  spec.width = go_to_width();
+  spec.max_length = spec.width;
+  spec.attr = 0x0F;
+  spec.restore_all = 0;
+  if (ui_.fields.edit_field(spec, text) == 0) file_.page_offset = parse_offset(text);
+  // A field wider than the offset column has covered hex digits: draw the page again.
+  if (spec.width > 7) file_.loaded_offset = kNoPage;
+}
+
+}  // namespace bl

@@ -1,0 +1,62 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "setup/settings.h"
+#include "viewer/current_file.h"
+#include "viewer/page_window.h"
+
+namespace bl {
+
+struct Ui;
+
+inline constexpr int kPageBytes = 320;
+inline constexpr int kLineBytes = 16;
+inline constexpr int kPageLines = 20;
+inline constexpr int kPageLineLength = 74;
+
+// One line of the page: offset, separator, 16 hexadecimal pairs with a separator behind
+// every fourth, a blank, then the bytes themselves.
+using PageLine = std::array<uint8_t, kPageLineLength>;
+
+// The 8 characters in front of the separator. Offsets up to 99 999 999 are "%7ld " (an
+// eight-digit one fills all eight); a larger offset has no room for all its digits, so it
+// shows "»" and its last 7 digits: never a wrong number, never over the separator.
+std::string format_line_offset(int64_t offset);
+// Bytes beyond n (the file's last line) are blank; all five separators stay.
+PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n);
+
+// Decimal digits of a non-negative value (1 for 0).
+int decimal_digits(int64_t value);
+// The offset typed into the go-to field: leading blanks skipped, an optional sign, digits
+// up to the first other character; none give 0. Too many digits saturate.
+int64_t parse_offset(const std::string& text);
+
+// The page window's contents: the 20 x 16 dump, the search line on its bottom frame and
+// the go-to field.
+class PageView {
+ public:
+  PageView(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window);
+
+  // Reads and draws the page at page_offset unless it is the page already loaded.
+  void draw_page();
+  // "SEARCH FOR" and "LAST FOUND AT" on the bottom frame.
+  void draw_search_status();
+  // Lets the user type a new page_offset; no range is checked here.
+  void go_to_offset();
+
+  // The go-to field's width: 7, or as many digits as the file's size needs.
+  int16_t go_to_width() const;
+  uint8_t page_attr() const;
+
+ private:
+  void blank_interior(uint8_t attr);
+
+  Ui& ui_;
+  Settings& settings_;
+  CurrentFile& file_;
+  PageWindow& window_;
+};
+
+}  // namespace bl

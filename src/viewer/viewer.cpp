@@ -1,0 +1,12 @@
+#include "viewer/viewer.h"
+
+namespace bl {
+
+Viewer::Viewer(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help)
+    : page(ui, settings, file, window),
+      dialog(ui, settings, file, window, page, help, engine, counter),
+      engine(ui, settings, file, window, page, dialog),
+      counter(ui, settings, file, page, engine, dialog),
+      view(ui, file, window, help, page, dialog, engine, counter) {}
+
+}  // namespace bl

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "help/help_context.h"
+#include "search/count_replace.h"
+#include "search/search_dialog.h"
+#include "search/search_engine.h"
+#include "setup/settings.h"
+#include "viewer/current_file.h"
+#include "viewer/page_view.h"
+#include "viewer/page_window.h"
+#include "viewer/view_mode.h"
+
+namespace bl {
+
+struct Ui;
+
+// The page display, view mode and the search operations on the current file, as the
+// program shell uses them. Edit mode will use the same parts.
+class Viewer {
+ public:
+  Viewer(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help);
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  int16_t view_mode() { return view.view_mode(); }
+
+  PageView page;
+  // The dialog and the operations refer to each other; the references are only stored
+  // while they are built.
+  SearchDialog dialog;
+  SearchEngine engine;
+  CountReplace counter;
+  ViewMode view;
+};
+
+}  // namespace bl
