@@ -159,7 +159,7 @@ const VTermParserCallbacks kFallbacks = {
 };
 }  // namespace
 
-PtyHarness::PtyHarness() = default;
+PtyHarness::PtyHarness() : palette_(xterm_palette()) {}
 
 PtyHarness::~PtyHarness() {
   if (pid_ > 0 && !exited_) {
@@ -184,7 +184,6 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
-  palette_ = xterm_palette();
 
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -104,6 +104,8 @@ class PtyHarness {
   int mouse_mode() const { return mouse_mode_; }      // 0 none
   const std::string& title() const { return title_; }
   int bell_count() const { return bell_count_; }
+  // The colour of a palette entry (0-255) as the program left it.
+  Rgb palette(int index) const { return palette_[static_cast<size_t>(index)]; }
   // Every byte the program wrote, in order.
   const std::string& output() const { return output_; }
 

@@ -1,0 +1,493 @@
+// The terminal back end on ncursesw: the video memory shown as glyphs and colours, the
+// terminal's bytes read and decoded into PC key events, the bell as the speaker.
+//
+// ncurses does the output (terminfo, minimal updates); input bytes are read here with
+// poll() and decoded by KeyDecoder, so ncurses never interprets a key. SIGWINCH, SIGTERM
+// and SIGHUP are handled here, not by ncurses: the handlers are installed before
+// ncurses starts, so it leaves them alone.
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/host/terminal.h"
+#include "platform/host/terminal_style.h"
+#include "platform/key_decoder.h"
+
+// After our own headers: term.h defines every capability name as a macro.
+#include <curses.h>
+#include <term.h>
+#undef buttons
+#undef lines
+#undef columns
+#undef tone
+
+namespace bl {
+namespace {
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool write_all(int fd, const char* s, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, s, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// A terminfo string capability, or "" when the terminal has none.
+std::string capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
+}
+
+bool term_starts_with(const char* prefix) {
+  const char* t = std::getenv("TERM");
+  return t != nullptr && std::strncmp(t, prefix, std::strlen(prefix)) == 0;
+}
+
+// Process-wide signal state. A signal handler can reach no object, so the one open
+// terminal leaves here what the handlers need: the self-pipe that wakes the key wait on
+// a resize, and the bytes and terminal modes that put the terminal back on SIGTERM or
+// SIGHUP. They are set while a terminal is open and cleared when it is restored.
+int g_resize_pipe[2] = {-1, -1};
+char g_restore_bytes[512];
+size_t g_restore_length = 0;
+struct termios g_saved_termios;
+volatile sig_atomic_t g_terminal_open = 0;
+class NcursesTerminal* g_open_terminal = nullptr;  // for the exit handler
+
+void on_resize_signal(int) {
+  const int saved = errno;
+  const char c = 'w';
+  if (g_resize_pipe[1] >= 0) (void)!::write(g_resize_pipe[1], &c, 1);
+  errno = saved;
+}
+
+// Async-signal-safe: raw bytes and tcsetattr only, then the default action.
+void on_end_signal(int sig) {
+  if (g_terminal_open) {
+    g_terminal_open = 0;
+    (void)!::write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void on_exit();
+
+class NcursesTerminal final : public TerminalBackEnd, public Console, public Keyboard, public Speaker {
+ public:
+  ~NcursesTerminal() override { restore(); }
+
+  bool open();
+
+  Console& console() override { return *this; }
+  Keyboard& keyboard() override { return *this; }
+  Speaker& speaker() override { return *this; }
+  MouseDriver& mouse() override { return mouse_; }
+  void restore() override;
+
+  // Console.
+  uint16_t equipment_word() override { return depth_ == ColourDepth::monochrome ? 0x0030 : 0x0020; }
+  bool ega_present() override {
+    return depth_ != ColourDepth::monochrome && depth_ != ColourDepth::ansi8;
+  }
+  void present(const VideoMemory& video) override;
+
+  // Keyboard.
+  bool key_waiting(int timeout_ms) override;
+  KeyEvent read_key() override;
+
+  // Speaker: the bell, at most every kBellGapMs so a run of tones is one ring.
+  void tone(int, int) override;
+
+ private:
+  static constexpr int kBellGapMs = 200;
+
+  void choose_colours();
+  void build_glyphs();
+  void build_restore_bytes();
+  int pair_for(const CellStyle& s);
+  void draw_cell(int index, const Cell& cell, bool blink);
+  void place_cursor(const VideoMemory& video);
+  bool large_enough() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
+  void wait_until_large_enough();
+  void show_size_notice();
+  bool take_resize();  // true when the terminal signalled a size change
+  void update_size();
+  void redraw_after_resize();
+  void read_input();
+
+  SCREEN* screen_ = nullptr;
+  bool active_ = false;
+  bool utf8_ = false;
+  ColourDepth depth_ = ColourDepth::monochrome;
+  int palette_base_ = 16;
+  bool decscusr_ = false;
+  std::string cursor_shape_reset_;
+  std::array<wchar_t, 256> glyphs_{};
+  std::unordered_map<int64_t, int> pairs_;
+  int next_pair_ = 1;
+
+  // What stdscr holds, so that present() touches only changed cells.
+  std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+  bool shown_valid_ = false;
+  bool shown_blink_ = true;
+  VideoMemory last_video_;
+  bool have_video_ = false;
+  int cursor_visibility_ = -1;
+  int decscusr_shape_ = -1;
+
+  KeyDecoder decoder_;
+  NoMouse mouse_;
+  int64_t last_bell_ms_ = -kBellGapMs;
+};
+
+bool NcursesTerminal::open() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+  ::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  if (::tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return false;
+
+  if (::pipe(g_resize_pipe) != 0) return false;
+  for (int fd : g_resize_pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  struct sigaction sa {};
+  sa.sa_handler = on_resize_signal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = on_end_signal;
+  sa.sa_flags = 0;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    ::close(g_resize_pipe[0]);
+    ::close(g_resize_pipe[1]);
+    g_resize_pipe[0] = g_resize_pipe[1] = -1;
+    ::signal(SIGWINCH, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    return false;
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  typeahead(-1);  // ncurses must not cut an update short because a key is pending
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  idlok(stdscr, FALSE);
+
+  choose_colours();
+  build_glyphs();
+  decscusr_ = !capability("Ss").empty() || term_starts_with("xterm") ||
+              term_starts_with("tmux") || term_starts_with("rxvt-unicode");
+  cursor_shape_reset_ = capability("Se");
+  if (cursor_shape_reset_.empty()) cursor_shape_reset_ = "\033[0 q";
+  // xterm: let Alt+key send Esc and the key (saved and put back on exit).
+  if (term_starts_with("xterm")) write_all(STDOUT_FILENO, "\033[?1036s\033[?1036h", 16);
+  build_restore_bytes();
+
+  active_ = true;
+  g_open_terminal = this;
+  g_terminal_open = 1;
+  std::atexit(on_exit);
+  return true;
+}
+
+void NcursesTerminal::choose_colours() {
+  const char* no_color = std::getenv("NO_COLOR");
+  if ((no_color != nullptr && no_color[0] != '\0') || !has_colors()) {
+    depth_ = ColourDepth::monochrome;
+    return;
+  }
+  start_color();
+  if (tigetflag(const_cast<char*>("RGB")) > 0 && COLORS >= 0x1000000) {
+    depth_ = ColourDepth::direct;
+  } else if (can_change_color() && COLORS >= 16) {
+    // Set 16 palette entries to the VGA colours; above the 16 system colours where
+    // there is room, so the user's own colours stay. ncurses puts the palette back
+    // on exit (orig_colors).
+    depth_ = ColourDepth::redefinable;
+    palette_base_ = COLORS >= 32 ? 16 : 0;
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t rgb = kVgaPalette[static_cast<size_t>(i)];
+      // 0-255 to ncurses' 0-1000, rounded up so that the terminal gets the same byte back.
+      auto scale = [](uint32_t v) { return static_cast<int>((v * 1000 + 254) / 255); };
+      init_extended_color(palette_base_ + i, scale(rgb >> 16), scale((rgb >> 8) & 0xFF),
+                          scale(rgb & 0xFF));
+    }
+  } else if (COLORS >= 256) {
+    depth_ = ColourDepth::palette256;
+  } else if (COLORS >= 16) {
+    depth_ = ColourDepth::ansi16;
+  } else if (COLORS >= 8) {
+    depth_ = ColourDepth::ansi8;
+  } else {
+    depth_ = ColourDepth::monochrome;
+  }
+}
+
+void NcursesTerminal::build_glyphs() {
+  for (int ch = 0; ch < 256; ++ch) {
+    const auto code = static_cast<uint8_t>(ch);
+    const auto glyph = static_cast<wchar_t>(cp437_to_unicode(code));
+    if (utf8_ && (glyph < 0x80 || ::wcwidth(glyph) == 1)) {
+      glyphs_[code] = glyph;
+    } else {
+      glyphs_[code] = static_cast<wchar_t>(ascii_lookalike(code));
+    }
+  }
+}
+
+// What the terminal needs to be put back from a signal handler, where ncurses cannot be
+// called: the same as endwin plus our own modes.
+void NcursesTerminal::build_restore_bytes() {
+  std::string s = capability("sgr0");
+  if (depth_ == ColourDepth::redefinable) s += capability("oc");
+  s += capability("cnorm");
+  s += capability("rmcup");
+  if (decscusr_) s += cursor_shape_reset_;
+  if (term_starts_with("xterm")) s += "\033[?1036r";
+  g_restore_length = std::min(s.size(), sizeof g_restore_bytes);
+  std::memcpy(g_restore_bytes, s.data(), g_restore_length);
+}
+
+void NcursesTerminal::restore() {
+  if (!active_) return;
+  active_ = false;
+  g_terminal_open = 0;
+  if (g_open_terminal == this) g_open_terminal = nullptr;
+  curs_set(1);
+  endwin();
+  std::string tail;
+  if (decscusr_) tail += cursor_shape_reset_;
+  if (term_starts_with("xterm")) tail += "\033[?1036r";
+  std::fflush(stdout);
+  write_all(STDOUT_FILENO, tail.data(), tail.size());
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
+  delscreen(screen_);
+  screen_ = nullptr;
+  ::signal(SIGWINCH, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGHUP, SIG_DFL);
+  for (int& fd : g_resize_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void on_exit() {
+  if (g_open_terminal != nullptr) g_open_terminal->restore();
+}
+
+int NcursesTerminal::pair_for(const CellStyle& s) {
+  if (s.fg < 0 || s.bg < 0) return 0;
+  const int64_t key = static_cast<int64_t>(s.fg) << 32 | static_cast<uint32_t>(s.bg);
+  const auto it = pairs_.find(key);
+  if (it != pairs_.end()) return it->second;
+  if (next_pair_ >= COLOR_PAIRS) return 0;  // out of pairs: default colours
+  const int pair = next_pair_++;
+  init_extended_pair(pair, s.fg, s.bg);
+  pairs_.emplace(key, pair);
+  return pair;
+}
+
+void NcursesTerminal::draw_cell(int index, const Cell& cell, bool blink) {
+  const CellStyle style = cell_style(cell.attr, depth_, blink, palette_base_);
+  attr_t attrs = A_NORMAL;
+  if (style.bold) attrs |= A_BOLD;
+  if (style.underline) attrs |= A_UNDERLINE;
+  if (style.reverse) attrs |= A_REVERSE;
+  if (style.blink) attrs |= A_BLINK;
+  int pair = pair_for(style);
+  const wchar_t text[2] = {style.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, attrs, 0, &pair);
+  // The bottom-right cell of a terminal exactly 80 x 25 returns ERR (the cursor cannot
+  // advance) but is drawn.
+  mvwadd_wch(stdscr, index / kScreenColumns, index % kScreenColumns, &cc);
+}
+
+void NcursesTerminal::place_cursor(const VideoMemory& video) {
+  const bool visible = video.cursor_shape != 0 && VideoMemory::in_range(video.cursor_x, video.cursor_y);
+  int want = 0;
+  if (visible) want = (video.cursor_shape == 2 && !decscusr_) ? 2 : 1;
+  if (want != cursor_visibility_) {
+    curs_set(want);
+    cursor_visibility_ = want;
+  }
+  if (visible) wmove(stdscr, video.cursor_y - 1, video.cursor_x - 1);
+}
+
+void NcursesTerminal::present(const VideoMemory& video) {
+  if (!active_) return;
+  last_video_ = video;
+  have_video_ = true;
+  if (take_resize()) update_size();
+  if (!large_enough()) wait_until_large_enough();
+  const bool all = !shown_valid_ || shown_blink_ != video.blink;
+  for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+    const Cell& c = video.cells[static_cast<size_t>(i)];
+    if (all || !(c == shown_[static_cast<size_t>(i)])) {
+      draw_cell(i, c, video.blink);
+      shown_[static_cast<size_t>(i)] = c;
+    }
+  }
+  shown_valid_ = true;
+  shown_blink_ = video.blink;
+  place_cursor(video);
+  wnoutrefresh(stdscr);
+  doupdate();
+  // Cursor shape: blinking underline (overtype) or blinking block (insert), as on a PC.
+  const int shape = video.cursor_shape == 2 ? 1 : 3;
+  if (decscusr_ && video.cursor_shape != 0 && shape != decscusr_shape_) {
+    const std::string s = "\033[" + std::to_string(shape) + " q";
+    write_all(STDOUT_FILENO, s.data(), s.size());
+    decscusr_shape_ = shape;
+  }
+}
+
+void NcursesTerminal::show_size_notice() {
+  werase(stdscr);
+  const std::string notice = "Please enlarge the terminal to at least 80 x 25 (it is " +
+                             std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
+  mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS > 0 ? COLS - 1 : 0);
+  curs_set(0);
+  cursor_visibility_ = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+  shown_valid_ = false;
+}
+
+void NcursesTerminal::wait_until_large_enough() {
+  while (active_ && !large_enough()) {
+    show_size_notice();
+    struct pollfd p = {g_resize_pipe[0], POLLIN, 0};
+    ::poll(&p, 1, 500);  // a lost signal is caught by the next look at the size
+    take_resize();
+    update_size();
+  }
+}
+
+bool NcursesTerminal::take_resize() {
+  char buf[64];
+  bool signalled = false;
+  while (g_resize_pipe[0] >= 0 && ::read(g_resize_pipe[0], buf, sizeof buf) > 0) signalled = true;
+  return signalled;
+}
+
+void NcursesTerminal::update_size() {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  if (ws.ws_row == LINES && ws.ws_col == COLS && shown_valid_) return;
+  resize_term(ws.ws_row, ws.ws_col);
+  // Redraw everything: the terminal may have reflowed or cleared its screen.
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  shown_valid_ = false;
+  cursor_visibility_ = -1;
+}
+
+void NcursesTerminal::redraw_after_resize() {
+  update_size();
+  if (have_video_) {
+    const VideoMemory video = last_video_;
+    present(video);  // waits there while the terminal is too small
+  }
+}
+
+void NcursesTerminal::read_input() {
+  uint8_t buf[4096];
+  const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(buf, static_cast<size_t>(n), steady_ms());
+    decoder_.mouse_reports().clear();  // no mouse driver yet: reports are dropped
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  // The terminal is gone (end of input or an error): end as on a hang-up.
+  restore();
+  ::signal(SIGHUP, SIG_DFL);
+  ::raise(SIGHUP);
+  std::_Exit(1);
+}
+
+bool NcursesTerminal::key_waiting(int timeout_ms) {
+  if (!active_) return false;
+  const int64_t deadline = steady_ms() + (timeout_ms > 0 ? timeout_ms : 0);
+  for (;;) {
+    int64_t now = steady_ms();
+    decoder_.flush_timeout(now);
+    if (!decoder_.keys().empty()) return true;
+    int64_t wait = deadline - now;
+    if (decoder_.pending()) wait = std::min(wait, decoder_.deadline_ms() - now);
+    if (wait < 0) wait = 0;
+    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+    const int ready = ::poll(p, 2, static_cast<int>(wait));
+    if (ready > 0 && (p[1].revents & POLLIN) && take_resize()) redraw_after_resize();
+    if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+    if (!decoder_.keys().empty()) return true;
+    now = steady_ms();
+    if (now >= deadline && !(decoder_.pending() && decoder_.deadline_ms() <= now)) {
+      // Time is up; an Esc whose delay has run out still counts.
+      decoder_.flush_timeout(now);
+      return !decoder_.keys().empty();
+    }
+  }
+}
+
+KeyEvent NcursesTerminal::read_key() {
+  while (!key_waiting(1000)) {
+    if (!active_) return plain_key(0x1B);  // no terminal left to read from
+  }
+  const KeyEvent e = decoder_.keys().front();
+  decoder_.keys().pop_front();
+  return e;
+}
+
+void NcursesTerminal::tone(int, int) {
+  if (!active_) return;
+  const int64_t now = steady_ms();
+  if (now - last_bell_ms_ < kBellGapMs) return;
+  last_bell_ms_ = now;
+  beep();
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalBackEnd> open_terminal() {
+  if (g_open_terminal != nullptr) return nullptr;  // one terminal per process
+  auto terminal = std::make_unique<NcursesTerminal>();
+  if (!terminal->open()) return nullptr;
+  return terminal;
+}
+
+}  // namespace bl
