@@ -107,6 +107,17 @@ TEST(TerminalCheck, FixedPaletteGetsTheNearestColours) {
   }
 }
 
+TEST(TerminalCheck, LocaleWithoutUtf8GetsAsciiLookalikes) {
+  Check check;
+  PtyHarness::Options options;
+  options.env.push_back("LC_ALL=C");
+  ASSERT_TRUE(check.start({}, options));
+  EXPECT_EQ(check.pty.row_text(char_row(0xC0)), "++++-++++++++-+++++++++++++#####");
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col)
+      ASSERT_LT(static_cast<uint32_t>(check.pty.cell(row, col).ch), 0x7Fu) << row << "," << col;
+}
+
 TEST(TerminalCheck, AdapterAnswersFollowTheTerminalsColours) {
   struct Case {
     const char* term;
