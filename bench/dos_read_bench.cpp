@@ -1,10 +1,10 @@
 // Sequential 320-byte reads through a DOS handle against `cat FILE > /dev/null`.
 // Usage: dos_read_bench [FILE]  (without FILE a 1 GiB file is made in the temporary
-// directory and removed afterwards). Both passes read the file once beforehand, so
-// both are timed on the page cache.
+// directory and removed afterwards). Both are timed on the page cache.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,11 +83,15 @@ int main(int argc, char** argv) {
     }
     made = true;
   }
-  time_cat(path);  // into the page cache
-  const double cat_s = time_cat(path);
+  // Best of three runs each, after one run that brings the file into the page cache;
+  // the machine may be busy with other work.
+  time_cat(path);
+  double cat_s = 1e9, dos_s = 1e9;
   int64_t total = 0;
-  time_dos_reads(path, &total);
-  const double dos_s = time_dos_reads(path, &total);
+  for (int run = 0; run < 3; ++run) {
+    cat_s = std::min(cat_s, time_cat(path));
+    dos_s = std::min(dos_s, time_dos_reads(path, &total));
+  }
   const double gib = static_cast<double>(total) / (1 << 30);
   std::printf("file: %s, %lld bytes\n", path.c_str(), static_cast<long long>(total));
   std::printf("cat FILE > /dev/null:          %.3f s  (%.2f GiB/s)\n", cat_s, gib / cat_s);

@@ -232,6 +232,7 @@ TEST_F(PosixDosTest, EnvironmentPathInDosFormAndBlorUnchanged) {
   EXPECT_EQ(d->getenv("PATH"), "C:\\TOOLS;C:\\MYBIN~1");
   EXPECT_EQ(d->getenv("BLOR"), "/SC:\\X /hy");
   EXPECT_EQ(d->getenv("NOTSET"), std::nullopt);
+  EXPECT_EQ(d->getenv("COMSPEC"), "C:\\COMMAND.COM");  // the stand-in, when none is set
 }
 
 TEST_F(PosixDosTest, CopyStandInCopiesContentsModeAndTime) {
