@@ -1,0 +1,121 @@
+// The search for the program's companion files, on a small in-memory directory tree.
+#include "setup/program_files.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace bl {
+namespace {
+
+// DOS with a fixed set of files (full DOS paths); find-first matches a name exactly or
+// NAME.* for any extension, and records what it was asked.
+class FileSetDos final : public Dos {
+ public:
+  std::set<std::string> files;
+  std::string cwd = "C:\\WORK";
+  std::optional<std::string> path;
+  std::string program = "C:\\TOOLS\\BYTELORE.EXE";
+  std::vector<std::string> asked;
+  std::vector<uint8_t> masks;
+
+  DosResult<FindEntry> find_first(std::string_view pattern, uint8_t mask, FindState&) override {
+    asked.emplace_back(pattern);
+    masks.push_back(mask);
+    const std::string p(pattern);
+    for (const auto& f : files) {
+      const bool any_ext = p.size() > 2 && p.ends_with(".*");
+      const std::string stem = any_ext ? p.substr(0, p.size() - 1) : p;
+      if (f == p || (any_ext && f.starts_with(stem) && f.find('\\', stem.size()) == std::string::npos))
+        return {{f.substr(f.rfind('\\') + 1), attr::archive, 1, {}}, DosError::none};
+    }
+    return {{}, DosError::no_more_files};
+  }
+  std::string current_directory() override { return cwd; }
+  std::optional<std::string> getenv(std::string_view name) override {
+    return name == "PATH" ? path : std::nullopt;
+  }
+  std::string program_path() override { return program; }
+
+  DosResult<int16_t> open(std::string_view, OpenMode) override { return {0, DosError::file_not_found}; }
+  DosResult<int16_t> create(std::string_view) override { return {0, DosError::access_denied}; }
+  DosError close(int16_t) override { return DosError::invalid_handle; }
+  DosResult<int64_t> seek(int16_t, int64_t, SeekFrom) override { return {0, DosError::invalid_handle}; }
+  DosResult<int32_t> read(int16_t, void*, int32_t) override { return {0, DosError::invalid_handle}; }
+  DosResult<int32_t> write(int16_t, const void*, int32_t) override { return {0, DosError::invalid_handle}; }
+  DosError set_size(int16_t, int64_t) override { return DosError::invalid_handle; }
+  DosResult<FileStamp> get_stamp(int16_t) override { return {{}, DosError::invalid_handle}; }
+  DosError set_stamp(int16_t, FileStamp) override { return DosError::invalid_handle; }
+  bool is_device(int16_t) override { return false; }
+  bool exists(std::string_view) override { return false; }
+  DosError remove(std::string_view) override { return DosError::file_not_found; }
+  DosResult<FindEntry> find_next(FindState&) override { return {{}, DosError::no_more_files}; }
+  int16_t current_drive() override { return 2; }
+  int16_t set_current_drive(int16_t) override { return 26; }
+  DosError set_current_directory(std::string_view) override { return DosError::none; }
+  int run_command(std::string_view) override { return 1; }
+  void set_critical_error_handler(CriticalErrorHandler*) override {}
+  void at_key_wait() override {}
+};
+
+TEST(ProgramFiles, StartDirectoryThenPathThenTheProgramsDirectory) {
+  struct Case {
+    std::set<std::string> files;
+    int16_t position;
+    std::string found;
+  };
+  const Case cases[] = {
+      {{"C:\\WORK\\BYTELORE.CFG", "C:\\BIN\\BYTELORE.CFG", "C:\\TOOLS\\BYTELORE.CFG"}, 1, "C:\\WORK\\BYTELORE.CFG"},
+      {{"C:\\BIN\\BYTELORE.CFG", "C:\\TOOLS\\BYTELORE.CFG"}, 3, "C:\\BIN\\BYTELORE.CFG"},
+      {{"D:\\UTIL\\BYTELORE.CFG", "C:\\TOOLS\\BYTELORE.CFG"}, 4, "D:\\UTIL\\BYTELORE.CFG"},
+      {{"C:\\TOOLS\\BYTELORE.CFG"}, 5, "C:\\TOOLS\\BYTELORE.CFG"},
+      {{}, 0, "BYTELORE.CFG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found);
+    FileSetDos dos;
+    dos.files = c.files;
+    dos.path = "C:\\DOS;C:\\BIN;D:\\UTIL";  // no ';' at its end
+    ProgramFiles pf(dos);
+    EXPECT_EQ(pf.find_program_file("BYTELORE.CFG"), c.position);
+    EXPECT_EQ(pf.found_path, c.found);
+    EXPECT_EQ(pf.search_list, "C:\\WORK;C:\\DOS;C:\\BIN;D:\\UTIL;C:\\TOOLS;");
+    for (const uint8_t m : dos.masks) EXPECT_EQ(m, 0x23);
+  }
+}
+
+TEST(ProgramFiles, EntriesAreJoinedWithOneBackslashAndEmptyOnesCount) {
+  FileSetDos dos;
+  dos.cwd = "C:\\";
+  dos.path = ";C:;BIN;C:\\LIB\\;";
+  dos.program = "A:\\BYTELORE.EXE";
+  ProgramFiles pf(dos);
+  EXPECT_EQ(pf.find_program_file("X.HLP"), 0);
+  EXPECT_EQ(pf.found_path, "X.HLP");
+  EXPECT_EQ(dos.asked, (std::vector<std::string>{"C:\\X.HLP", "C:X.HLP", "BIN\\X.HLP", "C:\\LIB\\X.HLP",
+                                                 "A:X.HLP"}));
+  dos.files = {"A:X.HLP"};
+  EXPECT_EQ(pf.find_program_file("X.HLP"), 6) << "the empty entry after C:\\ is counted";
+}
+
+TEST(ProgramFiles, ANameWithoutExtensionMatchesAnyAndNamesTheFileFound) {
+  FileSetDos dos;
+  dos.files = {"C:\\TOOLS\\BYTELORE.EXE"};
+  ProgramFiles pf(dos);
+  EXPECT_EQ(pf.find_program_file("BYTELORE"), 2);
+  EXPECT_EQ(dos.asked.back(), "C:\\TOOLS\\BYTELORE.*");
+  EXPECT_EQ(pf.found_path, "C:\\TOOLS\\BYTELORE.EXE");
+}
+
+TEST(ProgramFiles, TheListIsBuiltOnceForTheRun) {
+  FileSetDos dos;
+  ProgramFiles pf(dos);
+  pf.find_program_file("A.B");
+  dos.cwd = "C:\\ELSEWHERE";
+  dos.files = {"C:\\ELSEWHERE\\A.B"};
+  EXPECT_EQ(pf.find_program_file("A.B"), 0);
+  EXPECT_EQ(pf.search_list, "C:\\WORK;C:\\TOOLS;");
+}
+
+}  // namespace
+}  // namespace bl
