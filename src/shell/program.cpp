@@ -12,13 +12,15 @@ Program::Program(Platform& platform)
       main_menu_(ui_, main_screen_, file_, files_, help_),
       exit_menu_(ui_, file_, help_, *this),
       program_files_(platform.dos),
-      help_viewer_(ui_, help_, program_files_) {
+      help_viewer_(ui_, help_, program_files_),
+      viewer_(ui_, settings_, file_, page_window_, help_) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
   main_screen_.mark_window(ui_.messages.action_window, 3);
   main_screen_.mark_window(ui_.messages.message_window, 4);
   main_screen_.mark_window(page_window_.desc, 5);
+  main_screen_.mark_window(viewer_.dialog.desc, 6);
 }
 
 int Program::run(const std::vector<std::string>& arguments) {
@@ -44,6 +46,7 @@ int Program::run(int argc, const char* const* argv) {
 
 int16_t Program::run_function(int16_t choice) {
   switch (choice) {
+    case MainMenu::kView: return viewer_.view_mode();
     case MainMenu::kExit: return exit_menu_.exit_menu();
     default: return 0;
   }

@@ -20,6 +20,7 @@
 #include "viewer/file_operations.h"
 #include "viewer/page_window.h"
 #include "viewer/screen_background.h"
+#include "viewer/viewer.h"
 
 namespace bl {
 
@@ -55,6 +56,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   FileOperations& file_operations() { return files_; }
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
+  Viewer& viewer() { return viewer_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -84,6 +86,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   ExitMenu exit_menu_;
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
+  Viewer viewer_;
 
   int16_t start_drive_ = 2;
   std::string start_directory_;
