@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "viewer/page_view.h"
+#include "viewer/viewer_fixture.h"
+
+namespace bl::test {
+namespace {
+
+std::string as_string(const PageLine& l) { return std::string(l.begin(), l.end()); }
+
+std::string bytes_0_to(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>(i % 251);
+  return s;
+}
+
+TEST(PageLine, FullLineLayout) {
+  const uint8_t b[16] = {0x00, 0x07, 0x0D, 0xFF, 0x41, 0x42, 0x43, 0x44,
+                         0x1B, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0};
+  const std::string l = as_string(build_page_line(16, b, 16));
+  EXPECT_EQ(l.substr(0, 9), "     16 \xB3");
+  EXPECT_EQ(l.substr(9, 48), "00 07 0D FF\xB3" "41 42 43 44\xB3" "1B 80 90 A0\xB3" "B0 C0 D0 E0\xB3");
+  EXPECT_EQ(l[57], ' ');
+  // The bytes themselves, unchanged: every value is its own glyph.
+  EXPECT_EQ(l.substr(58), std::string(reinterpret_cast<const char*>(b), 16));
+}
+
+TEST(PageLine, ShortLastLineKeepsAllSeparators) {
+  const uint8_t b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::string l = as_string(build_page_line(992, b, 8));
+  EXPECT_EQ(l, std::string("    992 \xB3" "01 02 03 04\xB3" "05 06 07 08\xB3") + std::string(11, ' ') + "\xB3" +
+                   std::string(11, ' ') + "\xB3 " + "\x01\x02\x03\x04\x05\x06\x07\x08" + std::string(8, ' '));
+}
+
+TEST(PageLine, OffsetColumnNeverSpillsAndNeverLies) {
+  struct Case {
+    int64_t offset;
+    const char* shown;
+  } cases[] = {
+      {0, "      0 "},
+      {100, "    100 "},
+      {9999999, "9999999 "},
+      {12345678, "12345678"},            // eight digits fill the column, separator right behind
+      {99999999, "99999999"},
+      {100000000, "\xAF" "0000000"},     // from nine digits on: the last seven behind »
+      {5368709120, "\xAF" "8709120"},
+      {std::numeric_limits<int64_t>::max() / 16 * 16, "\xAF" "4775792"},
+  };
+  for (const auto& c : cases) {
+    const std::string l = as_string(build_page_line(c.offset, nullptr, 0));
+    EXPECT_EQ(l.substr(0, 8), c.shown) << c.offset;
+    EXPECT_EQ(static_cast<uint8_t>(l[8]), 0xB3) << c.offset;
+  }
+}
+
+TEST(PageLine, ParseOffsetAsTyped) {
+  struct Case {
+    const char* text;
+    int64_t value;
+  } cases[] = {{"abc", 0},      {"", 0},     {"-50", -50}, {"  42x7", 42}, {"+16", 16},
+               {"5368709120", 5368709120},  {"99999999999999999999999", std::numeric_limits<int64_t>::max()}};
+  for (const auto& c : cases) EXPECT_EQ(parse_offset(c.text), c.value) << c.text;
+}
+
+struct PageViewTest : ViewerTest {
+  PageView& page = viewer.page;
+  void draw_at(int64_t offset) {
+    file.page_offset = offset;
+    page.draw_page();
+  }
+};
+
+TEST_F(PageViewTest, FirstPageOfThousandBytes) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  draw_at(0);
+  for (int j = 0; j < 20; ++j) EXPECT_EQ(std::stoi(line(j).substr(0, 7)), 16 * j) << j;
+  EXPECT_EQ(line(1).substr(9, 11), "10 11 12 13");
+  EXPECT_EQ(file.page_length, 320);
+  EXPECT_EQ(file.loaded_offset, 0);
+  // The file position is left at the page's start.
+  EXPECT_EQ(ui.platform.dos.seek(file.handle, 0, SeekFrom::current).value, 0);
+  EXPECT_EQ(attr_at(ui.video, 40, 12), page.page_attr());
+}
+
+TEST_F(PageViewTest, LastPageHasThreeLinesAndBlankRest) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  draw_at(0);
+  draw_at(960);
+  EXPECT_EQ(line(0).substr(0, 8), "    960 ");
+  EXPECT_EQ(line(1).substr(0, 8), "    976 ");
+  EXPECT_EQ(line(2), as_string(build_page_line(992, reinterpret_cast<const uint8_t*>(bytes_0_to(1000).data()) + 992, 8)));
+  for (int x : {11, 23, 35, 47, 59}) EXPECT_EQ(ui.video.at(x, 6).ch, 0xB3) << x;
+  for (int y = 7; y <= 23; ++y) EXPECT_EQ(row_text(ui.video, y, 3, 77), std::string(75, ' ')) << y;
+}
+
+TEST_F(PageViewTest, PageAtFileSizeIsBlank) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  draw_at(0);
+  draw_at(1000);
+  EXPECT_EQ(file.page_length, 0);
+  for (int y = 4; y <= 23; ++y) EXPECT_EQ(row_text(ui.video, y, 3, 77), std::string(75, ' ')) << y;
+}
+
+TEST_F(PageViewTest, OddOffsetAndTheLoadedPageIsNotDrawnAgain) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  draw_at(100);
+  EXPECT_EQ(line(0).substr(0, 8), "    100 ");
+  EXPECT_EQ(line(1).substr(0, 8), "    116 ");
+  EXPECT_EQ(line(19).substr(0, 8), "    404 ");
+  EXPECT_EQ(line(0).substr(9, 2), "64");
+  ui.screen.put_char(40, 10, '#');
+  page.draw_page();
+  EXPECT_EQ(ui.video.at(40, 10).ch, '#');
+}
+
+TEST_F(PageViewTest, SearchLineWithAndWithoutLastFound) {
+  open("x");
+  open_page_window();
+  settings.search_string = "a\x1B[2J~";
+  file.last_found = -1;
+  page.draw_search_status();
+  const std::string empty = cp437("┤ SEARCH FOR═\x10") + "a\x1B[2J~" + std::string(16, ' ') +
+                            cp437("LAST FOUND AT═\x10         ├") + std::string(13, '\xC4');
+  EXPECT_EQ(search_line(), empty);
+  file.last_found = 4711;
+  page.draw_search_status();
+  EXPECT_EQ(row_text(ui.video, 24, 55, 64), cp437("4711     ├"));
+  // A last match of eleven digits moves the "├" behind it; a shorter one puts it back.
+  file.last_found = 12345678901;
+  page.draw_search_status();
+  EXPECT_EQ(row_text(ui.video, 24, 55, 67), cp437("12345678901├─"));
+  file.last_found = 7;
+  page.draw_search_status();
+  EXPECT_EQ(search_line(), empty.substr(0, 51) + "7        " + empty.substr(60));
+}
+
+TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
+  open("");
+  std::filesystem::resize_file(host(), 5368709120 + 64);
+  reopen();
+  open_page_window();
+  draw_at(5368709120);
+  EXPECT_EQ(line(0).substr(0, 9), "\xAF" "8709120\xB3");
+  EXPECT_EQ(line(3).substr(0, 9), "\xAF" "8709168\xB3");
+  EXPECT_EQ(line(4), std::string(74, ' '));
+  EXPECT_EQ(page.go_to_width(), 10);
+}
+
+TEST_F(PageViewTest, GoToField) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  draw_at(0);
+  keys().push_scan(scan::CtrlEnd);
+  type("123\r");
+  page.go_to_offset();
+  EXPECT_EQ(file.page_offset, 123);
+  type("99");
+  keys().push_char(0x1B);
+  page.go_to_offset();
+  EXPECT_EQ(file.page_offset, 123);  // Esc keeps the offset
+  EXPECT_EQ(row_text(ui.video, 25, 1, 10), cp437("ESC\x10" "Cancel"));
+}
+
+TEST_F(PageViewTest, GoToFieldOfALargeFileTakesEveryDigit) {
+  open("");
+  std::filesystem::resize_file(host(), 12345678901);
+  reopen();
+  open_page_window();
+  draw_at(0);
+  keys().push_scan(scan::CtrlEnd);
+  type("12345678896\r");
+  page.go_to_offset();
+  EXPECT_EQ(file.page_offset, 12345678896);
+  EXPECT_EQ(file.loaded_offset, kNoPage);  // the wide field covered the hex: drawn again
+}
+
+TEST_F(PageViewTest, FileThatShrankShowsWhatIsThere) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  draw_at(960);
+  // Another program cuts the file; the next key wait drops what the handle had cached.
+  std::filesystem::resize_file(host(), 970);
+  ui.platform.dos.at_key_wait();
+  file.loaded_offset = kNoPage;
+  page.draw_page();
+  EXPECT_EQ(file.page_length, 10);
+  EXPECT_EQ(line(0).substr(0, 8), "    960 ");
+  EXPECT_EQ(line(1), std::string(74, ' '));
+  std::filesystem::resize_file(host(), 0);
+  ui.platform.dos.at_key_wait();
+  file.loaded_offset = kNoPage;
+  page.draw_page();
+  EXPECT_EQ(file.page_length, 0);
+  EXPECT_EQ(line(0), std::string(74, ' '));
+}
+
+}  // namespace
+}  // namespace bl::test

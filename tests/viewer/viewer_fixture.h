@@ -1,0 +1,95 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "help/help_context.h"
+#include "platform/cp437.h"
+#include "screen/ui.h"
+#include "screen/ui_fixture.h"
+#include "setup/settings.h"
+#include "support/test_platform.h"
+#include "viewer/current_file.h"
+#include "viewer/page_window.h"
+#include "viewer/viewer.h"
+
+namespace bl::test {
+
+// The viewer on real files in a temporary C:\, with the page window's records as the
+// program holds them. Message boxes are recorded as they appear.
+struct ViewerTest : ::testing::Test {
+  std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
+  Ui ui{tp->platform()};
+  Settings settings;
+  CurrentFile file;
+  PageWindow window;
+  HelpContext help;
+  Viewer viewer{ui, settings, file, window, help};
+  ScreenSpy spy;
+  std::vector<std::string> messages;  // the lines of each message box, joined by '~'
+  VideoMemory last_wait;              // the screen as the last key wait saw it
+  bool message_seen_ = false;
+
+  ViewerTest() {
+    ui.keys.set_mouse(&spy);
+    spy.on_poll = [this] { watch(); };
+  }
+
+  void watch() {
+    last_wait = ui.video;
+    const WindowDesc& m = ui.messages.message_window;
+    if (!m.is_open()) {
+      message_seen_ = false;
+      return;
+    }
+    if (message_seen_) return;
+    message_seen_ = true;
+    std::string text;
+    for (int y = m.y + 1; y <= m.y + m.rows; ++y) {
+      std::string line = row_text(ui.video, y, m.x + 1, m.x + m.width);
+      trim_right(line);
+      text += line + "~";
+    }
+    messages.push_back(text);
+  }
+
+  // Opens a file as open_file does: handle, path, size from a seek to the end, the page
+  // at 0 and nothing loaded, no match, empty history.
+  void open(const std::string& contents, const std::string& name = "DATA.BIN") {
+    tp->dir->write(name, contents);
+    reopen(name);
+  }
+  void reopen(const std::string& name = "DATA.BIN") {
+    Dos& dos = ui.platform.dos;
+    if (file.handle > 0) dos.close(file.handle);
+    const std::string path = "C:\\" + name;
+    const auto r = dos.open(path, OpenMode::read_write);
+    ASSERT_TRUE(r.ok()) << path;
+    file.handle = r.value;
+    file.full_path = path;
+    file.file_size = dos.seek(file.handle, 0, SeekFrom::end).value;
+    file.page_offset = 0;
+    file.loaded_offset = kNoPage;
+    file.last_found = kNoPage;
+    file.found_count = 0;
+    file.search_restart = true;
+  }
+  std::filesystem::path host(const std::string& name = "DATA.BIN") const { return tp->dir->path() / name; }
+  std::string contents(const std::string& name = "DATA.BIN") const { return tp->dir->read(name); }
+
+  void open_page_window() { ui.windows.menu_window(1, window.desc, window.title, window.items); }
+  // Page line j (0..19) as its 74 characters.
+  std::string line(int j) const { return row_text(ui.video, 4 + j, 3, 76); }
+  std::string search_line() const { return row_text(ui.video, 24, 4, 77); }
+  KeyEvent& last_key() { return ui.keys.last_key; }
+
+  ScriptedKeyboard& keys() { return tp->keyboard; }
+  void type(const std::string& text) { keys().push_text(text); }
+  void press(int16_t scan_code) { keys().push_scan(scan_code); }
+  int beeps() const { return tp->speaker.beeps; }
+};
+
+}  // namespace bl::test
