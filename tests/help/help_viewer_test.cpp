@@ -70,6 +70,11 @@ class HelpViewerTest : public ::testing::Test {
     return 0;
   }
   std::string label() const { return row(bottom_row(), 57, 76); }
+  std::string screen_text() const {
+    std::string text;
+    for (int y = 1; y <= 25; ++y) text += row(y) + "\n";
+    return text;
+  }
   std::string title() const { return row(top_row(), 4, 76); }
   int new_beeps() const { return tp->speaker.beeps - beeps_before; }
 
@@ -264,6 +269,18 @@ TEST_F(HelpViewerTest, ShortPagesSitInTheMiddleAndShowTheirTranslations) {
   ASSERT_FALSE(show(2));
   EXPECT_EQ(top_row(), (20 - 1) / 2 + 2);
   EXPECT_EQ(ch(78, top_row() + 1), 0x04) << "a one-line page shows a diamond for its bar";
+}
+
+TEST_F(HelpViewerTest, ATildeInAFullLeafKeepsTheLeafInItsFrame) {
+  std::string page = "1 Full\nleft~right";
+  for (int i = 2; i <= 20; ++i) page += "\nline " + std::to_string(i);
+  install(help_file({"0 Index", page}));
+  ASSERT_FALSE(show(1));
+  EXPECT_EQ(bottom_row() - top_row() - 1, 20);
+  EXPECT_EQ(row(top_row() + 1, 4, 8), "left ");
+  EXPECT_EQ(row(top_row() + 2, 4, 8), "right");
+  EXPECT_EQ(row(top_row() + 20, 4, 11), "line 19 ") << "the extra line pushes the last one out";
+  EXPECT_EQ(screen_text().find("Menu too wide"), std::string::npos);
 }
 
 TEST_F(HelpViewerTest, F1FromAKeyWaitShowsHelpAndTheWaitGoesOn) {
