@@ -31,7 +31,7 @@ struct ViewerTest : ::testing::Test {
   ScreenSpy spy;
   std::vector<std::string> messages;  // the lines of each message box, joined by '~'
   VideoMemory last_wait;              // the screen as the last key wait saw it
-  bool message_seen_ = false;
+  int message_reads_ = -1;  // keys read when the last message was recorded
 
   ViewerTest() {
     ui.keys.set_mouse(&spy);
@@ -40,13 +40,10 @@ struct ViewerTest : ::testing::Test {
 
   void watch() {
     last_wait = ui.video;
+    // Each message box takes one key, so a box seen after another key is a new one.
     const WindowDesc& m = ui.messages.message_window;
-    if (!m.is_open()) {
-      message_seen_ = false;
-      return;
-    }
-    if (message_seen_) return;
-    message_seen_ = true;
+    if (!m.is_open() || tp->keyboard.reads == message_reads_) return;
+    message_reads_ = tp->keyboard.reads;
     std::string text;
     for (int y = m.y + 1; y <= m.y + m.rows; ++y) {
       std::string line = row_text(ui.video, y, m.x + 1, m.x + m.width);

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "search/literal_walk.h"
+#include "viewer/viewer_fixture.h"
+
+namespace bl::test {
+namespace {
+
+struct SearchTest : ViewerTest {
+  SearchEngine& engine = viewer.engine;
+  void start(const std::string& data, const std::string& pattern) {
+    open(data);
+    settings.search_string = pattern;
+    open_page_window();
+    viewer.page.draw_page();
+  }
+  uint8_t hex_attr(int64_t offset) const {
+    const int64_t p = offset - file.loaded_offset;
+    return attr_at(ui.video, 12 + 3 * static_cast<int>(p % 16), 4 + static_cast<int>(p / 16));
+  }
+  uint8_t char_attr(int64_t offset) const {
+    const int64_t p = offset - file.loaded_offset;
+    return attr_at(ui.video, 61 + static_cast<int>(p % 16), 4 + static_cast<int>(p / 16));
+  }
+  uint8_t bar() const { return static_cast<uint8_t>(window.desc.bar_attr); }
+};
+
+TEST_F(SearchTest, MatchAcrossTheFirstBlockSeamIsFoundAndShown) {
+  std::string data(1000, '.');
+  data.replace(315, 10, "0123456789");
+  start(data, "0123456789");
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 315);
+  EXPECT_EQ(file.page_offset, 304);  // the match did not fit the page at 0
+  EXPECT_EQ(file.loaded_offset, 304);
+  for (int64_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(hex_attr(315 + k), bar()) << k;
+    EXPECT_EQ(char_attr(315 + k), bar()) << k;
+  }
+  EXPECT_NE(hex_attr(314), bar());
+  EXPECT_NE(hex_attr(325), bar());
+  EXPECT_EQ(row_text(ui.video, 24, 55, 58), "315 ");
+  EXPECT_EQ(file.found_count, 1);
+  EXPECT_EQ(file.found_history[0], 315);
+}
+
+TEST_F(SearchTest, CaseInsensitiveLettersOnly) {
+  start("..ABC..Abc..aBc..\xE1\xE2\xE3..", "abc");
+  const int64_t expected[] = {2, 7, 12};
+  for (int64_t at : expected) {
+    engine.search_forward();
+    EXPECT_EQ(file.last_found, at);
+  }
+  // Bytes 80h-FFh are compared unchanged: E1h is not C1h.
+  settings.search_string = "\xC1\xC2";
+  file.last_found = -1;
+  keys().push_char(' ');
+  engine.search_forward();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " String \"\xC1\xC2\" not found!~");
+  settings.case_sensitive = 1;
+  settings.search_string = "Abc";
+  file.last_found = -1;
+  file.search_restart = true;
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 7);
+}
+
+TEST_F(SearchTest, ZeroBytesNeverMatch) {
+  std::string data(2000, '\0');
+  data[1500] = 'Z';
+  start(data, "Z");
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 1500);
+  keys().push_char(' ');
+  engine.search_forward();
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(file.last_found, 1500);
+}
+
+TEST_F(SearchTest, FirstSearchAtZeroAndAfterTheDialogFromOne) {
+  start("abab", "ab");
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 0);
+  EXPECT_FALSE(file.search_restart);
+  press(scan::F10);
+  viewer.dialog.search_dialog(2);
+  EXPECT_EQ(file.last_found, -1);
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 2);
+}
+
+TEST_F(SearchTest, NotFoundFromTheLastMatchKeepsPageAndHighlight) {
+  std::string data(3000, '-');
+  data.replace(2000, 3, "end");
+  start(data, "end");
+  engine.search_forward();
+  ASSERT_EQ(file.last_found, 2000);
+  const VideoMemory before = ui.video;
+  const int64_t loaded = file.loaded_offset;
+  const auto page = file.page_buffer;
+  keys().push_char(' ');
+  engine.search_forward();
+  EXPECT_EQ(messages, std::vector<std::string>{" String \"end\" not found!~"});
+  EXPECT_EQ(file.last_found, 2000);
+  EXPECT_EQ(file.loaded_offset, loaded);
+  EXPECT_EQ(file.page_buffer, page);
+  EXPECT_EQ(changed_outside_clock(before, ui.video), 0);
+  EXPECT_EQ(file.found_count, 1);
+}
+
+TEST_F(SearchTest, BackwardStepsAndTheirEnd) {
+  std::string data(1000, '.');
+  for (int at : {10, 50, 90}) data.replace(at, 2, "hi");
+  start(data, "hi");
+  for (int i = 0; i < 3; ++i) engine.search_forward();
+  EXPECT_EQ(file.last_found, 90);
+  engine.search_backward();
+  EXPECT_EQ(file.last_found, 50);
+  EXPECT_EQ(hex_attr(50), bar());
+  EXPECT_NE(hex_attr(90), bar());
+  engine.search_backward();
+  EXPECT_EQ(file.last_found, 10);
+  keys().push_char(' ');
+  engine.search_backward();
+  EXPECT_EQ(messages, std::vector<std::string>{" String \"hi\" not found!~"});
+  // A forward search after the steps goes on from the match shown.
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 50);
+}
+
+TEST_F(SearchTest, BackwardWithoutHistoryCollectsThePage) {
+  std::string data(1000, '.');
+  for (int at : {10, 50, 400}) data.replace(at, 2, "hi");
+  start(data, "hi");
+  file.last_found = -1;
+  engine.search_backward();
+  EXPECT_EQ(file.last_found, 50);  // the last but one of 10, 50, 400
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SearchTest, BackwardRebuildThatRunsOutEndsWithOneMessage) {
+  std::string data(1000, '.');
+  for (int at : {10, 50}) data.replace(at, 2, "hi");
+  start(data, "hi");
+  file.last_found = -1;
+  keys().push_char(' ');
+  engine.search_backward();
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(file.last_found, 10);  // 50 is on screen; the one before it is shown
+
+  start(std::string(1000, '.'), "hi");
+  file.last_found = -1;
+  keys().push_char(' ');
+  engine.search_backward();
+  EXPECT_EQ(messages.size(), 2u);  // one more, not two
+}
+
+TEST_F(SearchTest, HistoryWrapsAt199) {
+  std::string data;
+  for (int i = 0; i < 250; ++i) data += "x.";
+  start(data, "x");
+  for (int i = 0; i < 250; ++i) engine.search_forward();
+  EXPECT_EQ(file.last_found, 498);
+  EXPECT_EQ(file.found_count, 250 - 199);
+  EXPECT_EQ(file.found_history[0], 2 * 199);
+  EXPECT_EQ(file.found_history[50], 2 * 249);
+  EXPECT_EQ(file.found_history[198], 2 * 198);
+}
+
+TEST_F(SearchTest, BlockWithoutNullStandInIsCutAtItsFirstZero) {
+  // Block 0 holds every value 1..253 and a 00h at 253; the match at 260 lies behind that
+  // 00h and before the next block's start (318): the walk never finds it.
+  std::string data;
+  for (int v = 1; v <= 253; ++v) data += static_cast<char>(v);
+  data += std::string(67, '\0');
+  data.replace(260, 2, "\xFE\xFE");
+  data += std::string(200, '.');
+  start(data, "\xFE\xFE");
+  keys().push_char(' ');
+  keys().push_char(' ');
+  engine.search_forward();
+  EXPECT_EQ(messages, (std::vector<std::string>{" Bad Null Search~", " String \"\xFE\xFE\" not found!~"}));
+  // Before the 00h the block is searched as usual, after the message.
+  data.replace(253, 2, "\xFE\xFE");
+  start(data, "\xFE\xFE");
+  keys().push_char(' ');
+  engine.search_forward();
+  EXPECT_EQ(file.last_found, 253);
+  EXPECT_EQ(messages.size(), 3u);
+}
+
+TEST_F(SearchTest, SearchStringOfControlBytesInTheMessage) {
+  start("plain", "\x1B[2J\r\x9B~");
+  keys().push_char(' ');
+  engine.search_forward();
+  ASSERT_EQ(messages.size(), 1u);
+  // "~" would end the box's line: it is shown as "≈"; the rest are glyphs.
+  EXPECT_EQ(messages[0], " String \"\x1B[2J\r\x9B\xF7\" not found!~");
+}
+
+TEST_F(SearchTest, AgreesWithTheLiteralWalkOnMixedData) {
+  std::mt19937 rng(7);
+  std::string data;
+  while (data.size() < 700'000) {
+    switch (rng() % 4) {
+      case 0: for (int i = 0; i < 300; ++i) data += static_cast<char>(rng()); break;
+      case 1: data += std::string(rng() % 400, '\0'); break;
+      case 2: for (int i = 0; i < 50; ++i) data += (rng() % 2) ? "abCab" : "xAB"; break;
+      default: data += "ab"; break;
+    }
+  }
+  for (bool fold : {false, true}) {
+    LiteralWalk oracle{data, "ab", "", fold};
+    open(data);
+    settings.search_string = "ab";
+    settings.case_sensitive = fold ? 0 : 1;
+    open_page_window();
+    int64_t start = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const int64_t expected = oracle.search(start);
+      if (expected < 0) break;
+      engine.search_forward();
+      ASSERT_EQ(file.last_found, expected) << "search " << i << (fold ? " folded" : "");
+      start = expected + 1;
+    }
+    ui.windows.menu_window(30, window.desc, window.title, window.items);
+  }
+}
+
+}  // namespace
+}  // namespace bl::test
