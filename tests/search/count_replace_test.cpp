@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "search/literal_walk.h"
+#include "viewer/viewer_fixture.h"
+
+namespace bl::test {
+namespace {
+
+struct CountReplaceTest : ViewerTest {
+  CountReplace& counter = viewer.counter;
+  void start(const std::string& data, const std::string& pattern, const std::string& with = "") {
+    open(data);
+    settings.search_string = pattern;
+    settings.replace_string = with;
+    open_page_window();
+    file.page_offset = 640 < data.size() ? 640 : 0;
+    viewer.page.draw_page();
+  }
+  // Replace runs from the dialog's replace form, which is open meanwhile.
+  void replace() {
+    viewer.dialog.replace_form = true;
+    keys().push_char(' ');
+    counter.replace_all();
+    viewer.dialog.replace_form = false;
+    ui.platform.dos.at_key_wait();  // what the next key wait does: the file is written out
+  }
+  void count() {
+    keys().push_char(' ');
+    counter.count_occurrences();
+  }
+};
+
+TEST_F(CountReplaceTest, CountsOverlapsAndEveryByte) {
+  struct Case {
+    std::string data, pattern;
+    int64_t expected;
+  } cases[] = {{"aaaa", "aa", 3},
+               {std::string(1000, 'q'), "q", 1000},
+               {std::string(1000, 'q'), "qq", 999},
+               {"abc ABC aBc", "abc", 3},
+               {"nothing here", "xyz", 0}};
+  for (const Case& c : cases) {
+    start(c.data, c.pattern);
+    count();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), " String \"" + c.pattern + "\" occurs " + std::to_string(c.expected) + " times~")
+        << c.pattern;
+    EXPECT_EQ(file.page_offset, 0);
+    EXPECT_EQ(file.loaded_offset, kNoPage);
+  }
+}
+
+TEST_F(CountReplaceTest, ReplacementsAndTheirMessage) {
+  struct Case {
+    std::string data, pattern, with;
+    int16_t case_sensitive;
+    std::string result;
+    int64_t changes;
+  } cases[] = {{"aaa", "aa", "bc", 1, "bbc", 2},
+               {"abc ABC aBC", "abc", "xyz", 0, "xyz xyz xyz", 3},
+               {"abc ABC aBC", "abc", "xyz", 1, "xyz ABC aBC", 1},
+               {std::string("a\0b\0a", 5), "a", "Z", 1, std::string("Z\0b\0Z", 5), 2}};
+  for (const Case& c : cases) {
+    start(c.data, c.pattern, c.with);
+    settings.case_sensitive = c.case_sensitive;
+    replace();
+    EXPECT_EQ(contents(), c.result) << c.data;
+    EXPECT_EQ(messages.back(), " Search and Replace Done - " + std::to_string(c.changes) + " changes~");
+    EXPECT_EQ(file.page_offset, 0);
+  }
+}
+
+TEST_F(CountReplaceTest, NoOccurrenceWritesNothing) {
+  start(std::string(5000, 'x'), "yy", "zz");
+  const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::filesystem::last_write_time(host(), stamp);
+  replace();
+  EXPECT_EQ(messages.back(), " Search and Replace Done - 0 changes~");
+  EXPECT_EQ(std::filesystem::last_write_time(host()), stamp);
+  EXPECT_EQ(contents(), std::string(5000, 'x'));
+}
+
+TEST_F(CountReplaceTest, PageAtZeroAfterwards) {
+  std::string data(2000, '.');
+  data.replace(1500, 2, "ab");
+  start(data, "ab", "AB");
+  replace();
+  viewer.page.draw_page();
+  EXPECT_EQ(line(0).substr(0, 8), "      0 ");
+}
+
+TEST_F(CountReplaceTest, EmptySearchStringOpensTheDialog) {
+  start("abc", "");
+  press(scan::F10);
+  counter.count_occurrences();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(viewer.dialog.desc.is_open());
+}
+
+TEST_F(CountReplaceTest, ManySeamsInALargeFileMatchAnIndependentCount) {
+  // About 3 MB: many windows of the walk, and occurrences on every kind of seam.
+  std::mt19937 rng(11);
+  std::string data;
+  while (data.size() < 3'000'000) {
+    const auto r = rng() % 3;
+    if (r == 0) data += "xyxyx";
+    else if (r == 1) data += static_cast<char>('x' + rng() % 3);
+    else data += static_cast<char>(rng());
+  }
+  for (const std::string pattern : {"xyx", "x", "yxyxy", "XYX"}) {
+    int64_t expected = 0;
+    for (size_t i = 0; i + pattern.size() <= data.size(); ++i)
+      expected += data.compare(i, pattern.size(), pattern) == 0 ? 1 : 0;
+    start(data, pattern);
+    settings.case_sensitive = 1;
+    count();
+    EXPECT_EQ(messages.back(), " String \"" + pattern + "\" occurs " + std::to_string(expected) + " times~");
+  }
+}
+
+TEST_F(CountReplaceTest, AgreesWithTheLiteralWalk) {
+  // Random data with runs of the pattern, zeros, and blocks that leave no stand-in for
+  // 00h (each of those shows its message).
+  std::mt19937 rng(3);
+  std::string data;
+  while (data.size() < 600'000) {
+    switch (rng() % 5) {
+      case 0: for (int i = 0; i < 256; ++i) data += static_cast<char>(rng()); break;
+      case 1: data += std::string(rng() % 300, '\0'); break;
+      case 2: for (int i = 0; i < 40; ++i) data += (rng() % 2) ? "aAb" : "ab"; break;
+      case 3: {
+        for (int v = 1; v <= 253; ++v) data += static_cast<char>(v);
+        data += '\0';
+        data += "abab";
+        break;
+      }
+      default: data += "ba"; break;
+    }
+  }
+  for (bool fold : {false, true}) {
+    LiteralWalk oracle{data, "ab", "Ab", fold, true};
+    const int64_t occurrences = oracle.count_or_replace(false);
+    const int count_messages = oracle.messages;
+    oracle.messages = 0;
+    const int64_t changes = oracle.count_or_replace(true);
+    ASSERT_GT(count_messages, 0);
+
+    start(data, "ab", "Ab");
+    settings.case_sensitive = fold ? 0 : 1;
+    viewer.dialog.replace_form = true;  // the replacement takes part in the stand-in choice
+    for (int i = 0; i < count_messages; ++i) keys().push_char(' ');
+    count();
+    EXPECT_EQ(messages.back(), " String \"ab\" occurs " + std::to_string(occurrences) + " times~");
+    EXPECT_EQ(static_cast<int>(messages.size()), count_messages + 1);
+
+    for (int i = 0; i < oracle.messages; ++i) keys().push_char(' ');
+    replace();
+    EXPECT_EQ(messages.back(), " Search and Replace Done - " + std::to_string(changes) + " changes~");
+    EXPECT_TRUE(contents() == oracle.data) << (fold ? "folded" : "exact");
+    messages.clear();
+  }
+}
+
+}  // namespace
+}  // namespace bl::test
