@@ -239,7 +239,7 @@ void SearchDialog::search_dialog(int16_t leaf) {
   Edit e;
   e.leaf = leaf;
   e.n = static_cast<int>(text().size());
-  const int page_top = window_.origin_y;
+  const int page_top = (window_.desc.y + 1);
   desc.y = static_cast<int16_t>(file_.cursor_row < 1 ? page_top + file_.cursor_row + 1
                                                      : page_top + file_.cursor_row - 4);
   desc.fill_attr = slot_mark(6);

@@ -79,8 +79,8 @@ uint8_t PageView::page_attr() const { return static_cast<uint8_t>(window_.desc.t
 void PageView::blank_interior(uint8_t attr) {
   Screen& s = ui_.screen;
   for (int j = 0; j < kPageLines; ++j)
-    for (int x = window_.origin_x + 1; x <= window_.origin_x + 75; ++x)
-      s.put_cell(x, window_.origin_y + j, attr, ' ');
+    for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
+      s.put_cell(x, (window_.desc.y + 1) + j, attr, ' ');
 }
 
 void PageView::draw_page() {
@@ -91,8 +91,8 @@ void PageView::draw_page() {
   Screen& s = ui_.screen;
   const uint8_t attr = page_attr();
   for (int j = 0; j < kPageLines; ++j)
-    for (int x = window_.origin_x + 1; x <= window_.origin_x + 75; ++x)
-      s.put_attr(x, window_.origin_y + j, attr);
+    for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
+      s.put_attr(x, (window_.desc.y + 1) + j, attr);
 
   // One read of the page; the position is left at its start for edit mode's write-back.
   Dos& dos = ui_.platform.dos;
@@ -111,7 +111,7 @@ void PageView::draw_page() {
     const int at = kLineBytes * j;
     const PageLine line = build_page_line(file_.page_offset + at, file_.page_buffer.data() + at,
                                           std::min(kLineBytes, got - at));
-    s.put_chars(window_.origin_x + 1, window_.origin_y + j, line.data(), kPageLineLength);
+    s.put_chars(window_.desc.x + 1, (window_.desc.y + 1) + j, line.data(), kPageLineLength);
   }
 }
 
@@ -119,12 +119,12 @@ void PageView::draw_search_status() {
   static const std::string line =
       cp437("┤ SEARCH FOR═\x10                      LAST FOUND AT═\x10         ├");
   Screen& s = ui_.screen;
-  const int y = window_.origin_y + kPageLines;
-  const int x = window_.origin_x + 2;  // column 4
+  const int y = (window_.desc.y + 1) + kPageLines;
+  const int x = window_.desc.x + 2;  // column 4
   s.put_text(x, y, line);
   // A last match of ten digits or more pushes the "├" to the right; the frame behind the
   // text is put back first so that no digit of a longer number remains.
-  const int frame_end = window_.origin_x + 75;
+  const int frame_end = window_.desc.x + 75;
   for (int c = x + static_cast<int>(line.size()); c <= frame_end; ++c) s.put_char(c, y, kHorizontal);
 
   const std::string& str = settings_.search_string;
@@ -148,8 +148,8 @@ void PageView::go_to_offset() {
   ui_.messages.show_keyhelp(
       cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End"));
   FieldSpec spec;
-  spec.x = static_cast<int16_t>(window_.origin_x + 1);
-  spec.y = window_.origin_y;
+  spec.x = static_cast<int16_t>(window_.desc.x + 1);
+  spec.y = (window_.desc.y + 1);
   spec.width = go_to_width();
   spec.max_length = spec.width;
   spec.attr = 0x0F;

@@ -121,7 +121,7 @@ int16_t ViewMode::view_mode() {
   const int marker_x = d.x + d.width + 1;
   int16_t result = -1;
   while (result < 0) {
-    const int marker_y = window_.origin_y + marker_row(file_.page_offset, file_.file_size);
+    const int marker_y = (window_.desc.y + 1) + marker_row(file_.page_offset, file_.file_size);
     s.put_char(marker_x, marker_y, 0x04);
     page_.draw_page();
     help_.set_help_leaf(0);

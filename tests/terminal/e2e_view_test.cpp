@@ -1,0 +1,108 @@
+// The real program in a pseudo-terminal: View on a sample file, paging, go-to, setting a
+// search string, the highlighted match and the count's message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace bl::test {
+namespace {
+
+struct ViewFolder {
+  ViewFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-view-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path = templ;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 4000; ++i) data += static_cast<char>(rng());
+    data.replace(2000, 6, "NEEDLE");
+    data.replace(3100, 6, "NEEDLE");
+    std::ofstream(path / "sample.bin", std::ios::binary) << data;
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~ViewFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path, old;
+  std::string data;
+};
+
+constexpr const char* kPgDn = "\x1B[6~";
+constexpr const char* kF3 = "\x1BOR";
+constexpr const char* kF4 = "\x1BOS";
+constexpr const char* kF5 = "\x1B[15~";
+constexpr const char* kF6 = "\x1B[17~";
+constexpr const char* kF10 = "\x1B[21~";
+
+TEST(EndToEnd, ViewPageGoToSearchAndCount) {
+  ViewFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin", "/G0"}));
+  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
+  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
+  pty.wait_quiet();
+
+  pty.send("V");
+  ASSERT_TRUE(pty.wait_for_text("SEARCH FOR")) << pty.screen_text();
+  pty.wait_quiet();
+  EXPECT_EQ(pty.row_text(3).rfind("││      0 │", 0), 0u) << pty.screen_text();
+  EXPECT_NE(pty.row_text(24).find("F3►GoTo"), std::string::npos) << pty.screen_text();
+
+  const size_t before = pty.output().size();
+  pty.send(kPgDn);
+  ASSERT_TRUE(pty.wait_for_row(3, "││    320 │")) << pty.screen_text();
+  pty.wait_quiet();
+  std::printf("[ figure ] one PgDn over random bytes wrote %zu bytes to the terminal\n",
+              pty.output().size() - before);
+
+  pty.send(kF3);
+  pty.wait_quiet();
+  pty.send("\x1B[1;5F");  // Ctrl+End clears the field
+  pty.send("3000\r");
+  ASSERT_TRUE(pty.wait_for_row(3, "││   3000 │")) << pty.screen_text();
+
+  pty.send(kF4);
+  ASSERT_TRUE(pty.wait_for_text("Setup Search Text String")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("\x1B[1;5F");
+  pty.send("NEEDLE");
+  ASSERT_TRUE(pty.wait_for_text("4E 45 45 44 4C 45")) << pty.screen_text();
+  pty.send(kF10);
+  ASSERT_TRUE(pty.wait_for_text("SEARCH FOR═►NEEDLE")) << pty.screen_text();
+
+  // The dialog reset the last match; the search finds the one at 2000 and shows it.
+  pty.send(kF5);
+  ASSERT_TRUE(pty.wait_for_text("LAST FOUND AT═►2000")) << pty.screen_text();
+  pty.wait_quiet();
+  const int row = 3 + (2000 - 2000 / 16 * 16) / 16;  // the match's line is the page's first
+  EXPECT_NE(pty.row_text(row).find("NEEDLE"), std::string::npos) << pty.screen_text();
+  const TermCell plain = pty.cell(row, 11 + 3 * 15);
+  const TermCell marked = pty.cell(row, 11 + 3 * 0);
+  EXPECT_EQ(marked.text, "4");
+  EXPECT_FALSE(marked.bg == plain.bg && marked.fg == plain.fg) << "the match is highlighted";
+
+  pty.send(kF6);
+  ASSERT_TRUE(pty.wait_for_text("String \"NEEDLE\" occurs 2 times")) << pty.screen_text();
+  pty.send(" ");
+  pty.wait_quiet();
+  EXPECT_EQ(pty.row_text(3).rfind("││      0 │", 0), 0u) << pty.screen_text();  // the count leaves the page at 0
+
+  pty.send(kF10);
+  pty.wait_quiet();
+  pty.send("X");
+  pty.wait_quiet();
+  pty.send("\r");
+  pty.wait_exit();
+}
+
+}  // namespace
+}  // namespace bl::test
