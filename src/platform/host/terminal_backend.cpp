@@ -229,6 +229,7 @@ void NcursesTerminal::choose_colours() {
     return;
   }
   start_color();
+  use_default_colors();  // pair 0 is the terminal's own colours: no colour reset after each update
   if (tigetflag(const_cast<char*>("RGB")) > 0 && COLORS >= 0x1000000) {
     depth_ = ColourDepth::direct;
   } else if (can_change_color() && COLORS >= 16) {
