@@ -18,6 +18,9 @@ void NullExclusions::add(std::string_view bytes) {
     --free_values;
     --(v < 0x80 ? free_low : free_high);
   }
+  size_t k = 0;
+  for (int v = 1; v <= 253 && k < probes.size(); ++v)
+    if (!taken[v]) probes[k++] = static_cast<uint8_t>(v);
 }
 
 uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions& ex) {
@@ -28,11 +31,12 @@ uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions
   return 0;
 }
 
+namespace {
+
 // Every free value must occur in the block, so the block needs at least as many bytes in
 // each half of the code table as that half has free values. Text fails the upper half at
 // once; only blocks that pass look at every value.
-bool lacks_null_substitute(const uint8_t* block, int n, const NullExclusions& ex) {
-  if (n < ex.free_values) return false;
+bool lacks_substitute_scalar(const uint8_t* block, int n, const NullExclusions& ex) {
   int high = 0, zero = 0;
   for (int i = 0; i < n; ++i) {
     high += block[i] >> 7;
@@ -40,6 +44,44 @@ bool lacks_null_substitute(const uint8_t* block, int n, const NullExclusions& ex
   }
   if (high < ex.free_high || n - high - zero < ex.free_low) return false;
   return choose_null_substitute(block, n, ex) == 0;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A full block, 32 bytes at a time: the count of bytes 80h and above, then whether the
+// first eight free values all occur. Random data fails one of them almost always.
+__attribute__((target("avx2,popcnt"))) bool lacks_substitute_avx2(const uint8_t* block,
+                                                                  const NullExclusions& ex) {
+  constexpr int kChunks = 320 / 32;
+  __m256i chunk[kChunks];
+  int high = 0;
+  for (int c = 0; c < kChunks; ++c) {
+    chunk[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * c));
+    high += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(chunk[c])));
+  }
+  if (high < ex.free_high) return false;
+  for (const uint8_t v : ex.probes) {
+    const __m256i want = _mm256_set1_epi8(static_cast<char>(v));
+    __m256i any = _mm256_setzero_si256();
+    for (int c = 0; c < kChunks; ++c) any = _mm256_or_si256(any, _mm256_cmpeq_epi8(chunk[c], want));
+    if (_mm256_movemask_epi8(any) == 0) return false;
+  }
+  return lacks_substitute_scalar(block, 320, ex);
+}
+
+const bool kBlockAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+}  // namespace
+
+bool lacks_null_substitute(const uint8_t* block, int n, const NullExclusions& ex) {
+  if (n < ex.free_values) return false;
+#if defined(__x86_64__) || defined(__i386__)
+  if (n == 320 && kBlockAvx2) return lacks_substitute_avx2(block, ex);
+#endif
+  return lacks_substitute_scalar(block, n, ex);
 }
 
 PatternScanner::PatternScanner(std::string_view pattern, bool fold)

@@ -13,6 +13,7 @@ struct NullExclusions {
   int free_values = 253;  // values 1..253 not taken
   int free_low = 127;     // of those, 01h..7Fh
   int free_high = 126;    // and 80h..FDh
+  std::array<uint8_t, 8> probes{1, 2, 3, 4, 5, 6, 7, 8};  // the first free values
   void add(std::string_view bytes);
 };
 

@@ -1,0 +1,129 @@
+// Count, a forward search that finds nothing and replace_all on 1 GiB files from the
+// page cache, each against a host tool run on the same file in the same run:
+//   search_bench [DIR]      (default /tmp/blbench; the files are made there when missing)
+// Figures only; nothing here fails on time.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bench_platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int64_t kGiB = int64_t{1} << 30;
+
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+double run_tool(const std::string& command) {
+  const auto t = Clock::now();
+  if (std::system(command.c_str()) < 0) std::perror("system");
+  return seconds_since(t);
+}
+
+// Lines of lower-case words: a text file in which the benchmark's pattern never occurs.
+void make_text(const std::filesystem::path& p) {
+  std::mt19937 rng(1);
+  std::string words[512];
+  for (auto& w : words)
+    for (int i = 0, n = 2 + static_cast<int>(rng() % 8); i < n; ++i) w += static_cast<char>('a' + rng() % 26);
+  std::ofstream out(p, std::ios::binary);
+  std::string chunk;
+  for (int64_t written = 0; written < kGiB;) {
+    chunk.clear();
+    while (chunk.size() < (1 << 20)) {
+      for (int i = 0; i < 12; ++i) {
+        chunk += words[rng() % 512];
+        chunk += i == 11 ? '\n' : ' ';
+      }
+    }
+    chunk.resize(static_cast<size_t>(std::min<int64_t>(chunk.size(), kGiB - written)));
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    written += static_cast<int64_t>(chunk.size());
+  }
+}
+
+void make_random(const std::filesystem::path& p) {
+  std::mt19937_64 rng(2);
+  std::ofstream out(p, std::ios::binary);
+  std::string chunk(1 << 20, '\0');
+  for (int64_t written = 0; written < kGiB; written += static_cast<int64_t>(chunk.size())) {
+    for (size_t i = 0; i < chunk.size(); i += 8) {
+      const uint64_t v = rng();
+      std::memcpy(&chunk[i], &v, 8);
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+}
+
+// The text file with NEEDLE at every 64 KiB.
+void make_replace_file(const std::filesystem::path& from, const std::filesystem::path& p) {
+  std::filesystem::copy_file(from, p, std::filesystem::copy_options::overwrite_existing);
+  std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+  for (int64_t at = 1000; at + 6 < kGiB; at += 64 * 1024) {
+    f.seekp(at);
+    f.write("NEEDLE", 6);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path dir = argc > 1 ? argv[1] : "/tmp/blbench";
+  std::filesystem::create_directories(dir);
+  const auto text = dir / "text.txt", random = dir / "rand.bin", rep = dir / "replace.bin";
+  if (!std::filesystem::exists(text) || std::filesystem::file_size(text) < kGiB) make_text(text);
+  if (!std::filesystem::exists(random) || std::filesystem::file_size(random) < kGiB) make_random(random);
+
+  bl::bench::BenchProgram p(dir.string());
+  const std::string pattern = "QZXJVKWQ";
+  std::printf("%-10s %-6s %10s %10s %10s %8s %8s\n", "file", "case", "grep -c -F", "count", "search", "count/g",
+              "search/g");
+  for (const auto& file : {text, random}) {
+    run_tool("cat '" + file.string() + "' > /dev/null");  // into the page cache
+    for (const bool ignore_case : {false, true}) {
+      const std::string grep = std::string("grep -c -F ") + (ignore_case ? "-i " : "") + pattern + " '" +
+                               file.string() + "' > /dev/null";
+      const double g = run_tool(grep);
+      if (!p.open(file.filename().string())) return 1;
+      p.settings.search_string = pattern;
+      p.settings.case_sensitive = ignore_case ? 0 : 1;
+      p.keyboard.push_char(' ');
+      auto t = Clock::now();
+      p.viewer->counter.count_occurrences();
+      const double c = seconds_since(t);
+      p.file.last_found = -1;
+      p.keyboard.push_char(' ');
+      t = Clock::now();
+      p.viewer->engine.search_forward();
+      const double s = seconds_since(t);
+      std::printf("%-10s %-6s %9.3fs %9.3fs %9.3fs %7.2fx %7.2fx\n", file.filename().c_str(),
+                  ignore_case ? "-i" : "exact", g, c, s, c / g, s / g);
+    }
+  }
+
+  make_replace_file(text, rep);
+  run_tool("cat '" + rep.string() + "' > /dev/null");
+  const double cp = run_tool("cp '" + rep.string() + "' '" + (dir / "copy.bin").string() + "'");
+  std::filesystem::remove(dir / "copy.bin");
+  if (!p.open(rep.filename().string())) return 1;
+  p.settings.search_string = "NEEDLE";
+  p.settings.replace_string = "HAYSTK";
+  p.settings.case_sensitive = 1;
+  p.viewer->dialog.replace_form = true;
+  p.keyboard.push_char(' ');
+  const auto t = Clock::now();
+  p.viewer->counter.replace_all();
+  p.dos->at_key_wait();  // the cache is written out at the next key wait
+  const double r = seconds_since(t);
+  std::printf("replace_all, a match every 64 KiB: %.3fs; cp of the file: %.3fs; ratio %.2fx\n", r, cp, r / cp);
+  std::filesystem::remove(rep);
+  return 0;
+}
