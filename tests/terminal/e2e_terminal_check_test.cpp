@@ -93,6 +93,36 @@ TEST(TerminalCheck, AttributesUseTheVgaPalette) {
   }
 }
 
+TEST(TerminalCheck, DirectColourGetsExactColoursWithoutTouchingThePalette) {
+  // A terminfo entry with 24-bit colour numbers (RGB flag), compiled for this test.
+  char dir[] = "/tmp/bl-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string source = std::string(dir) + "/direct.ti";
+  FILE* f = std::fopen(source.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("xterm-direct-check|xterm with direct colour,\n"
+             "\tuse=xterm-256color, colors#0x1000000, pairs#0x10000, RGB, ccc@, initc@, oc@,\n"
+             "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+             "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n", f);
+  std::fclose(f);
+  const std::string tic = "tic -x -o " + std::string(dir) + " " + source + " 2>/dev/null";
+  if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "tic is not available";
+
+  Check check;
+  PtyHarness::Options options;
+  options.term = "xterm-direct-check";
+  options.env.push_back(std::string("TERMINFO=") + dir);
+  ASSERT_TRUE(check.start({"--no-blink"}, options));
+  for (int a = 0; a < 256; ++a) {
+    const TermCell cell = check.pty.cell(attr_row(a), a % 32);
+    EXPECT_EQ(to_string(cell.fg), to_string(vga(a & 15))) << "attribute " << hex2(a);
+    EXPECT_EQ(to_string(cell.bg), to_string(vga(a >> 4))) << "attribute " << hex2(a);
+  }
+  EXPECT_NE(check.pty.output().find("\x1B[38;2;"), std::string::npos) << "no direct colour sent";
+  EXPECT_EQ(check.pty.output().find("\x1B]4;"), std::string::npos) << "palette changed";
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
 TEST(TerminalCheck, FixedPaletteGetsTheNearestColours) {
   Check check;
   PtyHarness::Options options;
