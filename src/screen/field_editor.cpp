@@ -126,7 +126,7 @@ void act(Edit& e, const KeyEvent& k) {
 
 FieldEditor::FieldEditor(Ui& ui) : ui_(ui) {}
 
-int16_t FieldEditor::edit_field(const FieldSpec& spec, std::string& text) {
+int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
   Screen& screen = ui_.screen;
   KeyInput& keys = ui_.keys;
   keys.enter_key_wait();
@@ -135,19 +135,19 @@ int16_t FieldEditor::edit_field(const FieldSpec& spec, std::string& text) {
   const int16_t cursor_type = screen.cursor_type;
 
   // A field needs room for one character; coordinates stay on the screen.
-  const int x = std::clamp<int>(spec.x, 1, 78);
-  const int y = std::clamp<int>(spec.y, 1, 25);
-  const int max = std::max<int>(spec.max_length, 1);
-  const int visible = (spec.width > 0 && spec.width < max) ? spec.width : std::min(max, 79 - x);
+  const int x = std::clamp<int>(field.x, 1, 78);
+  const int y = std::clamp<int>(field.y, 1, 25);
+  const int max = std::max<int>(field.max_length, 1);
+  const int visible = (field.width > 0 && field.width < max) ? field.width : std::min(max, 79 - x);
 
-  const int save_from = spec.restore_all ? x : x + visible;
+  const int save_from = field.restore_all ? x : x + visible;
   std::vector<Cell> saved;
   for (int c = save_from; c <= x + visible; ++c)
     saved.push_back({screen.get_char(c, y), screen.get_attr(c, y)});
 
   const std::string original = text;
-  for (int i = 0; i < visible; ++i) screen.put_cell(x + i, y, spec.attr, ' ');
-  if (max > visible) screen.put_cell(x + visible, y, spec.attr, '+');
+  for (int i = 0; i < visible; ++i) screen.put_cell(x + i, y, field.attr, ' ');
+  if (max > visible) screen.put_cell(x + visible, y, field.attr, '+');
 
   Edit e{screen, x, y, visible, max, {}};
   e.load(text);
@@ -175,7 +175,7 @@ int16_t FieldEditor::edit_field(const FieldSpec& spec, std::string& text) {
     screen.put_attr_raw(c, y, saved[i].attr);
   }
   // The dots of the free positions go; cells outside the field are not the editor's.
-  if (!spec.restore_all)
+  if (!field.restore_all)
     for (int i = 0; i < visible; ++i)
       if (screen.get_char(x + i, y) == static_cast<uint8_t>(kFiller)) screen.put_char(x + i, y, ' ');
 

@@ -21,7 +21,7 @@ struct FieldSpec {
 class FieldEditor {
  public:
   explicit FieldEditor(Ui& ui);
-  int16_t edit_field(const FieldSpec& spec, std::string& text);
+  int16_t edit_field(const FieldSpec& field, std::string& text);
 
  private:
   Ui& ui_;

@@ -11,7 +11,7 @@ namespace bl {
 
 struct Ui;
 
-// The two whole-file operations on the search specification: counting the occurrences
+// The two whole-file operations on the search settings: counting the occurrences
 // and replacing every one of them by the replacement of the same length. Both walk the
 // file from 0 in 320-byte blocks that overlap by the pattern's length less one, so an
 // occurrence is counted in the block it starts in, overlapping ones included.

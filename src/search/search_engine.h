@@ -14,7 +14,7 @@ namespace bl {
 
 struct Ui;
 
-// The search specification dialog as the search operations see it: they open it when
+// The search settings dialog as the search operations see it: they open it when
 // the search string is empty, and the block preparation asks whether its replace form
 // is open.
 class SearchSpecEditor {

@@ -147,16 +147,16 @@ void PageView::go_to_offset() {
   std::string text = std::to_string(file_.page_offset);
   ui_.messages.show_keyhelp(
       cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End"));
-  FieldSpec spec;
-  spec.x = static_cast<int16_t>(window_.desc.x + 1);
-  spec.y = (window_.desc.y + 1);
-  spec.width = go_to_width();
-  spec.max_length = spec.width;
-  spec.attr = 0x0F;
-  spec.restore_all = 0;
-  if (ui_.fields.edit_field(spec, text) == 0) file_.page_offset = parse_offset(text);
+  FieldSpec field;
+  field.x = static_cast<int16_t>(window_.desc.x + 1);
+  field.y = (window_.desc.y + 1);
+  field.width = go_to_width();
+  field.max_length = field.width;
+  field.attr = 0x0F;
+  field.restore_all = 0;
+  if (ui_.fields.edit_field(field, text) == 0) file_.page_offset = parse_offset(text);
   // A field wider than the offset column has covered hex digits: draw the page again.
-  if (spec.width > 7) file_.loaded_offset = kNoPage;
+  if (field.width > 7) file_.loaded_offset = kNoPage;
 }
 
 }  // namespace bl

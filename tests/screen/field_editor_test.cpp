@@ -6,7 +6,7 @@ namespace {
 constexpr int kEnter = 0x0D, kEsc = 0x1B, kBackspace = 0x08;
 
 struct FieldTest : test::UiTest {
-  FieldSpec spec;
+  FieldSpec field_spec;
   std::string text;
   // The field as the user saw it at the last key wait, and the cursor then.
   std::string seen;
@@ -15,26 +15,26 @@ struct FieldTest : test::UiTest {
   test::ScreenSpy spy;
 
   FieldTest() {
-    spec.x = 10;
-    spec.y = 7;
-    spec.attr = 0x1E;
+    field_spec.x = 10;
+    field_spec.y = 7;
+    field_spec.attr = 0x1E;
     spy.on_poll = [this] {
-      seen = row(spec.y, spec.x, spec.x + 9);
-      seen_cursor = video.cursor_x - spec.x;
+      seen = row(field_spec.y, field_spec.x, field_spec.x + 9);
+      seen_cursor = video.cursor_x - field_spec.x;
       seen_shape = ui.screen.cursor_type;
     };
     ui.keys.set_mouse(&spy);
   }
   void field(int16_t width, int16_t max, const std::string& initial, int16_t restore_all = 0) {
-    spec.width = width;
-    spec.max_length = max;
-    spec.restore_all = restore_all;
+    field_spec.width = width;
+    field_spec.max_length = max;
+    field_spec.restore_all = restore_all;
     text = initial;
   }
   void keys(std::initializer_list<KeyEvent> ks) {
     for (const KeyEvent& k : ks) tp.keyboard.push(k);
   }
-  int16_t edit() { return ui.fields.edit_field(spec, text); }
+  int16_t edit() { return ui.fields.edit_field(field_spec, text); }
 };
 
 KeyEvent key(int c) { return plain_key(c); }
@@ -55,7 +55,7 @@ TEST_F(FieldTest, FullWidthFieldShowsDotsAndOvertypeAppends) {
 TEST_F(FieldTest, CursorAfterEndOfAFourDigitText) {
   field(7, 7, "1234");
   std::vector<int> cursors;
-  spy.on_poll = [&] { cursors.push_back(video.cursor_x - spec.x); };
+  spy.on_poll = [&] { cursors.push_back(video.cursor_x - field_spec.x); };
   keys({ext(scan::End), key(kEnter)});
   EXPECT_EQ(edit(), 0);
   EXPECT_EQ(cursors, (std::vector<int>{0, 4}));
@@ -71,7 +71,7 @@ TEST_F(FieldTest, LongTextScrollsWithThePlusMarker) {
   spy.on_poll = [&] {
     if (++polls == 13) {
       after_typing = row(7, 10, 18);
-      cursor_after_typing = video.cursor_x - spec.x;
+      cursor_after_typing = video.cursor_x - field_spec.x;
     }
     seen = row(7, 10, 18);
   };
@@ -185,7 +185,7 @@ TEST_F(FieldTest, PositionsOffTheScreenAreClamped) {
       {200, 40, 4, 10, 78, 25}, {-5, -5, 0, 3, 1, 1}, {1, 1, -7, 0, 1, 1}, {78, 3, 500, 600, 78, 3},
   };
   for (const auto& c : cases) {
-    spec = FieldSpec{c.x, c.y, c.width, c.max, 0x1E, 0};
+    field_spec = FieldSpec{c.x, c.y, c.width, c.max, 0x1E, 0};
     text = "ab";
     int cursor_x = 0, cursor_y = 0;
     spy.on_poll = [&] {
