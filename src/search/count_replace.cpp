@@ -50,10 +50,10 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   return found;
 }
 
-void CountReplace::count_occurrences() {
-  if (!start_walk()) return;
-  ui_.messages.show_keyhelp(kPleaseWait);
-  replacing_ = false;
+// Walks the whole file in overlapping blocks, counting (and when replacing, changing)
+// every occurrence; returns the count.
+int64_t CountReplace::walk_file(bool replacing) {
+  replacing_ = replacing;
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
@@ -61,7 +61,16 @@ void CountReplace::count_occurrences() {
   BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
   walk.on_window = SearchEngine::present_while_working;
   walk.on_window_arg = &ui_;
-  const int64_t count = walk.count(stride, std::max<int64_t>(file_.file_size, 0) / stride);
+  const int64_t blocks = std::max<int64_t>(file_.file_size, 0) / stride;
+  const int64_t count = replacing ? walk.replace(stride, blocks) : walk.count(stride, blocks);
+  replacing_ = false;
+  return count;
+}
+
+void CountReplace::count_occurrences() {
+  if (!start_walk()) return;
+  ui_.messages.show_keyhelp(kPleaseWait);
+  const int64_t count = walk_file(false);
   ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" occurs " +
                             std::to_string(count) + " times ~");
   file_.loaded_offset = kNoPage;
@@ -69,16 +78,7 @@ void CountReplace::count_occurrences() {
 
 void CountReplace::replace_all() {
   if (!start_walk()) return;
-  replacing_ = true;
-  const auto m = static_cast<int64_t>(engine_.search_pattern.size());
-  const int64_t stride = kPageBytes - m + 1;
-  const PatternScanner scan = engine_.scanner();
-  const NullExclusions ex = engine_.exclusions();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
-  walk.on_window = SearchEngine::present_while_working;
-  walk.on_window_arg = &ui_;
-  const int64_t count = walk.replace(stride, std::max<int64_t>(file_.file_size, 0) / stride);
-  replacing_ = false;
+  const int64_t count = walk_file(true);
   ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   file_.loaded_offset = kNoPage;
 }

@@ -28,6 +28,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
 
  private:
   bool start_walk();  // the common start; false when there is no pattern
+  int64_t walk_file(bool replacing);
   int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
 
   Ui& ui_;
