@@ -27,10 +27,13 @@ void ProgramFiles::build_search_list() {
     search_list += *path;
     if (!path->empty() && path->back() != ';') search_list += ';';
   }
-  // The program's directory: its path cut before the last backslash (C: for a root).
+  // The program's directory: its path cut before the last backslash. A root keeps its
+  // backslash, since "C:" alone would name the drive's current directory instead.
   const std::string program = dos_.program_path();
   const size_t slash = program.rfind('\\');
-  search_list += program.substr(0, slash == std::string::npos ? 0 : slash);
+  std::string directory = program.substr(0, slash == std::string::npos ? 0 : slash);
+  if (directory.size() == 2 && directory[1] == ':') directory += '\\';
+  search_list += directory;
   search_list += ';';
   search_list_built = true;
 }

@@ -93,9 +93,23 @@ TEST(ProgramFiles, EntriesAreJoinedWithOneBackslashAndEmptyOnesCount) {
   EXPECT_EQ(pf.find_program_file("X.HLP"), 0);
   EXPECT_EQ(pf.found_path, "X.HLP");
   EXPECT_EQ(dos.asked, (std::vector<std::string>{"C:\\X.HLP", "C:X.HLP", "BIN\\X.HLP", "C:\\LIB\\X.HLP",
-                                                 "A:X.HLP"}));
-  dos.files = {"A:X.HLP"};
+                                                 "A:\\X.HLP"}));
+  dos.files = {"A:\\X.HLP"};
   EXPECT_EQ(pf.find_program_file("X.HLP"), 6) << "the empty entry after C:\\ is counted";
+}
+
+// "D:" alone names the drive's current directory, not its root: a program kept in a
+// root must be looked for in that root even when the drive's current directory is
+// elsewhere.
+TEST(ProgramFiles, AProgramInARootIsLookedForInThatRoot) {
+  FileSetDos dos;
+  dos.cwd = "D:\\SUB";
+  dos.program = "D:\\BYTELORE.EXE";
+  dos.files = {"D:\\BYTELORE.CFG"};
+  ProgramFiles pf(dos);
+  EXPECT_EQ(pf.find_program_file("BYTELORE.CFG"), 2);
+  EXPECT_EQ(pf.found_path, "D:\\BYTELORE.CFG");
+  EXPECT_EQ(pf.search_list, "D:\\SUB;D:\\;");
 }
 
 TEST(ProgramFiles, ANameWithoutExtensionMatchesAnyAndNamesTheFileFound) {
