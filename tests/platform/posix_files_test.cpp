@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,118 @@ TEST_F(PosixFiles, CacheIsCoherentThroughTheHandle) {
   dos.at_key_wait();
   EXPECT_EQ(dir.read("c.bin") == data, true);
   dos.close(h);
+}
+
+// Random sequences of every handle operation against a plain vector model of the file:
+// what the handle reads, and what the file holds at every write-out point, must match.
+TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int64_t lo, int64_t hi) {
+      return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+    };
+    std::vector<uint8_t> model(static_cast<size_t>(pick(0, 200000)));
+    for (uint8_t& b : model) b = static_cast<uint8_t>(rng());
+    dir.write("m.bin", std::string(model.begin(), model.end()));
+    int16_t h = open_ok("M.BIN", OpenMode::read_write);
+    int64_t pos = 0;
+    std::string trace;
+    auto check_disk = [&](const char* when) {
+      const std::string disk = dir.read("m.bin");
+      ASSERT_TRUE(disk == std::string(model.begin(), model.end()))
+          << "seed " << seed << " after " << when << ": disk " << disk.size() << " model "
+          << model.size() << trace;
+    };
+    for (int step = 0; step < 400; ++step) {
+      const int64_t size = static_cast<int64_t>(model.size());
+      // Lengths mostly of the page size and around it, now and then beyond the cache.
+      auto length = [&] { return pick(0, 9) == 0 ? pick(65536, 140000) : pick(0, 700); };
+      switch (pick(0, 9)) {
+        case 0:
+        case 1: {  // seek: near the position, anywhere, from the end, a little beyond
+          const int kind = static_cast<int>(pick(0, 3));
+          const int64_t target = kind == 0 ? std::max<int64_t>(0, pos + pick(-400, 400))
+                               : kind == 1 ? pick(0, size + 1000)
+                                           : size - pick(0, std::min<int64_t>(size, 5000));
+          auto r = kind == 2 ? dos.seek(h, target - size, SeekFrom::end)
+                             : kind == 3 ? dos.seek(h, target - pos, SeekFrom::current)
+                                         : dos.seek(h, target, SeekFrom::start);
+          trace += " seek" + std::to_string(target);
+          ASSERT_EQ(r.value, target) << "seed " << seed << trace;
+          pos = target;
+          break;
+        }
+        case 2:
+        case 3:
+        case 4: {  // read
+          const int32_t n = static_cast<int32_t>(length());
+          std::vector<uint8_t> got(static_cast<size_t>(n) + 1);
+          auto r = dos.read(h, got.data(), n);
+          const int64_t want = std::clamp<int64_t>(size - pos, 0, n);
+          trace += " read" + std::to_string(n);
+          ASSERT_TRUE(r.ok());
+          ASSERT_EQ(r.value, want) << "seed " << seed << trace;
+          ASSERT_TRUE(std::equal(got.begin(), got.begin() + want, model.begin() + pos))
+              << "seed " << seed << trace;
+          pos += want;
+          break;
+        }
+        case 5:
+        case 6: {  // write, filling any gap before it with zeros
+          const int32_t n = static_cast<int32_t>(length());
+          std::vector<uint8_t> data(static_cast<size_t>(n));
+          for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+          trace += " write" + std::to_string(n);
+          ASSERT_EQ(dos.write(h, data.data(), n).value, n) << "seed " << seed << trace;
+          if (n > 0) {
+            if (pos + n > size) model.resize(static_cast<size_t>(pos + n), 0);
+            std::copy(data.begin(), data.end(), model.begin() + pos);
+          }
+          pos += n;
+          break;
+        }
+        case 7: {  // size change
+          const int64_t to = pick(0, 220000);
+          trace += " size" + std::to_string(to);
+          ASSERT_EQ(dos.set_size(h, to), DosError::none);
+          model.resize(static_cast<size_t>(to), 0);
+          check_disk("set_size");
+          break;
+        }
+        case 8: {  // stamp, key wait, or close and reopen
+          const int kind = static_cast<int>(pick(0, 2));
+          if (kind == 0) {
+            trace += " stamp";
+            ASSERT_EQ(dos.set_stamp(h, FileStamp{0x6000, 0x5A21}), DosError::none);
+            check_disk("set_stamp");
+            EXPECT_EQ(dos.get_stamp(h).value, (FileStamp{0x6000, 0x5A21})) << "seed " << seed << trace;
+          } else if (kind == 1) {
+            trace += " keywait";
+            dos.at_key_wait();
+            check_disk("at_key_wait");
+          } else {
+            trace += " reopen";
+            ASSERT_EQ(dos.close(h), DosError::none);
+            check_disk("close");
+            h = open_ok("M.BIN", OpenMode::read_write);
+            pos = 0;
+          }
+          break;
+        }
+        default: {  // the size as find-first reports it
+          FindState state;
+          auto e = dos.find_first("M.BIN", 0, state);
+          trace += " find";
+          ASSERT_TRUE(e.ok());
+          ASSERT_EQ(e.value.size, size) << "seed " << seed << trace;
+          break;
+        }
+      }
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(dos.close(h), DosError::none);
+    check_disk("the last close");
+  }
 }
 
 TEST_F(PosixFiles, ChangesByAnotherProgramAreSeenAfterTheKeyWait) {
