@@ -112,7 +112,7 @@ void OptionLanguage::mouse_option() {
 
 void OptionLanguage::output_option() {
   static constexpr const char* kDevices[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
-  const int32_t n = read_number();
+  const int16_t n = read_number16();
   if (n >= 0 && n <= 6) {
     settings_.output_device = static_cast<int16_t>(n);
     settings_.output_name = kDevices[n];
@@ -167,7 +167,12 @@ void OptionLanguage::parse_options(std::string_view text) {
         break;
       case 'H': settings_.hex_entry = read_flag(settings_.hex_entry); break;
       case 'L': {
-        const int slot = next_value_character();
+        // The slot character is consumed whatever it is, a "/" included.
+        if (pos_ >= text_.size()) {
+          at_end_ = true;
+          break;
+        }
+        const int slot = static_cast<uint8_t>(text_[pos_++]);
         if (slot >= '0' && slot <= '7')
           settings_.colour_table[slot - '0'] = static_cast<uint8_t>(read_number());
         break;

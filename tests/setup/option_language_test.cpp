@@ -109,6 +109,8 @@ TEST(OptionLanguage, ColourSlots) {
       {"/L8 5", nullptr, unchanged},
       {"/LX27", nullptr, unchanged},
       {"/L", nullptr, unchanged},
+      // The slot character is taken whatever it is, a "/" too: the option behind it is lost.
+      {"/L/L3 27", nullptr, unchanged},
   });
 }
 
@@ -123,6 +125,11 @@ TEST(OptionLanguage, OutputDevice) {
        [](const Parsed& p) {
          EXPECT_EQ(p.settings.output_device, 7);
          EXPECT_EQ(p.settings.output_name, "C:\\TOOLS\\BYTELORE.PRN");
+       }},
+      {"/T65539", nullptr,  // the low 16 bits: 3
+       [](const Parsed& p) {
+         EXPECT_EQ(p.settings.output_device, 3);
+         EXPECT_EQ(p.settings.output_name, "COM1");
        }},
       {"/T2 /T9 /T-1", nullptr,
        [](const Parsed& p) {
