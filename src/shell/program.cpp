@@ -20,7 +20,10 @@ Program::Program(Platform& platform)
   main_screen_.mark_window(ui_.messages.action_window, 3);
   main_screen_.mark_window(ui_.messages.message_window, 4);
   main_screen_.mark_window(page_window_.desc, 5);
-  main_screen_.mark_window(viewer_.dialog.desc, 6);
+  // Derived with the others at once: edit mode colours changed bytes and its cursor with
+  // the search dialog's text and bar colours before the dialog ever opens. One item is
+  // enough for that; the dialog lays itself out when it opens.
+  main_screen_.mark_window(viewer_.dialog.desc, 6, viewer_.dialog.title, dialog_colour_items_);
 }
 
 int Program::run(const std::vector<std::string>& arguments) {

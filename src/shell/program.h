@@ -88,6 +88,8 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   HelpViewer help_viewer_;
   Viewer viewer_;
 
+  const std::string dialog_colour_items_ = " ~";
+
   int16_t start_drive_ = 2;
   std::string start_directory_;
   int16_t pulldown_column_ = 3;

@@ -33,6 +33,16 @@ TEST(MainScreen, RowsOfTheMainScreenWithoutAFile) {
   EXPECT_FALSE(s.video().blink);
 }
 
+TEST(MainScreen, SearchDialogColoursAreKnownBeforeItFirstOpens) {
+  // Edit mode colours changed bytes and its cursor with them.
+  Scenario s;
+  ASSERT_FALSE(s.run());
+  const WindowDesc& d = s.program->viewer().dialog.desc;
+  EXPECT_EQ(d.text_attr, 0x2E);
+  EXPECT_EQ(d.bar_attr, 0xE2);
+  EXPECT_EQ(s.row(12).find("Menu"), std::string::npos) << s.screen();
+}
+
 TEST(MainScreen, ClockAdvancesWhileWaiting) {
   Scenario s;
   s.tp->keyboard.push_idle(3000);
