@@ -170,7 +170,9 @@ int16_t WindowEngine::open(int16_t op, WindowDesc& d, std::string_view title,
     show_error_line(msg);
     return 2;
   }
-  if (d.x + d.width + 3 * f - 1 > 80) d.x = static_cast<int16_t>(79 - d.width - 3 * f);
+  // Moved so that the shadow column ends at 78, but never past column 1: the widest
+  // windows that fit (a 77-character message line) stay whole on the screen.
+  if (d.x + d.width + 3 * f - 1 > 80) d.x = static_cast<int16_t>(std::max(79 - d.width - 3 * f, 1));
   if (d.y + d.rows + 3 * f - 1 > 25) d.y = clamp16(26L - d.rows - 3 * f);
   if (op == 3) return 0;
 

@@ -213,6 +213,34 @@ TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
   EXPECT_EQ(attr(78, 6), Screen::shadow_attr(0x07));
 }
 
+// The widest windows that fit (77 or 76 inner columns with a frame, 80 or 79 without)
+// are moved only as far as column 1, never past the left edge, so none of their cells
+// is lost.
+TEST_F(WindowEngineTest, WidestWindowsAreMovedNoFurtherThanColumnOne) {
+  struct Case {
+    int16_t style;
+    int width;
+    uint8_t corner;  // top-left cell: the frame's corner, or the first character
+  } cases[] = {{11, 77, 0xDA}, {13, 77, 0xC9}, {11, 76, 0xDA}, {21, 80, 'a'}, {20, 79, 'a'}};
+  for (const auto& c : cases) {
+    test::TestPlatform tp2;
+    Ui ui2{tp2.platform()};
+    WindowDesc d;
+    d.style = c.style;
+    d.x = 2;
+    d.y = 5;
+    const std::string item = std::string(static_cast<size_t>(c.width - 1), 'a') + "Z~";
+    const std::string where = "style " + std::to_string(c.style) + " width " + std::to_string(c.width);
+    ASSERT_EQ(ui2.windows.menu_window(1, d, "", item), 0) << where;
+    EXPECT_GE(d.x, 1) << where;
+    const int f = d.frame;
+    EXPECT_LE(d.x + d.width + 2 * f - 1, 80) << where << ": right edge on the screen";
+    EXPECT_EQ(ui2.video.at(d.x + f + c.width - 1, d.y + f).ch, 'Z') << where;
+    EXPECT_EQ(ui2.video.at(d.x + f, d.y + f).ch, 'a') << where << ": first character shown";
+    EXPECT_EQ(ui2.video.at(d.x, d.y).ch, c.corner) << where << ": top-left cell shown";
+  }
+}
+
 TEST(WindowFrames, BorderStylesByAdapter) {
   struct Case {
     int16_t style;
