@@ -291,6 +291,52 @@ TEST_F(PosixDosTest, CopyNeverOntoItselfAndNothingElseRuns) {
   EXPECT_FALSE(fs::exists("x"));
 }
 
+TEST_F(PosixDosTest, VolumeLabelMaskFindsNoFiles) {
+  dir.write("plain.txt", "p");
+  dir.write("sub/x.txt", "x");
+  FindState state;
+  // Exactly 08h asks for the volume label, which a host directory does not have.
+  EXPECT_EQ(dos.find_first("C:\\*.*", attr::volume, state).error, DosError::no_more_files);
+  EXPECT_EQ(dos.find_first("C:\\NOPE\\*.*", attr::volume, state).error, DosError::path_not_found);
+  // Combined with other bits the volume bit is ignored.
+  EXPECT_EQ(names(find_all(dos, "*.TXT", attr::volume | attr::directory)), (std::vector<std::string>{"PLAIN.TXT"}));
+  EXPECT_NE(entry(find_all(dos, "*.*", attr::volume | attr::directory), "SUB"), nullptr);
+}
+
+TEST_F(PosixDosTest, PathsRelativeToEachDrivesOwnDirectory) {
+  test::TempDir other;
+  other.write("Data/x.bin", "x");
+  other.write("Data/Deep/y.bin", "y");
+  dir.write("Work/w.txt", "w");
+  auto d = dos_at(dir, (dir.path() / "Work").string(),
+                  {{"BYTELORE_DRIVES", "C=" + other.path().string() + ";E=" + other.path().string()}}, true);
+  EXPECT_EQ(d->current_directory(), "C:\\WORK");  // C: keeps its root
+  EXPECT_TRUE(d->exists("W.TXT"));
+  // Setting E:'s directory from drive C: leaves the current drive and directory alone.
+  ASSERT_EQ(d->set_current_directory("E:\\DATA"), DosError::none);
+  EXPECT_EQ(d->current_drive(), 2);
+  EXPECT_EQ(d->current_directory(), "C:\\WORK");
+  struct Case {
+    const char* path;
+    bool found;
+  } cases[] = {{"E:X.BIN", true},           {"E:DEEP\\Y.BIN", true},      {"E:.\\DEEP\\..\\X.BIN", true},
+               {"E:..\\DATA\\X.BIN", true}, {"E:\\X.BIN", false},         {"E:\\..\\DATA\\X.BIN", true},
+               {"C:W.TXT", true},           {"..\\WORK\\.\\W.TXT", true}, {"X.BIN", false},
+               {"C:\\WORK\\..\\WORK\\W.TXT", true}};
+  for (const auto& c : cases) EXPECT_EQ(d->exists(c.path), c.found) << c.path;
+  ASSERT_EQ(d->set_current_drive(4), 26);
+  EXPECT_EQ(d->current_directory(), "E:\\DATA");
+}
+
+TEST_F(PosixDosTest, CopyDoesNotCarrySetIdBits) {
+  const auto src = dir.write("tool.bin", "tool");
+  ASSERT_EQ(chmod(src.c_str(), 06755), 0);
+  EXPECT_EQ(dos.run_command("copy C:\\TOOL.BIN C:\\TOOL.BK! >nul"), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((dir.path() / "tool.bk!").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
 class CountingHandler final : public CriticalErrorHandler {
  public:
   explicit CountingHandler(int retries) : retries_(retries) {}

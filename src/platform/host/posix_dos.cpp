@@ -248,8 +248,10 @@ void PosixDos::map_drives(const PosixDosConfig& config) {
       while (i <= var->size()) {
         const size_t end = std::min(var->find(';', i), var->size());
         const std::string item = var->substr(i, end - i);
-        if (item.size() > 2 && item[1] == '=' && std::isalpha(static_cast<unsigned char>(item[0])) && item[2] == '/')
-          roots[static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])))] = item.substr(2);
+        const char letter = item.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
+        // More letters only: C: stays what it is.
+        if (item.size() > 2 && item[1] == '=' && letter >= 'A' && letter <= 'Z' && letter != 'C' && item[2] == '/')
+          roots[letter] = item.substr(2);
         i = end + 1;
       }
     }
@@ -555,6 +557,8 @@ DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr
   if (!split.ok()) return {{}, split.error};
   auto dir = resolve_dir(split.value.drive, split.value.dir);
   if (!dir.ok()) return {{}, dir.error};
+  // A mask of exactly the volume bit asks for the volume label alone; a host directory has none.
+  if (attr_mask == attr::volume) return {{}, DosError::no_more_files};
   const std::string mask = split.value.name.empty() ? "*.*" : split.value.name;
   // Hidden, system and directory entries only when their bits are in the mask.
   const auto allowed = [&](const FindEntry& e) {
