@@ -102,7 +102,7 @@ int copy_host_file(const std::string& source, const std::string& target) {
     return 1;
   }
   bool ok = copy_contents(in, out);
-  ok = ok && fchmod(out, src.st_mode & 07777) == 0;
+  ok = ok && fchmod(out, src.st_mode & 0777) == 0;  // no set-id or sticky bits, as cp without -p
   const timespec times[2] = {src.st_atim, src.st_mtim};
   ok = ok && futimens(out, times) == 0;
   ok = close(out) == 0 && ok;

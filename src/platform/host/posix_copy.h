@@ -14,7 +14,7 @@ struct CopyCommand {
 };
 std::optional<CopyCommand> parse_copy_command(std::string_view line);
 
-// Copies a host file's contents, mode bits and modification time onto target. The
+// Copies a host file's contents, permission bits and modification time onto target. The
 // copy is written to a temporary file beside the target and renamed over it, so a
 // failing copy leaves an existing target untouched. A source that is the target itself
 // (same path, or same device and inode) is left alone and nothing is copied.
