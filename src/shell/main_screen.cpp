@@ -98,7 +98,7 @@ void MainScreen::apply_colours() {
   for (const Marked& m : marked_) m.desc->fill_attr = slot_mark(m.slot);
   for (const Marked& m : marked_)
     if (m.title != nullptr) engine.menu_window(3, *m.desc, *m.title, *m.items);
-  background_.attr = static_cast<uint8_t>(main_window.text_attr);
+  background_.background_attr = static_cast<uint8_t>(main_window.text_attr);
   page_window_.origin_x = page_window_.desc.x;
   page_window_.origin_y = static_cast<int16_t>(page_window_.desc.y + 1);
 }
