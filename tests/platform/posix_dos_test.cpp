@@ -291,6 +291,29 @@ TEST_F(PosixDosTest, CopyNeverOntoItselfAndNothingElseRuns) {
   EXPECT_FALSE(fs::exists("x"));
 }
 
+TEST_F(PosixDosTest, AliasesKeepTheirFilesWhenTheDirectoryChanges) {
+  dir.write("summary_b.txt", "B");
+  dir.write("summary_c.txt", "C");
+  EXPECT_EQ(names(find_all(dos, "SUMMAR*.*", 0)), (std::vector<std::string>{"SUMMAR~1.TXT", "SUMMAR~2.TXT"}));
+  // Another program adds a name that sorts first and removes one: the names the
+  // program already holds still open the same files; the newcomer gets a free number.
+  dir.write("summary_a.txt", "A");
+  EXPECT_EQ(names(find_all(dos, "SUMMAR*.*", 0)),
+            (std::vector<std::string>{"SUMMAR~3.TXT", "SUMMAR~1.TXT", "SUMMAR~2.TXT"}));
+  fs::remove(dir.path() / "summary_b.txt");
+  ASSERT_EQ(dos.create("NEW.TXT").error, DosError::none);  // the program's own change
+  EXPECT_EQ(names(find_all(dos, "SUMMAR*.*", 0)), (std::vector<std::string>{"SUMMAR~3.TXT", "SUMMAR~2.TXT"}));
+  EXPECT_FALSE(dos.exists("SUMMAR~1.TXT"));  // gone with its file, not handed to another
+  for (const auto& [name, contents] : {std::pair{"SUMMAR~2.TXT", "C"}, std::pair{"SUMMAR~3.TXT", "A"}}) {
+    auto h = dos.open(name, OpenMode::read);
+    ASSERT_TRUE(h.ok()) << name;
+    char c = 0;
+    EXPECT_EQ(dos.read(h.value, &c, 1).value, 1);
+    EXPECT_EQ(std::string(1, c), contents) << name;
+    dos.close(h.value);
+  }
+}
+
 TEST_F(PosixDosTest, VolumeLabelMaskFindsNoFiles) {
   dir.write("plain.txt", "p");
   dir.write("sub/x.txt", "x");

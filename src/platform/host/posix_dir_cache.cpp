@@ -69,7 +69,9 @@ void DosDirCache::set_program(std::string host_dir, std::string host_name) {
   cache_.clear();
 }
 
-void DosDirCache::invalidate(const std::string& host_dir) { cache_.erase(host_dir); }
+void DosDirCache::invalidate(const std::string& host_dir) {
+  if (auto it = cache_.find(host_dir); it != cache_.end()) it->second.trusted = false;
+}
 
 std::shared_ptr<const DosDirTable> DosDirCache::table(const std::string& host_dir) {
   struct stat st {};
@@ -84,9 +86,11 @@ std::shared_ptr<const DosDirTable> DosDirCache::table(const std::string& host_di
     return it->second.table;
 
   const time_t read_at = time(nullptr);
-  auto table = read_table(host_dir);
+  // The same directory (not one made anew under its name) keeps the aliases it gave.
+  const bool same_dir = it != cache_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino;
+  auto table = read_table(host_dir, same_dir ? it->second.table.get() : nullptr);
   if (!table) return nullptr;
-  if (cache_.size() >= kMaxCachedDirs) cache_.clear();
+  if (cache_.size() >= kMaxCachedDirs && it == cache_.end()) cache_.clear();
   Cached& c = cache_[host_dir];
   c.table = table;
   c.mtime = st.st_mtim;
@@ -97,7 +101,8 @@ std::shared_ptr<const DosDirTable> DosDirCache::table(const std::string& host_di
   return table;
 }
 
-std::shared_ptr<const DosDirTable> DosDirCache::read_table(const std::string& host_dir) const {
+std::shared_ptr<const DosDirTable> DosDirCache::read_table(const std::string& host_dir,
+                                                          const DosDirTable* previous) const {
   DIR* d = opendir(host_dir.c_str());
   if (d == nullptr) return nullptr;
   const bool program_dir = host_dir == program_dir_;
@@ -114,7 +119,11 @@ std::shared_ptr<const DosDirTable> DosDirCache::read_table(const std::string& ho
   auto table = std::make_shared<DosDirTable>();
   std::set<std::string> reserved;
   if (program_dir) reserved.insert(kProgramDosName);
-  const std::vector<std::string> dos = assign_dos_names(names, reserved);
+  std::map<std::string, std::string> aliases;
+  if (previous != nullptr)
+    for (const DosDirEntry& e : previous->entries)
+      if (!e.program && e.dos != upper_ascii(e.host)) aliases.emplace(e.host, e.dos);
+  const std::vector<std::string> dos = assign_dos_names(names, reserved, aliases);
   table->entries.reserve(names.size() + 1);
   for (size_t i = 0; i < names.size(); ++i) table->entries.push_back({names[i], dos[i], false});
   if (program_dir) {

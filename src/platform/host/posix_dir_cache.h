@@ -39,7 +39,8 @@ class DosDirCache {
   void set_program(std::string host_dir, std::string host_name);
   // The table of a host directory, or null when it cannot be read.
   std::shared_ptr<const DosDirTable> table(const std::string& host_dir);
-  // Forgets a directory's table (after the program itself changed the directory).
+  // Marks a directory's table as out of date (after the program itself changed the
+  // directory); it is read afresh, its aliases kept, on the next look.
   void invalidate(const std::string& host_dir);
 
  private:
@@ -49,7 +50,8 @@ class DosDirCache {
     unsigned long dev = 0, ino = 0;
     bool trusted = false;  // false while a change could still hide behind a coarse mtime
   };
-  std::shared_ptr<const DosDirTable> read_table(const std::string& host_dir) const;
+  std::shared_ptr<const DosDirTable> read_table(const std::string& host_dir,
+                                                const DosDirTable* previous) const;
 
   std::unordered_map<std::string, Cached> cache_;
   std::string program_dir_, program_name_;

@@ -132,7 +132,8 @@ std::string alias_name(const AliasParts& parts, unsigned n) {
 }  // namespace
 
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
-                                          const std::set<std::string>& reserved) {
+                                          const std::set<std::string>& reserved,
+                                          const std::map<std::string, std::string>& previous) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(),
@@ -148,7 +149,13 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
     std::string upper = upper_ascii(host);
     if (used.insert(upper).second) dos[i] = std::move(upper);
   }
-  // Then aliases, numbered per base and extension in host-name order.
+  // Aliases given before stay with their names while they are free.
+  for (size_t i : order) {
+    if (!dos[i].empty()) continue;
+    const auto kept = previous.find(host_names[i]);
+    if (kept != previous.end() && used.insert(kept->second).second) dos[i] = kept->second;
+  }
+  // Then new aliases, numbered per base and extension in host-name order.
   std::map<std::string, unsigned> next_number;
   for (size_t i : order) {
     if (!dos[i].empty()) continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,8 +37,12 @@ bool dos_mask_match(std::string_view mask, std::string_view dos_name);
 // forbidden or non-ASCII bytes, a device name, a case-insensitive twin of a name that
 // sorts before it) gets a BASE~N.EXT alias. Aliases are handed out in byte order of
 // the host names, so the same directory always gives the same table. Names in
-// `reserved` are never handed out (they are taken by the caller).
+// `reserved` are never handed out (they are taken by the caller). `previous` holds the
+// aliases given when the directory was last read (host name -> alias): a name keeps
+// its alias while no real 8.3 name takes it, so a name the program holds goes on
+// naming the same file when other programs add or remove files.
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
-                                          const std::set<std::string>& reserved = {});
+                                          const std::set<std::string>& reserved = {},
+                                          const std::map<std::string, std::string>& previous = {});
 
 }  // namespace bl
