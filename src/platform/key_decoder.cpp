@@ -35,6 +35,17 @@ void emit_fn(std::deque<KeyEvent>& out, int n, int mods) {  // n = 1..12
   out.push_back(extended_key(table[n - 1]));
 }
 
+// The Alt form of a navigation or function key; any other key stays as it is.
+KeyEvent with_alt(KeyEvent e) {
+  if (e.char_code != 0) return e;
+  for (int i = 0; i < kNavKeys; ++i)
+    if (e.scan_code == kNavPlain[i] || e.scan_code == kNavCtrl[i]) return extended_key(kNavAlt[i]);
+  for (int i = 0; i < 12; ++i)
+    if (e.scan_code == kFnPlain[i] || e.scan_code == kFnShift[i] || e.scan_code == kFnCtrl[i])
+      return extended_key(kFnAlt[i]);
+  return e;
+}
+
 // Splits "1;5" (or "1:2;5") into numbers; a missing number is -1. Sub-parameters after
 // ':' are dropped.
 std::vector<long> numbers(const std::string& params) {
@@ -178,8 +189,21 @@ KeyDecoder::Parse KeyDecoder::decode_escape(bool timed_out, size_t& used) {
   const auto c = static_cast<uint8_t>(cur_[1]);
   if (c == '[') return decode_csi(timed_out, used);
   if (c == 'O') return decode_ss3(timed_out, used);
-  if (c == kEsc) {  // Esc typed twice (or Alt+Esc): the first is a key of its own
-    emit(plain_key(kEsc));
+  if (c == kEsc) {
+    // rxvt sends Alt with a navigation or function key as Esc before the key's sequence.
+    if (cur_.size() < 3 && !timed_out) return Parse::incomplete;
+    if (cur_.size() >= 3 && (cur_[2] == '[' || cur_[2] == 'O')) {
+      const std::string_view whole = cur_;
+      const size_t before = keys_.size();
+      cur_ = whole.substr(1);
+      const Parse p = cur_[1] == '[' ? decode_csi(timed_out, used) : decode_ss3(timed_out, used);
+      cur_ = whole;
+      if (p == Parse::incomplete) return p;
+      ++used;
+      for (size_t k = before; k < keys_.size(); ++k) keys_[k] = with_alt(keys_[k]);
+      return Parse::complete;
+    }
+    emit(plain_key(kEsc));  // Esc typed twice (or Alt+Esc): the first is a key of its own
     used = 1;
     return Parse::complete;
   }
@@ -349,7 +373,8 @@ void KeyDecoder::text_key(long code, int mods) {
     return;
   }
   if ((mods & kCtrl) && ((code >= 'a' && code <= 'z') || (code >= '@' && code <= '_'))) {
-    emit(plain_key(code & 0x1F));
+    // Ctrl+@ has no character: the BIOS gives 00h 03h.
+    emit((code & 0x1F) == 0 ? extended_key(0x03) : plain_key(code & 0x1F));
     return;
   }
   if (code == 0x7F) {

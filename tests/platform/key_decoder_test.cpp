@@ -143,6 +143,12 @@ const std::vector<Case> kSequences = {
     {"rxvt", "\x1B[15$", extended_key(scan::ShiftF5)},
     {"rxvt", "\x1BOd", extended_key(0x73)},  // Ctrl+Left
     {"rxvt", "\x1B[a", extended_key(scan::Up)},  // Shift+Up
+    {"rxvt", "\x1B\x1B[A", extended_key(0x98)},    // Alt+Up: Esc before the key's sequence
+    {"rxvt", "\x1B\x1B[6~", extended_key(0xA1)},   // Alt+PgDn
+    {"rxvt", "\x1B\x1B[11~", extended_key(0x68)},  // Alt+F1
+    {"rxvt", "\x1B\x1BOd", extended_key(0x9B)},    // Alt+Ctrl+Left is Alt+Left
+    {"xterm", "\x1B[27;5;64~", extended_key(0x03)},  // Ctrl+@ in modifyOtherKeys
+    {"kitty", "\x1B[64;5u", extended_key(0x03)},
     // Alt+key: Esc and the character.
     {"any", "\x1B" "d", extended_key(scan::AltD)},
     {"any", "\x1B" "D", extended_key(scan::AltD)},
