@@ -2,8 +2,8 @@
 // terminal's bytes read and decoded into PC key events, the bell as the speaker.
 //
 // ncurses does the output (terminfo, minimal updates); input bytes are read here with
-// poll() and decoded by KeyDecoder, so ncurses never interprets a key. SIGWINCH, SIGTERM
-// and SIGHUP are handled here, not by ncurses: the handlers are installed before
+// poll() and decoded by KeyDecoder, so ncurses never interprets a key. SIGWINCH, SIGTERM,
+// SIGHUP and SIGINT are handled here, not by ncurses: the handlers are installed before
 // ncurses starts, so it leaves them alone.
 #include <errno.h>
 #include <fcntl.h>
@@ -68,8 +68,8 @@ bool term_starts_with(const char* prefix) {
 
 // Process-wide signal state. A signal handler can reach no object, so the one open
 // terminal leaves here what the handlers need: the self-pipe that wakes the key wait on
-// a resize, and the bytes and terminal modes that put the terminal back on SIGTERM or
-// SIGHUP. They are set while a terminal is open and cleared when it is restored.
+// a resize, and the bytes and terminal modes that put the terminal back on SIGTERM,
+// SIGHUP or SIGINT. They are set while a terminal is open and cleared when it is restored.
 int g_resize_pipe[2] = {-1, -1};
 char g_restore_bytes[512];
 size_t g_restore_length = 0;
@@ -183,6 +183,7 @@ bool NcursesTerminal::open() {
   sa.sa_flags = 0;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGHUP, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);  // sent by kill: in raw mode Ctrl+C is a key
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -192,6 +193,7 @@ bool NcursesTerminal::open() {
     ::signal(SIGWINCH, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
     return false;
   }
   set_term(screen_);
@@ -299,6 +301,7 @@ void NcursesTerminal::restore() {
   ::signal(SIGWINCH, SIG_DFL);
   ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGHUP, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
   for (int& fd : g_resize_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
