@@ -41,7 +41,7 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// One colour component of an X colour spec ("AA" or "AAAA" hex digits).
+// One colour component of an X colour value ("AA" or "AAAA" hex digits).
 bool parse_component(std::string_view s, uint8_t& out) {
   if (s.empty() || s.size() > 4) return false;
   unsigned v = 0;
@@ -57,15 +57,15 @@ bool parse_component(std::string_view s, uint8_t& out) {
 }
 
 // "rgb:RR/GG/BB"
-bool parse_rgb(std::string_view spec, Rgb& out) {
-  if (spec.substr(0, 4) != "rgb:") return false;
-  spec.remove_prefix(4);
-  const size_t a = spec.find('/');
-  const size_t b = a == std::string_view::npos ? a : spec.find('/', a + 1);
+bool parse_rgb(std::string_view colour, Rgb& out) {
+  if (colour.substr(0, 4) != "rgb:") return false;
+  colour.remove_prefix(4);
+  const size_t a = colour.find('/');
+  const size_t b = a == std::string_view::npos ? a : colour.find('/', a + 1);
   if (b == std::string_view::npos) return false;
-  return parse_component(spec.substr(0, a), out.r) &&
-         parse_component(spec.substr(a + 1, b - a - 1), out.g) &&
-         parse_component(spec.substr(b + 1), out.b);
+  return parse_component(colour.substr(0, a), out.r) &&
+         parse_component(colour.substr(a + 1, b - a - 1), out.g) &&
+         parse_component(colour.substr(b + 1), out.b);
 }
 
 // xterm's default colours: 16 system colours, a 6 x 6 x 6 cube, 24 greys.
@@ -306,7 +306,7 @@ void PtyHarness::reap(bool block) {
 }
 
 void PtyHarness::handle_osc(std::string_view command) {
-  // OSC 4 ; index ; rgb:RR/GG/BB [; index ; spec ...]: set palette entries.
+  // OSC 4 ; index ; rgb:RR/GG/BB [; index ; colour ...]: set palette entries.
   // OSC 104 [; index ...]: reset them (all when none is named).
   const size_t semi = command.find(';');
   const std::string_view code = command.substr(0, semi);
