@@ -158,7 +158,7 @@ void HelpViewer::read_shown_leaf() {
   const HelpLeaf leaf = read_help_leaf(*reader_, layout_.leaf_offsets[static_cast<size_t>(shown_leaf_)]);
   // A '~' inside a line makes an extra line; the window holds only the page's height.
   leaf_text_ = first_items(leaf.text, layout_.page_height);
-  if (leaf_text_.empty()) leaf_text_ = "~";
+  if (leaf_text_.empty()) leaf_text_.assign(1, '~');
 }
 
 // Short pages sit in the middle of the screen.
