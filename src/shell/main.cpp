@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "\n"
     "A full-screen hex viewer and patcher for the terminal. Open a file with /F:\n"
     "  bytelore /Fdata.bin            the file DATA.BIN in the current directory\n"
-    "  bytelore /D/home/me /Fa.txt    first change the data path, then open A.TXT\n"
+    "  bytelore /DC:\\HOME\\ME /Fa.txt  first change the data path, then open A.TXT\n"
     "\n"
     "Options (letters in either case; later ones win; BLOR is read before the command line):\n"
     "  /Fname      open the file name in the data path (at most 12 characters)\n"
