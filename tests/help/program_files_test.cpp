@@ -5,12 +5,14 @@
 
 #include <set>
 
+#include "platform/fake/no_files_dos.h"
+
 namespace bl {
 namespace {
 
 // DOS with a fixed set of files (full DOS paths); find-first matches a name exactly or
 // NAME.* for any extension, and records what it was asked.
-class FileSetDos final : public Dos {
+class FileSetDos final : public NoFilesDos {
  public:
   std::set<std::string> files;
   std::string cwd = "C:\\WORK";
@@ -32,30 +34,12 @@ class FileSetDos final : public Dos {
     return {{}, DosError::no_more_files};
   }
   std::string current_directory() override { return cwd; }
+  DosError set_current_directory(std::string_view) override { return DosError::none; }
   std::optional<std::string> getenv(std::string_view name) override {
     return name == "PATH" ? path : std::nullopt;
   }
   std::string program_path() override { return program; }
 
-  DosResult<int16_t> open(std::string_view, OpenMode) override { return {0, DosError::file_not_found}; }
-  DosResult<int16_t> create(std::string_view) override { return {0, DosError::access_denied}; }
-  DosError close(int16_t) override { return DosError::invalid_handle; }
-  DosResult<int64_t> seek(int16_t, int64_t, SeekFrom) override { return {0, DosError::invalid_handle}; }
-  DosResult<int32_t> read(int16_t, void*, int32_t) override { return {0, DosError::invalid_handle}; }
-  DosResult<int32_t> write(int16_t, const void*, int32_t) override { return {0, DosError::invalid_handle}; }
-  DosError set_size(int16_t, int64_t) override { return DosError::invalid_handle; }
-  DosResult<FileStamp> get_stamp(int16_t) override { return {{}, DosError::invalid_handle}; }
-  DosError set_stamp(int16_t, FileStamp) override { return DosError::invalid_handle; }
-  bool is_device(int16_t) override { return false; }
-  bool exists(std::string_view) override { return false; }
-  DosError remove(std::string_view) override { return DosError::file_not_found; }
-  DosResult<FindEntry> find_next(FindState&) override { return {{}, DosError::no_more_files}; }
-  int16_t current_drive() override { return 2; }
-  int16_t set_current_drive(int16_t) override { return 26; }
-  DosError set_current_directory(std::string_view) override { return DosError::none; }
-  int run_command(std::string_view) override { return 1; }
-  void set_critical_error_handler(CriticalErrorHandler*) override {}
-  void at_key_wait() override {}
 };
 
 TEST(ProgramFiles, StartDirectoryThenPathThenTheProgramsDirectory) {

@@ -5,7 +5,7 @@ namespace bl {
 
 // A Dos for tests that touch no files: the machine has an empty C:\ and every file
 // operation fails as for a missing file.
-class NoFilesDos final : public Dos {
+class NoFilesDos : public Dos {
  public:
   DosResult<int16_t> open(std::string_view, OpenMode) override { return {0, DosError::file_not_found}; }
   DosResult<int16_t> create(std::string_view) override { return {0, DosError::access_denied}; }
