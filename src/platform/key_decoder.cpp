@@ -284,21 +284,35 @@ KeyDecoder::Parse KeyDecoder::decode_ss3(bool timed_out, size_t& used) {
   return Parse::complete;
 }
 
-void KeyDecoder::ss3_key(int modifier, uint8_t final) {
-  const int mods = modifier_bits(modifier);
+// The finals that SS3 and CSI share: the arrows, Home, End and F1-F4.
+bool KeyDecoder::cursor_or_fn_key(uint8_t final, int mods) {
   switch (final) {
-    case 'A': emit_nav(keys_, kUp, mods); return;
-    case 'B': emit_nav(keys_, kDown, mods); return;
-    case 'C': emit_nav(keys_, kRight, mods); return;
-    case 'D': emit_nav(keys_, kLeft, mods); return;
-    case 'H': emit_nav(keys_, kHome, mods); return;
-    case 'F': emit_nav(keys_, kEnd, mods); return;
-    case 'P': case 'Q': case 'R': case 'S': emit_fn(keys_, final - 'P' + 1, mods); return;
-    // rxvt: Ctrl+arrows.
-    case 'a': emit_nav(keys_, kUp, kCtrl); return;
-    case 'b': emit_nav(keys_, kDown, kCtrl); return;
-    case 'c': emit_nav(keys_, kRight, kCtrl); return;
-    case 'd': emit_nav(keys_, kLeft, kCtrl); return;
+    case 'A': emit_nav(keys_, kUp, mods); return true;
+    case 'B': emit_nav(keys_, kDown, mods); return true;
+    case 'C': emit_nav(keys_, kRight, mods); return true;
+    case 'D': emit_nav(keys_, kLeft, mods); return true;
+    case 'H': emit_nav(keys_, kHome, mods); return true;
+    case 'F': emit_nav(keys_, kEnd, mods); return true;
+    case 'P': case 'Q': case 'R': case 'S': emit_fn(keys_, final - 'P' + 1, mods); return true;
+    default: return false;
+  }
+}
+
+// rxvt's lower-case arrow finals, which carry their modifier in the final itself.
+bool KeyDecoder::rxvt_arrow(uint8_t final, int mods) {
+  switch (final) {
+    case 'a': emit_nav(keys_, kUp, mods); return true;
+    case 'b': emit_nav(keys_, kDown, mods); return true;
+    case 'c': emit_nav(keys_, kRight, mods); return true;
+    case 'd': emit_nav(keys_, kLeft, mods); return true;
+    default: return false;
+  }
+}
+
+void KeyDecoder::ss3_key(int modifier, uint8_t final) {
+  if (cursor_or_fn_key(final, modifier_bits(modifier))) return;
+  if (rxvt_arrow(final, kCtrl)) return;  // rxvt: Ctrl+arrows
+  switch (final) {
     // The keypad in application mode.
     case 'M': emit(plain_key(0x0D)); return;
     case 'X': emit(plain_key('=')); return;
@@ -343,20 +357,10 @@ void KeyDecoder::csi_key(const std::string& params, uint8_t final) {
   // Letter finals: "CSI 1 ; m X" in xterm; a bare number before the letter was an older
   // way to send the modifier.
   if (v.size() == 1 && first >= 2) mods = modifier_bits(first);
+  if (cursor_or_fn_key(final, mods)) return;
+  if (rxvt_arrow(final, 0)) return;  // rxvt: Shift+arrows, which a PC reports as the arrows
   switch (final) {
-    case 'A': emit_nav(keys_, kUp, mods); return;
-    case 'B': emit_nav(keys_, kDown, mods); return;
-    case 'C': emit_nav(keys_, kRight, mods); return;
-    case 'D': emit_nav(keys_, kLeft, mods); return;
-    case 'H': emit_nav(keys_, kHome, mods); return;
-    case 'F': emit_nav(keys_, kEnd, mods); return;
-    case 'P': case 'Q': case 'R': case 'S': emit_fn(keys_, final - 'P' + 1, mods); return;
     case 'Z': emit(extended_key(0x0F)); return;  // Shift+Tab
-    // rxvt: Shift+arrows, which a PC reports as the arrows.
-    case 'a': emit_nav(keys_, kUp, 0); return;
-    case 'b': emit_nav(keys_, kDown, 0); return;
-    case 'c': emit_nav(keys_, kRight, 0); return;
-    case 'd': emit_nav(keys_, kLeft, 0); return;
     case 'u':  // CSI code ; modifier u (fixterms / kitty)
       text_key(first, mods);
       return;

@@ -61,6 +61,8 @@ class KeyDecoder {
   Parse decode_utf8(bool timed_out, size_t& used);
   void csi_key(const std::string& params, uint8_t final);
   void ss3_key(int modifier, uint8_t final);
+  bool cursor_or_fn_key(uint8_t final, int mods);
+  bool rxvt_arrow(uint8_t final, int mods);
   void text_key(long code, int modifier);
   void emit(KeyEvent e) { keys_.push_back(e); }
 
