@@ -3,7 +3,7 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure_packages.sh libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev tmux
+scripts/ensure_packages.sh libgtest-dev libgmock-dev libvterm-dev
 jobs=$(nproc)
 
 echo "== build and test (build-test) =="
