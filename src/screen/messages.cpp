@@ -24,13 +24,8 @@ constexpr int16_t kActionEnable = 150;
 }  // namespace
 
 Messages::Messages(Ui& ui) : ui_(ui) {
-  message_window.style = 11;
-  message_window.x = 2;
-  message_window.fill_attr = slot_mark(4);
-  action_window.style = 11;
-  action_window.x = 2;
-  action_window.rows = 1;
-  action_window.fill_attr = slot_mark(3);
+  message_window = window_at(11, 2, 1, 1, slot_mark(4));  // y and rows set per message
+  action_window = window_at(11, 2, 1, 1, slot_mark(3));   // y set per push
   set_action_label(1, " Read Directory ~");
   set_action_label(2, " Print        /       ~");
 }

@@ -31,4 +31,16 @@ struct WindowDesc {
 // Slot mark for fill_attr.
 inline constexpr int16_t slot_mark(int slot) { return static_cast<int16_t>(256 + slot); }
 
+// A closed window with its place and style; fill_attr 0 leaves the colours to be set.
+inline WindowDesc window_at(int16_t style, int16_t x, int16_t y, int16_t rows,
+                            int16_t fill_attr = 0) {
+  WindowDesc d;
+  d.style = style;
+  d.x = x;
+  d.y = y;
+  d.rows = rows;
+  d.fill_attr = fill_attr;
+  return d;
+}
+
 }  // namespace bl

@@ -17,11 +17,7 @@ constexpr int16_t kReturnToDos = 1, kSaveOptions = 2, kEraseBackup = 3;
 
 ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit)
     : ui_(ui), file_(file), help_(help), quit_(quit) {
-  window.style = 13;
-  window.x = 56;
-  window.y = 3;
-  window.rows = 3;
-  window.fill_attr = slot_mark(0);
+  window = window_at(13, 56, 3, 3, slot_mark(0));
 }
 
 bool ExitMenu::backup_exists() {

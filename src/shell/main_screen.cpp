@@ -44,16 +44,10 @@ std::string logo_artwork() {
 
 MainScreen::MainScreen(Ui& ui, Settings& settings, PageWindow& page_window, ScreenBackground& background)
     : ui_(ui), settings_(settings), page_window_(page_window), background_(background) {
-  main_window.style = 2;
-  main_window.x = 1;
-  main_window.y = 1;
-  main_window.rows = 22;
+  main_window = window_at(2, 1, 1, 22);
   main_title = cp437("╡ BYTELOREagement Utility Program ╞═══════════════════╡ mm-dd-yy hh:mm.00 ╞");
 
-  logo_panel.style = 21;
-  logo_panel.x = 3;
-  logo_panel.y = 18;
-  logo_panel.rows = 6;
+  logo_panel = window_at(21, 3, 18, 6);
   logo_items = logo_artwork();
 
   title_line = cp437("╡ xxxxxxxx Version xxxx ╞");
