@@ -43,6 +43,15 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Dates on screen and in listings show two-digit years, as the clock does: the year modulo
+// 100 (2026 is "26", never "126"). A typed two-digit year 80-99 is 1980-1999 and 00-79 is
+// 2000-2079, the years a stamp can hold.
+inline constexpr unsigned two_digit_year(unsigned full_year) { return full_year % 100; }
+inline constexpr unsigned year_from_two_digits(unsigned two_digits) {
+  return two_digits >= 80 ? 1900 + two_digits : 2000 + two_digits;
+}
+inline constexpr unsigned stamp_year(FileStamp stamp) { return 1980 + (stamp.date >> 9); }
+
 struct FindEntry {
   std::string name;  // 8.3 name as DOS shows it (upper case, or the ~N alias)
   uint8_t attributes = 0;
