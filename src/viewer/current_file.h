@@ -24,6 +24,7 @@ struct CurrentFile {
   int16_t cursor_row = 0;
   int16_t cursor_column = 0;
   bool block_modified = false;
+  bool read_only = false;       // opened without write access: nothing may change it
   std::string backup_name;
   bool backup_made = false;
   int64_t last_found = 0;       // negative: no match

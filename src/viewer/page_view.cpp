@@ -71,6 +71,12 @@ int64_t parse_offset(const std::string& text) {
   return negative ? -value : value;
 }
 
+const std::string& field_keyhelp() {
+  static const std::string line =
+      cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End");
+  return line;
+}
+
 PageView::PageView(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window)
     : ui_(ui), settings_(settings), file_(file), window_(window) {}
 
@@ -83,6 +89,13 @@ void PageView::blank_interior(uint8_t attr) {
       s.put_cell(x, (window_.desc.y + 1) + j, attr, ' ');
 }
 
+void PageView::reset_colours() {
+  const uint8_t attr = page_attr();
+  for (int j = 0; j < kPageLines; ++j)
+    for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
+      ui_.screen.put_attr(x, (window_.desc.y + 1) + j, attr);
+}
+
 void PageView::draw_page() {
   if (file_.page_offset == file_.loaded_offset) return;
   file_.loaded_offset = file_.page_offset;
@@ -90,9 +103,7 @@ void PageView::draw_page() {
 
   Screen& s = ui_.screen;
   const uint8_t attr = page_attr();
-  for (int j = 0; j < kPageLines; ++j)
-    for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
-      s.put_attr(x, (window_.desc.y + 1) + j, attr);
+  reset_colours();
 
   // One read of the page; the position is left at its start for edit mode's write-back.
   Dos& dos = ui_.platform.dos;
@@ -145,8 +156,7 @@ int16_t PageView::go_to_width() const {
 
 void PageView::go_to_offset() {
   std::string text = std::to_string(file_.page_offset);
-  ui_.messages.show_keyhelp(
-      cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End"));
+  ui_.messages.show_keyhelp(field_keyhelp());
   FieldSpec field;
   field.x = static_cast<int16_t>(window_.desc.x + 1);
   field.y = (window_.desc.y + 1);

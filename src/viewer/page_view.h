@@ -33,6 +33,9 @@ int decimal_digits(int64_t value);
 // up to the first other character; none give 0. Too many digits saturate.
 int64_t parse_offset(const std::string& text);
 
+// The key-help line of a number typed into a field (go-to, block length).
+const std::string& field_keyhelp();
+
 // The page window's contents: the 20 x 16 dump, the search line on its bottom frame and
 // the go-to field.
 class PageView {
@@ -49,6 +52,8 @@ class PageView {
   // The go-to field's width: 7, or as many digits as the file's size needs.
   int16_t go_to_width() const;
   uint8_t page_attr() const;
+  // Every interior cell in the page colour: no match, changed byte or cursor stays marked.
+  void reset_colours();
 
  private:
   void blank_interior(uint8_t attr);
