@@ -48,12 +48,12 @@ CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int6
     cursor = file_size - page_offset - 1;
   }
   a.search_restart = clamp_offset(page_offset, file_size);
-  // The steps above can leave the cursor off the page: far below it after a go-to past
-  // the end (the page came back, the cursor did not), or behind the last byte of a file
-  // shorter than a line after the page came back to 0. A data key would then write
-  // outside the page, so the cursor is brought onto its nearest byte.
+  // The steps above can leave the cursor off the page, where a data key would write
+  // outside it: far in front of it after a go-to past the end (the page came back to the
+  // end, the cursor did not), or behind the last byte of a file shorter than a line once
+  // the page came back to 0. Both times the cursor goes to the file's last byte.
   const int64_t last = std::min<int64_t>(file_size - page_offset, kPageBytes) - 1;
-  cursor = std::clamp<int64_t>(cursor, last >= 0 ? 0 : -1, last);
+  if (cursor < 0 || cursor > last) cursor = last;
   cursor_index = static_cast<int16_t>(cursor);
   return a;
 }
@@ -143,13 +143,13 @@ void EditMode::run_key_loop() {
     s.put_attr(cells.char_x, cells.y, saved);
 
     const KeyEvent key = ui_.keys.last_key;
-    bool leave_loop = false;
+    bool leave_loop = false, refused = false;
     if (key.char_code == 0)
       leave_loop = act_on_command(key.scan_code);
     else
-      act_on_data(static_cast<uint8_t>(key.char_code));
+      refused = !act_on_data(static_cast<uint8_t>(key.char_code));
     const CursorAdjustment a = adjust_cursor(file_.page_offset, file_.cursor_index, file_.file_size);
-    if (a.beep) ui_.messages.beep();
+    if (a.beep && !refused) ui_.messages.beep();  // one beep for one key
     if (a.search_restart) file_.search_restart = true;
     if (leave_loop || a.leave_key_loop) return;
   }
@@ -237,23 +237,21 @@ bool EditMode::act_on_command(int16_t scan) {
   }
 }
 
-void EditMode::act_on_data(uint8_t ch) {
+bool EditMode::act_on_data(uint8_t ch) {
   // A page without bytes (an empty file, or a page at the very end) has no byte to
   // change: the cursor stands at -1 there.
-  if (file_.cursor_index < 0 || file_.cursor_index >= file_.page_length) {
-    ui_.messages.beep();
-    return;
-  }
-  if (settings_.hex_entry == 0) {
-    if (!refuse_read_only(ui_.messages, file_)) put_byte(ch);
-    return;
-  }
+  const bool on_byte = file_.cursor_index >= 0 && file_.cursor_index < file_.page_length;
   const int v = hex_value(ch);
-  if (v < 0) {
+  if (!on_byte || (settings_.hex_entry != 0 && v < 0)) {
     ui_.messages.beep();
-    return;
+    return false;
   }
-  if (!refuse_read_only(ui_.messages, file_)) put_hex_digit(static_cast<uint8_t>(v));
+  if (refuse_read_only(ui_.messages, file_)) return false;
+  if (settings_.hex_entry != 0)
+    put_hex_digit(static_cast<uint8_t>(v));
+  else
+    put_byte(ch);
+  return true;
 }
 
 void EditMode::put_hex_digit(uint8_t v) {

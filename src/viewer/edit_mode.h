@@ -61,7 +61,7 @@ class EditMode {
   CursorCells cursor_cells() const;  // of the byte at cursor_index
   CursorCells place_cursor();        // also sets cursor_row and cursor_column
   bool act_on_command(int16_t scan);  // true: leave the key loop
-  void act_on_data(uint8_t ch);
+  bool act_on_data(uint8_t ch);  // false: refused
   void put_hex_digit(uint8_t digit);
   void put_byte(uint8_t value);
   void cursor_to_match();
