@@ -70,8 +70,9 @@ MoveResult insert_bytes(Dos& dos, int16_t handle, int64_t position, int64_t leng
 
   // The gap. Its part behind the old end is still the zeros the size change added, so
   // only the part in front of the old end is written.
-  std::memset(buf.get(), 0, kPieceBytes);
-  for (int64_t z = position, stop = std::min(position + length, size); z < stop;) {
+  const int64_t stop = std::min(position + length, size);
+  std::memset(buf.get(), 0, static_cast<size_t>(std::min<int64_t>(kPieceBytes, stop - position)));
+  for (int64_t z = position; z < stop;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(kPieceBytes, stop - z));
     if (!write_at(dos, handle, z, buf.get(), n)) return MoveResult::failed;
     z += n;
