@@ -80,6 +80,41 @@ bool shift_in_place(const std::string& path, int64_t by) {
   return ::close(fd) == 0 && ok;
 }
 
+// For comparison: the 320-byte walks exactly as written, through the handle's cache.
+double literal_walk(bl::Dos& dos, int16_t h, int64_t size, bool insert) {
+  alignas(64) uint8_t block[320];
+  const auto t = Clock::now();
+  if (insert) {
+    (void)dos.set_size(h, size + 1);
+    for (int64_t src = size - 320, n = 320; n == 320; src -= 320) {
+      if (0 > src) {
+        n = src + 320;
+        src = 0;
+      }
+      if (n > 0) {
+        dos.seek(h, src, bl::SeekFrom::start);
+        dos.read(h, block, static_cast<int32_t>(n));
+        dos.seek(h, src + 1, bl::SeekFrom::start);
+        dos.write(h, block, static_cast<int32_t>(n));
+      }
+    }
+    block[0] = 0;
+    dos.seek(h, 0, bl::SeekFrom::start);
+    dos.write(h, block, 1);
+  } else {
+    for (int64_t s = 0;; s += 320) {
+      dos.seek(h, s + 1, bl::SeekFrom::start);
+      const int32_t n = dos.read(h, block, 320).value;
+      dos.seek(h, s, bl::SeekFrom::start);
+      dos.write(h, block, n);
+      if (n < 320) break;
+    }
+    (void)dos.set_size(h, size - 1);
+  }
+  dos.at_key_wait();
+  return seconds_since(t);
+}
+
 void make_file(const std::filesystem::path& path, int64_t size) {
   std::mt19937 rng(3);
   std::vector<char> block(1 << 20);
@@ -119,6 +154,12 @@ void block_moves(const std::filesystem::path& dir) {
                 "delete %.3f s (in-place shift %.3f s, ratio %.2f)%s\n",
                 ins, ref_insert, ins / ref_insert, del, ref_delete, del / ref_delete,
                 ref_ok && ref_ok2 && r1 == bl::MoveResult::done && r2 == bl::MoveResult::done ? "" : "  FAILED");
+  }
+  if (p.open("move.bin")) {
+    const double ins = literal_walk(*p.dos, p.file.handle, p.file.file_size, true);
+    const double del = literal_walk(*p.dos, p.file.handle, p.file.file_size + 1, false);
+    std::printf("the same as literal 320-byte walks through the handle cache: insert %.3f s, delete %.3f s\n",
+                ins, del);
   }
   std::filesystem::remove(path);
 }
