@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,8 +62,13 @@ TEST(EndToEnd, EditAByteAndInsertABlock) {
 
   // B (42h) at offset 1 becomes 4Ah, J; "Write it" on leaving.
   pty.send(kRight);
+  pty.wait_quiet();
+  const size_t before = pty.output().size();
   pty.send("4a");
   ASSERT_TRUE(pty.wait_for_text("│41 4A 43 44")) << pty.screen_text();
+  pty.wait_quiet();
+  std::printf("[ figure ] two typed hexadecimal digits wrote %zu bytes to the terminal\n",
+              pty.output().size() - before);
   pty.send(kF10);
   ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
   pty.send("W");
