@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/host/posix_dos.h"
 #include "platform/platform.h"
 #include "screen/ui.h"
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 #include "viewer/viewer.h"
 
 namespace bl::bench {

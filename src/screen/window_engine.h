@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/window_desc.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/window_desc.h"
-#include "setup/settings.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "screen/base/window_desc.h"
+#include "setup/options/settings.h"
+#include "viewer/page/page_window.h"
+#include "viewer/page/screen_background.h"
 
 namespace bl {
 

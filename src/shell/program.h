@@ -4,22 +4,22 @@
 #include <string_view>
 #include <vector>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "help/help_viewer.h"
 #include "input/hot_keys.h"
 #include "platform/platform.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
-#include "setup/option_language.h"
-#include "setup/program_files.h"
-#include "setup/settings.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/options/settings.h"
 #include "shell/exit_menu.h"
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
+#include "viewer/page/page_window.h"
+#include "viewer/page/screen_background.h"
 #include "viewer/viewer.h"
 
 namespace bl {

@@ -1,4 +1,4 @@
-#include "viewer/page_view.h"
+#include "viewer/page/page_view.h"
 
 #include <algorithm>
 #include <cinttypes>

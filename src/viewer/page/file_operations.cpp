@@ -1,4 +1,4 @@
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 #include <cstdio>
 
