@@ -4,7 +4,8 @@
 #include "platform/video_memory.h"
 #include "screen/field_editor.h"
 #include "screen/messages.h"
-#include "screen/screen.h"
+#include "screen/base/keyhelp_line.h"
+#include "screen/base/screen.h"
 #include "screen/window_engine.h"
 
 namespace bl {
@@ -16,7 +17,8 @@ struct Ui {
   explicit Ui(Platform& p)
       : platform(p),
         screen(video, p.console, p.clock),
-        keys(*this),
+        keyhelp(screen),
+        keys(p, screen, keyhelp),
         windows(*this),
         messages(*this),
         fields(*this) {}
@@ -26,6 +28,7 @@ struct Ui {
   Platform& platform;
   VideoMemory video;
   Screen screen;
+  KeyHelpLine keyhelp;
   KeyInput keys;
   WindowEngine windows;
   Messages messages;

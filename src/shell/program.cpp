@@ -34,7 +34,7 @@ int Program::run(const std::vector<std::string>& arguments) {
 }
 
 int Program::run(int argc, const char* const* argv) {
-  ui_.keys.busy_notice = false;
+  ui_.keys.set_busy_notice(false);
   start_up(argc, argv);
   while (!quit_requested_) {
     main_menu_.run_main_menu();
@@ -58,7 +58,7 @@ int16_t Program::run_function(int16_t choice) {
 void Program::start_up(int argc, const char* const* argv) {
   Dos& dos = platform_.dos;
   help_.set_help_context(64);
-  ui_.keys.busy_notice = true;
+  ui_.keys.set_busy_notice(true);
   ui_.messages.action_box(140);
 
   start_drive_ = dos.current_drive();

@@ -113,12 +113,12 @@ TEST_F(ViewModeTest, LeavingKeysAndTheirResults) {
   open(std::string(1000, 'x'));
   for (const Case& c : cases) {
     keys().push(c.key);
-    ui.keys.busy_notice = true;
+    ui.keys.set_busy_notice(true);
     bool busy_inside = true;
-    spy.on_poll = [&] { busy_inside = ui.keys.busy_notice; };
+    spy.on_poll = [&] { busy_inside = ui.keys.busy_notice(); };
     EXPECT_EQ(viewer.view_mode(), c.result) << c.key.char_code << "/" << c.key.scan_code;
     EXPECT_FALSE(busy_inside);
-    EXPECT_TRUE(ui.keys.busy_notice);
+    EXPECT_TRUE(ui.keys.busy_notice());
     EXPECT_FALSE(window.desc.is_open());
   }
 }

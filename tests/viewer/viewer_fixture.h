@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 #include "support/test_platform.h"
-#include "viewer/current_file.h"
-#include "viewer/page_window.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_window.h"
 #include "viewer/viewer.h"
 
 namespace bl::test {
@@ -81,7 +81,7 @@ struct ViewerTest : ::testing::Test {
   // Page line j (0..19) as its 74 characters.
   std::string line(int j) const { return row_text(ui.video, 4 + j, 3, 76); }
   std::string search_line() const { return row_text(ui.video, 24, 4, 77); }
-  KeyEvent& last_key() { return ui.keys.last_key; }
+  const KeyEvent& last_key() const { return ui.keys.last_key(); }
 
   ScriptedKeyboard& keys() { return tp->keyboard; }
   void type(const std::string& text) { keys().push_text(text); }
