@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds BYTELORE with its tests and benchmarks (never run here) and runs every test, then the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# Builds BYTELORE with its tests and benchmarks (built, never run here), runs every test,
+# then the same suite under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure_packages.sh libgtest-dev libgmock-dev libvterm-dev

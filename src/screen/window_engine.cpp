@@ -112,7 +112,7 @@ int16_t WindowEngine::set_adapter_type(int16_t op) {
 void WindowEngine::derive_colours(WindowDesc& d) const {
   const Screen& s = ui_.screen;
   if (d.fill_attr > 255) {
-    const uint8_t b = scheme_colours[d.fill_attr & 7];
+    const uint8_t b = colours.slot(d.fill_attr);
     const int bg = b & 0xF0;
     d.frame_attr = static_cast<int16_t>(bg | (bg == 0xF0 ? 0x00 : 0x0F));
     d.text_attr = (b == d.frame_attr) ? (b ^ 0x08) : b;

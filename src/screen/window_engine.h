@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/base/colour_scheme.h"
 #include "screen/base/window_desc.h"
 
 namespace bl {
@@ -32,7 +33,7 @@ class WindowEngine {
   // The one-line error display on row 12 ("Menu too wide[xxx] for the screen", ...).
   void show_error_line(std::string_view msg);
 
-  std::array<uint8_t, 8> scheme_colours{0x9F, 0xF9, 0x8F, 0x4B, 0x17, 0x1B, 0x2E, 0x4F};
+  ColourScheme colours;
   bool row_major_items = true;
   bool has_mouse = false;  // frames carry the mouse mark in their top border
   // Hot-letter tables of the window last chosen in (entries 1..199).

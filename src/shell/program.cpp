@@ -8,7 +8,8 @@ Program::Program(Platform& platform)
       files_(ui_, settings_, file_, page_window_, background_),
       data_path_(ui_, settings_, files_),
       options_(settings_, file_.file_name, *this),
-      main_screen_(ui_, settings_, page_window_, background_),
+      colour_setup_(ui_, settings_, page_window_, background_),
+      main_screen_(ui_, settings_, colour_setup_, background_),
       main_menu_(ui_, main_screen_, file_, files_, help_),
       exit_menu_(ui_, file_, help_, *this),
       program_files_(platform.dos),
@@ -73,7 +74,7 @@ void Program::start_up(int argc, const char* const* argv) {
   if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(*blor);
   options_.parse_options(join_arguments(argc, argv));
 
-  main_screen_.apply_colours();
+  colour_setup_.apply_colours();
   help_viewer_.load_help_file();
   main_screen_.draw_main_screen();
   main_screen_.loading_done();
@@ -108,17 +109,7 @@ void Program::open_file() { files_.open_file(); }
 
 void Program::change_data_path(std::string_view path) { data_path_.change_data_path(path); }
 
-// The engine takes the new mask at once; the slots follow the monitor until the colours
-// are applied again at the end of start-up.
-void Program::monitor_changed() {
-  ui_.windows.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
-  if (settings_.monitor_choice == 0) {
-    ui_.windows.scheme_colours.fill(0x2F);
-    return;
-  }
-  ui_.screen.set_colour_mask(settings_.monitor_choice == 1 ? 0x7F : 0xFF);
-  ui_.windows.scheme_colours = settings_.colour_table;
-}
+void Program::monitor_changed() { colour_setup_.monitor_changed(); }
 
 std::string Program::program_path() { return platform_.dos.program_path(); }
 

@@ -81,6 +81,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   FileOperations files_;
   DataPath data_path_;
   OptionLanguage options_;
+  ColourSetup colour_setup_;
   MainScreen main_screen_;
   MainMenu main_menu_;
   ExitMenu exit_menu_;
