@@ -25,10 +25,8 @@ struct SpyHotKeys : HotKeyHandler {
 struct KeyInputTest : test::UiTest {
   KeyInput& k = ui.keys;
   SpyHotKeys hot;
-  test::ScreenSpy spy;
   KeyInputTest() {
     k.set_hot_keys(&hot);
-    k.set_mouse(&spy);
   }
 };
 
@@ -76,7 +74,7 @@ TEST_F(KeyInputTest, EveryEventReadWhileDefiningIsRecorded) {
 TEST_F(KeyInputTest, TimedWaitCountsDownInTheCornerAndRestoresIt) {
   video.at(80, 25) = Cell{'Q', 0x1E};
   std::string shown;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     const Cell c = video.at(80, 25);
     if (c.ch != 'Q' && (shown.empty() || shown.back() != static_cast<char>(c.ch))) {
       shown += static_cast<char>(c.ch);
@@ -94,7 +92,7 @@ TEST_F(KeyInputTest, TimedWaitCountsDownInTheCornerAndRestoresIt) {
 
 TEST_F(KeyInputTest, LongTimedWaitAlternatesHalfBlocksBeforeTheDigits) {
   std::string shown;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     const char c = static_cast<char>(video.at(80, 25).ch);
     if (c != ' ' && (shown.empty() || shown.back() != c)) shown += c;
   };
@@ -124,7 +122,7 @@ TEST_F(KeyInputTest, KeyWithinTheLimitEndsTheWaitNormally) {
 TEST_F(KeyInputTest, HiddenCountdownLeavesTheCornerAlone) {
   video.at(80, 25) = Cell{'Q', 0x1E};
   bool touched = false;
-  spy.on_poll = [&] { touched |= video.at(80, 25).ch != 'Q'; };
+  tp.keyboard.on_poll = [&] { touched |= video.at(80, 25).ch != 'Q'; };
   k.set_key_timeout(2, true);
   EXPECT_EQ(k.get_key(), 0);
   EXPECT_FALSE(touched);
@@ -306,7 +304,7 @@ TEST_F(AnimationTest, WithoutALogoTheWaitReturnsAtOnce) {
 TEST_F(AnimationTest, AKeyEndsTheAnimationAndStaysPending) {
   draw_logo();
   int polls = 0;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     if (++polls == 6) tp.keyboard.push_char('k');
   };
   k.wait_key_animated();

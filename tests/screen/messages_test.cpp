@@ -86,9 +86,7 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   fill_pattern();
   const VideoMemory before = video;
   VideoMemory during;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { during = video; };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { during = video; };
   tp.keyboard.push_char('y');
 
   EXPECT_EQ(m.show_message(" First line~ Second~ Third~"), 'Y');

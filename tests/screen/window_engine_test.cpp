@@ -279,9 +279,7 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
   fill_pattern();
   const VideoMemory before = video;
   std::string shown;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { shown = row(12); };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { shown = row(12); };
   tp.keyboard.push_char('x');
 
   WindowDesc d;
@@ -303,13 +301,11 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
 }
 
 TEST_F(WindowEngineTest, ErrorLineColours) {
-  test::ScreenSpy spy;
   uint8_t msg_attr = 0, suffix_attr = 0;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     msg_attr = attr(6, 12);
     suffix_attr = attr(6 + 24 + 4, 12);
   };
-  ui.keys.set_mouse(&spy);
   tp.keyboard.push_char(' ');
   w.show_error_line("Cannot close this window");
   EXPECT_EQ(msg_attr, 0x70);
@@ -363,9 +359,7 @@ TEST_F(WindowEngineTest, ClosingTwiceShowsCannotClose) {
   EXPECT_EQ(ch(5, 5), 0xDA) << "op 31 leaves the window drawn";
 
   std::string shown;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { shown = row(12, 6, 29); };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { shown = row(12, 6, 29); };
   tp.keyboard.push_char(' ');
   EXPECT_EQ(w.menu_window(30, d, "", ""), 0);
   EXPECT_EQ(shown, "Cannot close this window");

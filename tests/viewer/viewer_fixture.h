@@ -28,14 +28,12 @@ struct ViewerTest : ::testing::Test {
   PageWindow window;
   HelpContext help;
   Viewer viewer{ui, settings, file, window, help};
-  ScreenSpy spy;
   std::vector<std::string> messages;  // the lines of each message box, joined by '~'
   VideoMemory last_wait;              // the screen as the last key wait saw it
   int message_reads_ = -1;  // keys read when the last message was recorded
 
   ViewerTest() {
-    ui.keys.set_mouse(&spy);
-    spy.on_poll = [this] { watch(); };
+    tp->keyboard.on_poll = [this] { watch(); };
   }
 
   void watch() {
