@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "screen/base/help_context.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/host/posix_dos.h"
 #include "platform/platform.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "setup/options/settings.h"
 #include "viewer/viewer.h"

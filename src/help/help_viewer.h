@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "screen/base/help_context.h"
 #include "help/help_index.h"
-#include "screen/ui.h"
+#include "screen/base/help_context.h"
 #include "screen/base/window_desc.h"
+#include "screen/ui.h"
 #include "setup/options/program_files.h"
 
 namespace bl {

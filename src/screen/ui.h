@@ -2,10 +2,10 @@
 #include "input/key_input.h"
 #include "platform/platform.h"
 #include "platform/video_memory.h"
-#include "screen/field_editor.h"
-#include "screen/messages.h"
 #include "screen/base/keyhelp_line.h"
 #include "screen/base/screen.h"
+#include "screen/field_editor.h"
+#include "screen/messages.h"
 #include "screen/window_engine.h"
 
 namespace bl {

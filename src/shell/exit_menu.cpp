@@ -1,7 +1,7 @@
 #include "shell/exit_menu.h"
 
-#include "screen/base/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/file_operations.h"

@@ -1,7 +1,7 @@
 #include "shell/main_menu.h"
 
-#include "screen/base/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "shell/main_screen.h"
 #include "viewer/page/current_file.h"

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/base/help_context.h"
 #include "help/help_viewer.h"
 #include "input/hot_keys.h"
 #include "platform/platform.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
 #include "setup/options/option_language.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "screen/base/help_context.h"
 #include "platform/key_event.h"
+#include "screen/base/help_context.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/page_view.h"
 #include "viewer/page/page_window.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/base/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
 #include "setup/options/settings.h"
