@@ -263,6 +263,7 @@ TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
     dir.write("m.bin", std::string(model.begin(), model.end()));
     int16_t h = open_ok("M.BIN", OpenMode::read_write);
     int64_t pos = 0;
+    int64_t last_write = 0, last_write_end = 0;  // the range the last write covered
     std::string trace;
     auto check_disk = [&](const char* when) {
       const std::string disk = dir.read("m.bin");
@@ -272,14 +273,16 @@ TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
     };
     for (int step = 0; step < 400; ++step) {
       const int64_t size = static_cast<int64_t>(model.size());
-      // Lengths mostly of the page size and around it, now and then beyond the cache.
-      auto length = [&] { return pick(0, 9) == 0 ? pick(65536, 140000) : pick(0, 700); };
+      // Lengths mostly of the page size and around it, now and then of any size up to
+      // several cache windows.
+      auto length = [&] { return pick(0, 9) == 0 ? pick(700, 4 * 65536 + 100) : pick(0, 700); };
       switch (pick(0, 9)) {
         case 0:
-        case 1: {  // seek: near the position, anywhere, from the end, a little beyond
-          const int kind = static_cast<int>(pick(0, 3));
+        case 1: {  // seek: near the position, anywhere, from the end, into the last write
+          const int kind = static_cast<int>(pick(0, 4));
           const int64_t target = kind == 0 ? std::max<int64_t>(0, pos + pick(-400, 400))
                                : kind == 1 ? pick(0, size + 1000)
+                               : kind == 4 ? pick(last_write, std::max(last_write, last_write_end - 1))
                                            : size - pick(0, std::min<int64_t>(size, 5000));
           auto r = kind == 2 ? dos.seek(h, target - size, SeekFrom::end)
                              : kind == 3 ? dos.seek(h, target - pos, SeekFrom::current)
@@ -315,6 +318,8 @@ TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
             if (pos + n > size) model.resize(static_cast<size_t>(pos + n), 0);
             std::copy(data.begin(), data.end(), model.begin() + pos);
           }
+          last_write = pos;
+          last_write_end = pos + n;
           pos += n;
           break;
         }

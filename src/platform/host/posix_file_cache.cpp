@@ -11,22 +11,6 @@
 
 namespace bl {
 
-bool is_critical_errno(int e) {
-  switch (e) {
-    case EIO:
-    case ENOSPC:
-    case EDQUOT:
-    case EROFS:
-    case ENXIO:
-    case ENODEV:
-    case EAGAIN:
-    case EBUSY:
-      return true;
-    default:
-      return false;
-  }
-}
-
 CachedFile::CachedFile(int fd, bool cacheable, bool character_device, bool writable,
                        CriticalErrorCheck on_error)
     : fd_(fd),

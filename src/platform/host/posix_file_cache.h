@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/critical_errno.h"
 #include "platform/dos.h"
 
 namespace bl {
@@ -11,10 +12,6 @@ namespace bl {
 // Decides what a failed system call becomes: `errno_value` is the error of the call;
 // the answer is true to repeat the call (the program's hard-error handler said retry).
 using CriticalErrorCheck = std::function<bool(int errno_value, bool character_device)>;
-
-// True for the errors that DOS reports through its critical-error interrupt: an I/O
-// error, a full disk, a read-only file system, a device that is not there or not ready.
-bool is_critical_errno(int errno_value);
 
 // One open host file under a DOS handle, with the cache that DOS buffers used to be:
 // one 64 KiB window of the file, 64-byte aligned, holding the bytes as seen through
