@@ -15,7 +15,9 @@ class ProgramQuit {
   // directory and leaves the screen fit for the shell; the run loop then ends.
   virtual void program_quit() = 0;
   // The hard-error handler's Abort, called deep inside a file operation: program_quit,
-  // then unwinds to the run loop (throws ProgramAborted). A test double may return.
+  // then unwinds to the run loop (throws ProgramAborted). When program_quit itself is
+  // what failed (its write-out), it returns instead, so that the quit goes on and
+  // restores the screen. A test double may return too.
   virtual void abort_program() = 0;
 };
 

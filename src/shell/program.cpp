@@ -90,6 +90,7 @@ void Program::start_up(int argc, const char* const* argv) {
 }
 
 void Program::program_quit() {
+  quitting_ = true;
   Screen& screen = ui_.screen;
   main_screen_.draw_title_line();
   help_.set_help_context(26);
@@ -113,6 +114,7 @@ void Program::program_quit() {
 }
 
 void Program::abort_program() {
+  if (quitting_) return;  // a write-out of program_quit failed: let it finish
   program_quit();
   throw ProgramAborted{};
 }

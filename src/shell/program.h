@@ -43,7 +43,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   // the shell, and ends the run.
   void program_quit() override;
   // The hard-error handler's Abort: program_quit, then unwinds to run, which returns 0.
-  [[noreturn]] void abort_program() override;
+  void abort_program() override;
   bool quit_requested() const { return quit_requested_; }
 
   // F1 from any key wait.
@@ -100,6 +100,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   std::string start_directory_;
   int16_t pulldown_column_ = 3;
   bool quit_requested_ = false;
+  bool quitting_ = false;  // program_quit is running
 };
 
 }  // namespace bl

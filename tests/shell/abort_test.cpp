@@ -60,8 +60,7 @@ TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
       << "the prompt was taken off";
 }
 
-// Before start-up installs the handler nothing would answer; afterwards the program is
-// the handler, and it stops being one when it goes.
+// Start-up installs the program's handler, and the program removes it when it goes.
 TEST(Abort, HandlerIsInstalledAtStartUpAndRemovedWithTheProgram) {
   auto tp = TestPlatform::with_files();
   tp->keyboard.idle_limit_ms = 0;
@@ -86,6 +85,30 @@ TEST(Abort, HandlerIsInstalledAtStartUpAndRemovedWithTheProgram) {
   EXPECT_EQ(faulty.write(h.value, "Y", 1).error, DosError::write_fault) << "no handler left";
   EXPECT_EQ(faulty.close(h.value), DosError::none);
   EXPECT_EQ(tp->dir->read("data.bin"), "X123456789");
+}
+
+// Abort answered to a failure of program_quit's own write-out: the quit goes on, the
+// screen is left for the shell and run returns 0.
+TEST(Abort, FailureOfTheWriteOutAtQuitStillEndsTheQuit) {
+  auto tp = TestPlatform::with_files();
+  tp->keyboard.idle_limit_ms = 0;
+  tp->dir->write("data.bin", "0123456789");
+  FaultyDos faulty(tp->dos());
+  Platform platform{tp->console, tp->keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
+  Program program(platform);
+  faulty.fail(FaultyDos::Op::close, 1, ENOSPC, 1000);
+  tp->keyboard.push_char(' ');  // the message about the missing help file
+  tp->keyboard.push_char(0x1B);  // the eXit menu
+  tp->keyboard.push_char('\r');  // Return to DOS
+  tp->keyboard.push_char('a');   // Abort at the prompt the close brings
+  EXPECT_EQ(program.run({"/G0", "/Fdata.bin"}), 0);
+  EXPECT_TRUE(program.quit_requested());
+  EXPECT_EQ(faulty.failures(), 1) << "one prompt";
+  EXPECT_EQ(program.current_file().handle, 0);
+  int x = 0, y = 0;
+  program.ui().screen.get_cursor_pos(x, y);
+  EXPECT_EQ(y, 24) << "the quit went on to the screen";
+  EXPECT_EQ(tp->keyboard.pending(), 0u);
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ DosError FaultyDos::set_stamp(int16_t handle, FileStamp stamp) {
   return inner_.set_stamp(handle, stamp);
 }
 
+DosError FaultyDos::close(int16_t handle) {
+  const DosError e = inject(Op::close, handle, DosError::write_fault);
+  const DosError closed = inner_.close(handle);
+  return e != DosError::none ? e : closed;
+}
+
 // Real faults of the inner Dos reach the same handler.
 void FaultyDos::set_critical_error_handler(CriticalErrorHandler* handler) {
   handler_ = handler;

@@ -20,7 +20,8 @@ namespace bl {
 //   EXPECT_EQ(dos.failures(), 3);
 class FaultyDos final : public Dos {
  public:
-  enum class Op : uint8_t { read, write, set_size, set_stamp };
+  // close stands for the write-out at close failing: the handle is closed all the same.
+  enum class Op : uint8_t { read, write, set_size, set_stamp, close };
 
   explicit FaultyDos(Dos& inner) : inner_(inner) {}
 
@@ -32,7 +33,7 @@ class FaultyDos final : public Dos {
 
   DosResult<int16_t> open(std::string_view path, OpenMode mode) override { return inner_.open(path, mode); }
   DosResult<int16_t> create(std::string_view path) override { return inner_.create(path); }
-  DosError close(int16_t handle) override { return inner_.close(handle); }
+  DosError close(int16_t handle) override;
   DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) override {
     return inner_.seek(handle, offset, from);
   }
@@ -71,7 +72,7 @@ class FaultyDos final : public Dos {
   Dos& inner_;
   CriticalErrorHandler* handler_ = nullptr;
   bool in_handler_ = false;
-  std::array<std::vector<Fault>, 4> faults_;
+  std::array<std::vector<Fault>, 5> faults_;
   int failures_ = 0;
 };
 
