@@ -29,7 +29,8 @@ struct BenchProgram {
   }
   // Opens C:\name as the current file, as open_file does.
   bool open(const std::string& name) {
-    if (file.handle > 0) dos->close(file.handle);
+    // A read-only benchmark file: nothing is pending, so closing cannot fail.
+    if (file.handle > 0) (void)dos->close(file.handle);
     const auto r = dos->open("C:\\" + name, OpenMode::read_write);
     if (!r.ok()) return false;
     file.handle = r.value;

@@ -58,7 +58,8 @@ HelpViewer::HelpViewer(Ui& ui, HelpContext& context, ProgramFiles& files)
 }
 
 HelpViewer::~HelpViewer() {
-  if (handle_ != 0) ui_.platform.dos.close(handle_);
+  // Opened for reading: there is nothing pending that a failed close could lose.
+  if (handle_ != 0) (void)ui_.platform.dos.close(handle_);
 }
 
 void HelpViewer::load_help_file() {
@@ -71,7 +72,7 @@ void HelpViewer::load_help_file() {
     path = files_.found_path;
   }
   if (handle_ != 0) {
-    dos.close(handle_);
+    (void)dos.close(handle_);  // read only, as above
     handle_ = 0;
   }
   reader_.reset();

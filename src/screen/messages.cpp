@@ -89,6 +89,6 @@ void Messages::action_box(int16_t code) {
   }
 }
 
-void Messages::beep() { ui_.platform.speaker.tone(2000, 50); }
+void Messages::beep() { ui_.platform.speaker.beep(); }
 
 }  // namespace bl

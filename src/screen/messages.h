@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "screen/base/keyhelp_line.h"
+#include "input/message_prompt.h"
 #include "screen/base/window_desc.h"
 
 namespace bl {
@@ -12,7 +13,7 @@ namespace bl {
 struct Ui;
 
 // The key-help line (kept by KeyHelpLine), message boxes, the ACTION box and the beep.
-class Messages {
+class Messages final : public MessagePrompt {
  public:
   explicit Messages(Ui& ui);
 
@@ -21,7 +22,7 @@ class Messages {
   void pop_keyhelp();
   // Shows the lines (each ended by '~') in a box above the key-help line and waits for
   // a key: 0 for Esc (or an expired wait), a character upper-cased, or a scan code.
-  int16_t show_message(std::string_view text);
+  int16_t show_message(std::string_view text) override;
   // 119 pop, 140 disable, 150 enable, any other code pushes that label.
   void action_box(int16_t code);
   void beep();

@@ -1,4 +1,5 @@
 #pragma once
+#include "input/hard_error.h"
 #include "input/key_input.h"
 #include "platform/platform.h"
 #include "platform/video_memory.h"
@@ -23,6 +24,8 @@ struct Ui {
         messages(*this),
         fields(*this) {}
   Ui(const Ui&) = delete;
+  // What the hard-error prompt and the Esc check need of this core.
+  HardErrorParts hard_error_parts() { return {platform, screen, keyhelp, keys, messages}; }
   Ui& operator=(const Ui&) = delete;
 
   Platform& platform;

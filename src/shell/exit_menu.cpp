@@ -29,7 +29,11 @@ void ExitMenu::erase_backup() {
     ui_.messages.show_message(" .BK! file not present. ~");
     return;
   }
-  ui_.platform.dos.remove(file_.backup_name);
+  // A backup that could not be deleted is not reported as erased.
+  if (ui_.platform.dos.remove(file_.backup_name) != DosError::none) {
+    ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " not erased. ~"));
+    return;
+  }
   file_.backup_made = false;
   ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " erased. ~"));
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "input/program_quit.h"
 #include "screen/base/window_desc.h"
 
 namespace bl {
@@ -9,13 +10,6 @@ namespace bl {
 struct Ui;
 struct CurrentFile;
 struct HelpContext;
-
-// The one way out of the program.
-class ProgramQuit {
- public:
-  virtual ~ProgramQuit() = default;
-  virtual void program_quit() = 0;
-};
 
 // The eXit pull-down: Return to DOS, save Options, and Erase Backup file while the
 // current file's backup exists.

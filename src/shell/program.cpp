@@ -14,7 +14,8 @@ Program::Program(Platform& platform)
       exit_menu_(ui_, file_, help_, *this),
       program_files_(platform.dos),
       help_viewer_(ui_, help_, program_files_),
-      viewer_(ui_, settings_, file_, page_window_, help_) {
+      viewer_(ui_, settings_, file_, page_window_, help_),
+      hard_error_(ui_.hard_error_parts(), *this) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
@@ -34,16 +35,23 @@ int Program::run(const std::vector<std::string>& arguments) {
   return run(static_cast<int>(arguments.size() + 1), argv.data());
 }
 
+// The handler must not outlive the records it draws with.
+Program::~Program() { platform_.dos.set_critical_error_handler(nullptr); }
+
 int Program::run(int argc, const char* const* argv) {
   ui_.keys.set_busy_notice(false);
-  start_up(argc, argv);
-  while (!quit_requested_) {
-    main_menu_.run_main_menu();
-    if (!main_menu_.menu_choice_valid) continue;
-    pulldown_column_ = static_cast<int16_t>(main_menu_.bar.x + (main_menu_.bar.current - 1) * 15);
-    main_menu_.menu_choice = main_menu_.bar.current;
-    main_menu_.draw_main_menu();
-    main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
+  try {
+    start_up(argc, argv);
+    while (!quit_requested_) {
+      main_menu_.run_main_menu();
+      if (!main_menu_.menu_choice_valid) continue;
+      pulldown_column_ = static_cast<int16_t>(main_menu_.bar.x + (main_menu_.bar.current - 1) * 15);
+      main_menu_.menu_choice = main_menu_.bar.current;
+      main_menu_.draw_main_menu();
+      main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
+    }
+  } catch (const ProgramAborted&) {
+    // program_quit has run inside the hard-error handler; the failed operation is dropped.
   }
   return 0;
 }
@@ -78,17 +86,20 @@ void Program::start_up(int argc, const char* const* argv) {
   help_viewer_.load_help_file();
   main_screen_.draw_main_screen();
   main_screen_.loading_done();
+  dos.set_critical_error_handler(&hard_error_);
   ui_.messages.action_box(150);
 }
 
 void Program::program_quit() {
+  quitting_ = true;
   Screen& screen = ui_.screen;
   main_screen_.draw_title_line();
   help_.set_help_context(26);
   ui_.messages.show_keyhelp(kPleaseWait);
   files_.close_file();
   platform_.dos.set_current_drive(start_drive_);
-  platform_.dos.set_current_directory(start_directory_);
+  // Returning to the start directory reports nothing: the program exits anyway.
+  (void)platform_.dos.set_current_directory(start_directory_);
 
   // Bright backgrounds would blink once the shell has the screen again.
   screen.set_cursor_pos(1, 24);
@@ -101,6 +112,12 @@ void Program::program_quit() {
   }
   screen.present();
   quit_requested_ = true;
+}
+
+void Program::abort_program() {
+  if (quitting_) return;  // a write-out of program_quit failed: let it finish
+  program_quit();
+  throw ProgramAborted{};
 }
 
 void Program::show_help() { help_viewer_.show_help(); }

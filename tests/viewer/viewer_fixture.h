@@ -59,7 +59,9 @@ struct ViewerTest : ::testing::Test {
   }
   void reopen(const std::string& name = "DATA.BIN") {
     Dos& dos = ui.platform.dos;
-    if (file.handle > 0) dos.close(file.handle);
+    if (file.handle > 0) {
+      EXPECT_EQ(dos.close(file.handle), DosError::none);
+    }
     const std::string path = "C:\\" + name;
     const auto r = dos.open(path, OpenMode::read_write);
     ASSERT_TRUE(r.ok()) << path;
