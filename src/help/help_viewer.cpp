@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -125,10 +126,10 @@ void HelpViewer::show_help() {
     help_key_loop();
     if (current_page_ != prepared_page_) {
       context_.leaf = 0;
-      ui_.windows.menu_window(30, frame_window_, frame_title_, " ~");
+      ui_.windows.menu_window(window_op::kClose, frame_window_, frame_title_, " ~");
     }
   }
-  if (frame_window_.is_open()) ui_.windows.menu_window(30, frame_window_, frame_title_, " ~");
+  if (frame_window_.is_open()) ui_.windows.menu_window(window_op::kClose, frame_window_, frame_title_, " ~");
   prepared_page_ = -1;
 
   if (timeout > 0) ui_.keys.set_key_timeout(timeout, hide);
@@ -176,7 +177,7 @@ void HelpViewer::place_windows() {
 
 void HelpViewer::open_frame() {
   frame_window_.fill_attr = slot_mark(kHelpSlot);
-  if (ui_.windows.menu_window(1, frame_window_, frame_title_, " ~") != 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, frame_window_, frame_title_, " ~") != 0) {
     prepared_page_ = -1;
     leaving_ = true;
     return;
@@ -198,7 +199,7 @@ void HelpViewer::draw_leaf_number() {
 
 void HelpViewer::help_key_loop() {
   text_window_.fill_attr = slot_mark(kHelpSlot);
-  if (ui_.windows.menu_window(1, text_window_, "", leaf_text_) != 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, text_window_, "", leaf_text_) != 0) {
     prepared_page_ = -1;
     leaving_ = true;
     return;
@@ -209,7 +210,7 @@ void HelpViewer::help_key_loop() {
   draw_help_scroll_bar();
   while (!leaving_ && current_page_ == prepared_page_ && current_leaf_ == shown_leaf_)
     act_on_key(read_help_key());
-  ui_.windows.menu_window(30, text_window_, "", leaf_text_);
+  ui_.windows.menu_window(window_op::kClose, text_window_, "", leaf_text_);
 }
 
 void HelpViewer::draw_help_scroll_bar() {

@@ -13,6 +13,15 @@ struct Ui;
 // The busy line shown during long operations (the shortened loading notice).
 inline constexpr std::string_view kPleaseWait = "\x11!-Please\xFFWait";
 
+// The codes of Messages::action_box: labels to push, and the three controls.
+namespace action {
+inline constexpr int16_t kReadDirectory = 1;  // " Read Directory ", while the file selector scans
+inline constexpr int16_t kPrinting = 2;       // " Print        /       ", the listing's progress
+inline constexpr int16_t kPop = 119;          // close the box; the label below comes back
+inline constexpr int16_t kDisable = 140;      // pushes are ignored (during start-up)
+inline constexpr int16_t kEnable = 150;
+}  // namespace action
+
 // The key-help line on row 25, message boxes, the ACTION box and the beep.
 class Messages {
  public:
@@ -24,7 +33,7 @@ class Messages {
   // Shows the lines (each ended by '~') in a box above the key-help line and waits for
   // a key: 0 for Esc (or an expired wait), a character upper-cased, or a scan code.
   int16_t show_message(std::string_view text);
-  // 119 pop, 140 disable, 150 enable, any other code pushes that label.
+  // action::kPop, kDisable and kEnable control the box; any other code pushes that label.
   void action_box(int16_t code);
   void beep();
   void set_action_label(int code, std::string_view label);

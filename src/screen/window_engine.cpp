@@ -5,8 +5,11 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
+
+using namespace window_op;
 
 namespace {
 
@@ -67,8 +70,8 @@ WindowEngine::WindowEngine(Ui& ui) : ui_(ui) {}
 
 int16_t WindowEngine::menu_window(int16_t op) {
   if (op <= 0) return set_adapter_type(op);
-  if (op == 101) row_major_items = true;
-  if (op == 102) row_major_items = false;
+  if (op == kItemsRowByRow) row_major_items = true;
+  if (op == kItemsColumnByColumn) row_major_items = false;
   return 0;
 }
 
@@ -76,18 +79,18 @@ int16_t WindowEngine::menu_window(int16_t op, WindowDesc& desc, std::string_view
                                   std::string_view items) {
   if (!detected_) first_detection();
   switch (op) {
-    case 1:
-    case 3:
+    case kOpen:
+    case kLayOut:
       return open(op, desc, c_text(title), c_text(items));
-    case 20:
-    case 21:
-    case 22:
-    case 24:
-    case 25:
-    case 26:
+    case kChoose:
+    case kChooseConfirmed:
+    case kPaintBar:
+    case kRemoveBar:
+    case kChooseReturningLeftRight:
+    case kChooseReturningUpDown:
       return choose(op, desc);
-    case 30:
-    case 31:
+    case kClose:
+    case kCloseLeavingDrawn:
       return close(op, desc);
     default:
       return menu_window(op);
@@ -174,7 +177,7 @@ int16_t WindowEngine::open(int16_t op, WindowDesc& d, std::string_view title,
   // windows that fit (a 77-character message line) stay whole on the screen.
   if (d.x + d.width + 3 * f - 1 > 80) d.x = static_cast<int16_t>(std::max(79 - d.width - 3 * f, 1));
   if (d.y + d.rows + 3 * f - 1 > 25) d.y = clamp16(26L - d.rows - 3 * f);
-  if (op == 3) return 0;
+  if (op == kLayOut) return 0;
 
   const Area area = saved_area(d);
   if (!area.valid() || area.cells() * 2 > kMaxSavedBytes) {
@@ -284,7 +287,7 @@ int16_t WindowEngine::close(int16_t op, WindowDesc& d) {
   const Area area = saved_area(d);
   // A descriptor changed while open no longer matches its saved block; restoring it
   // would write the wrong cells, so it is only dropped.
-  if (op == 30 && area.valid() && size_t(area.cells() * 2) == d.saved_screen.size())
+  if (op == kClose && area.valid() && size_t(area.cells() * 2) == d.saved_screen.size())
     ui_.screen.restore_rect(area.left, area.top, area.right, area.bottom, d.saved_screen.data());
   d.saved_screen.clear();
   d.saved_screen.shrink_to_fit();

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "search/count_replace.h"
 
 namespace bl {
@@ -153,7 +154,7 @@ void SearchDialog::to_replacement_line(Edit& e) {
   ui_.messages.show_keyhelp(replacement_line_keys());
 }
 
-void SearchDialog::close_window() { ui_.windows.menu_window(30, desc, title, items); }
+void SearchDialog::close_window() { ui_.windows.menu_window(window_op::kClose, desc, title, items); }
 
 SearchDialog::Ending SearchDialog::act_on_key(Edit& e, int16_t scan) {
   std::string& t = text();
@@ -257,7 +258,7 @@ void SearchDialog::search_dialog(int16_t leaf) {
   }
 
   Ending end = Ending::leave;
-  if (ui_.windows.menu_window(1, desc, title, shown_items) == 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, desc, title, shown_items) == 0) {
     e.entry_row = desc.y + 1;
     draw_case();
     end = Ending::stay;

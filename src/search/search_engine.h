@@ -4,6 +4,7 @@
 #include <string>
 
 #include "search/block_scan.h"
+#include "help/help_context.h"
 #include "search/block_walk.h"
 #include "setup/settings.h"
 #include "viewer/current_file.h"
@@ -58,7 +59,7 @@ class SearchEngine {
   ScanPath scan_path = widest_scan_path();  // every path gives the same results
   // The help leaf base given to the dialog when a search opens it itself: the view
   // mode's, until edit mode sets its own.
-  int16_t dialog_leaf = 2;
+  int16_t dialog_leaf = help_leaf::kViewSearch;
 
   static constexpr int kHistorySlots = 199;
 

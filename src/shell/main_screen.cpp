@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -81,7 +82,7 @@ void MainScreen::set_default_colours() { settings_.colour_table = kDefaultColour
 
 void MainScreen::apply_colours() {
   WindowEngine& engine = ui_.windows;
-  settings_.monitor_mask = engine.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
+  settings_.monitor_mask = engine.menu_window(window_op::set_adapter_type(settings_.monitor_mask));
   const int16_t type = settings_.monitor_mask;
   if (type == 0)
     engine.scheme_colours.fill(kMonoSlot);
@@ -91,7 +92,7 @@ void MainScreen::apply_colours() {
 
   for (const Marked& m : marked_) m.desc->fill_attr = slot_mark(m.slot);
   for (const Marked& m : marked_)
-    if (m.title != nullptr) engine.menu_window(3, *m.desc, *m.title, *m.items);
+    if (m.title != nullptr) engine.menu_window(window_op::kLayOut, *m.desc, *m.title, *m.items);
   background_.background_attr = static_cast<uint8_t>(main_window.text_attr);
   page_window_.origin_x = page_window_.desc.x;
   page_window_.origin_y = static_cast<int16_t>(page_window_.desc.y + 1);
@@ -105,8 +106,8 @@ void MainScreen::draw_main_screen() {
 
 void MainScreen::draw_main_window() {
   WindowEngine& engine = ui_.windows;
-  if (engine.menu_window(1, main_window, main_title, main_items) == 0)
-    engine.menu_window(31, main_window, main_title, main_items);
+  if (engine.menu_window(window_op::kOpen, main_window, main_title, main_items) == 0)
+    engine.menu_window(window_op::kCloseLeavingDrawn, main_window, main_title, main_items);
   ui_.keys.redraw_clock();
   clear_screen_rows(2, 23);
   draw_logo_panel();
@@ -124,8 +125,8 @@ void MainScreen::draw_logo_panel() {
     return;
   }
   WindowEngine& engine = ui_.windows;
-  if (engine.menu_window(1, logo_panel, empty_title_, logo_items) == 0)
-    engine.menu_window(31, logo_panel, empty_title_, logo_items);
+  if (engine.menu_window(window_op::kOpen, logo_panel, empty_title_, logo_items) == 0)
+    engine.menu_window(window_op::kCloseLeavingDrawn, logo_panel, empty_title_, logo_items);
 }
 
 void MainScreen::clear_screen_rows(int top, int bottom) { background_.clear_rows(ui_.screen, top, bottom); }

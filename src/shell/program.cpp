@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "screen/window_op.h"
+
 namespace bl {
 
 Program::Program(Platform& platform)
@@ -57,9 +59,9 @@ int16_t Program::run_function(int16_t choice) {
 
 void Program::start_up(int argc, const char* const* argv) {
   Dos& dos = platform_.dos;
-  help_.set_help_context(64);
+  help_.set_help_context(help_page::kNone);
   ui_.keys.busy_notice = true;
-  ui_.messages.action_box(140);
+  ui_.messages.action_box(action::kDisable);
 
   start_drive_ = dos.current_drive();
   start_directory_ = dos.current_directory().substr(0, Settings::kPathMax);
@@ -77,13 +79,13 @@ void Program::start_up(int argc, const char* const* argv) {
   help_viewer_.load_help_file();
   main_screen_.draw_main_screen();
   main_screen_.loading_done();
-  ui_.messages.action_box(150);
+  ui_.messages.action_box(action::kEnable);
 }
 
 void Program::program_quit() {
   Screen& screen = ui_.screen;
   main_screen_.draw_title_line();
-  help_.set_help_context(26);
+  help_.set_help_context(help_page::kQuitting);
   ui_.messages.show_keyhelp(kPleaseWait);
   files_.close_file();
   platform_.dos.set_current_drive(start_drive_);
@@ -111,7 +113,7 @@ void Program::change_data_path(std::string_view path) { data_path_.change_data_p
 // The engine takes the new mask at once; the slots follow the monitor until the colours
 // are applied again at the end of start-up.
 void Program::monitor_changed() {
-  ui_.windows.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
+  ui_.windows.menu_window(window_op::set_adapter_type(settings_.monitor_mask));
   if (settings_.monitor_choice == 0) {
     ui_.windows.scheme_colours.fill(0x2F);
     return;

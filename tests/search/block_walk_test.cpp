@@ -3,6 +3,7 @@
 #include <random>
 #include <sstream>
 
+#include "screen/window_op.h"
 #include "search/literal_walk.h"
 #include "viewer/viewer_fixture.h"
 
@@ -62,7 +63,7 @@ struct BlockWalkTest : ViewerTest {
       ASSERT_EQ(file.last_found, expected) << "search " << i << " from " << start;
       start = expected + 1;
     }
-    ui.windows.menu_window(30, window.desc, window.title, window.items);
+    ui.windows.menu_window(window_op::kClose, window.desc, window.title, window.items);
 
     const int64_t occurrences = oracle.count_or_replace(false);
     keys().push_char(' ');

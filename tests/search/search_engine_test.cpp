@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "screen/window_op.h"
 #include "search/literal_walk.h"
 #include "viewer/viewer_fixture.h"
 
@@ -220,7 +221,7 @@ TEST_F(SearchTest, AgreesWithTheLiteralWalkOnMixedData) {
       ASSERT_EQ(file.last_found, expected) << "search " << i << (fold ? " folded" : "");
       start = expected + 1;
     }
-    ui.windows.menu_window(30, window.desc, window.title, window.items);
+    ui.windows.menu_window(window_op::kClose, window.desc, window.title, window.items);
   }
   });
 }
