@@ -84,20 +84,29 @@ struct FilterBytes {
   uint8_t first, first_or, last, last_or;
 };
 
-template <class Lanes>
+template <class Lanes, bool kFold>
 __attribute__((always_inline)) inline int64_t find_filtered(const uint8_t* hay, int64_t n, int64_t from,
                                                             int64_t m, FilterBytes f,
                                                             const PatternScanner& self, int64_t& tail) {
   const Lanes lanes(f);
-  int64_t i = from;
-  for (; i + m - 1 + Lanes::kWidth <= n; i += Lanes::kWidth) {
-    uint32_t mask = lanes.candidates(hay + i, m);
-    while (mask != 0) {
+  constexpr int64_t w = Lanes::kWidth;
+  auto verified = [&](uint32_t mask, int64_t at) -> int64_t {
+    for (; mask != 0; mask &= mask - 1) {
       const int bit = __builtin_ctz(mask);
-      if (self.matches_at(hay + i + bit)) return i + bit;
-      mask &= mask - 1;
+      if (self.matches_at(hay + at + bit)) return at + bit;
     }
+    return -1;
+  };
+  int64_t i = from;
+  // Two vectors a turn: candidates are rare, so most turns end at one test.
+  for (; i + m - 1 + 2 * w <= n; i += 2 * w) {
+    const uint32_t a = lanes.template candidates<kFold>(hay + i, m), b = lanes.template candidates<kFold>(hay + i + w, m);
+    if ((a | b) == 0) continue;
+    if (const int64_t r = verified(a, i); r >= 0) return r;
+    if (const int64_t r = verified(b, i + w); r >= 0) return r;
   }
+  for (; i + m - 1 + w <= n; i += w)
+    if (const int64_t r = verified(lanes.template candidates<kFold>(hay + i, m), i); r >= 0) return r;
   tail = i;  // no match before i: the caller finishes the tail
   return -1;
 }
@@ -112,9 +121,14 @@ struct Avx2Lanes {
         first_or(_mm256_set1_epi8(static_cast<char>(f.first_or))),
         last(_mm256_set1_epi8(static_cast<char>(f.last))),
         last_or(_mm256_set1_epi8(static_cast<char>(f.last_or))) {}
+  template <bool kFold>
   uint32_t candidates(const uint8_t* p, int64_t m) const {
-    const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), first_or);
-    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1)), last_or);
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+    if constexpr (kFold) {
+      a = _mm256_or_si256(a, first_or);
+      b = _mm256_or_si256(b, last_or);
+    }
     return static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
   }
@@ -122,7 +136,9 @@ struct Avx2Lanes {
 
 int64_t find_avx2(const uint8_t* hay, int64_t n, int64_t from, int64_t m, FilterBytes f,
                   const PatternScanner& self, int64_t& tail) {
-  return find_filtered<Avx2Lanes>(hay, n, from, m, f, self, tail);
+  // Exact searches skip the case bits.
+  return f.first_or | f.last_or ? find_filtered<Avx2Lanes, true>(hay, n, from, m, f, self, tail)
+                                : find_filtered<Avx2Lanes, false>(hay, n, from, m, f, self, tail);
 }
 #pragma GCC pop_options
 
@@ -136,16 +152,23 @@ struct Sse2Lanes {
         first_or(_mm_set1_epi8(static_cast<char>(f.first_or))),
         last(_mm_set1_epi8(static_cast<char>(f.last))),
         last_or(_mm_set1_epi8(static_cast<char>(f.last_or))) {}
+  template <bool kFold>
   uint32_t candidates(const uint8_t* p, int64_t m) const {
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first_or);
-    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1)), last_or);
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    if constexpr (kFold) {
+      a = _mm_or_si128(a, first_or);
+      b = _mm_or_si128(b, last_or);
+    }
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
   }
 };
 
 int64_t find_sse2(const uint8_t* hay, int64_t n, int64_t from, int64_t m, FilterBytes f,
                   const PatternScanner& self, int64_t& tail) {
-  return find_filtered<Sse2Lanes>(hay, n, from, m, f, self, tail);
+  // Exact searches skip the case bits.
+  return f.first_or | f.last_or ? find_filtered<Sse2Lanes, true>(hay, n, from, m, f, self, tail)
+                                : find_filtered<Sse2Lanes, false>(hay, n, from, m, f, self, tail);
 }
 #pragma GCC pop_options
 
