@@ -64,7 +64,7 @@ void Program::start_up(int argc, const char* const* argv) {
   ui_.messages.action_box(action::kDisable);
 
   start_drive_ = dos.current_drive();
-  start_directory_ = dos.current_directory().substr(0, Settings::kPathMax);
+  start_directory_ = dos.current_directory().substr(0, Settings::kDataPathMax);
   settings_.data_path = start_directory_;
 
   main_screen_.prepare_screen();
