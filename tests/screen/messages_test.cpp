@@ -97,7 +97,7 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   EXPECT_EQ(test::row_text(during, 19, 3, 13), " First line");
   EXPECT_EQ(test::row_text(during, 21, 3, 8), " Third");
   EXPECT_EQ(test::row_glyphs(during, 22, 2, 3), "└─");
-  EXPECT_EQ(during.at(4, 23).attr, Screen::shadow_attr(before.at(4, 23).attr)) << "shadow row";
+  EXPECT_EQ(during.at(4, 23).attr, before.at(4, 23).attr >> 4) << "shadow row (the pattern's background)";
   EXPECT_EQ(test::row_text(during, 25, 1, 14), "ESC\x10" "Cancel\xB3" "ANY");
   EXPECT_EQ(during.at(3, 19).attr, 0x17) << "messaGes slot colours";
   EXPECT_EQ(tp.speaker.beeps, 1);

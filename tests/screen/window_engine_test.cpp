@@ -45,13 +45,15 @@ TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
   EXPECT_EQ(attr(49, 11), 0x97) << "interior in the fill attribute";
   EXPECT_EQ(d.bar_attr, 0xF9);
 
-  // Shadow: column 51 rows 9..12 and row 13 columns 31..51, characters kept.
+  // Shadow: column 51 rows 9..12 and row 13 columns 31..51, characters kept. Every
+  // attribute of the pattern has a background, which the shadow shows as its foreground
+  // on black.
   for (int y = 9; y <= 12; ++y) {
-    EXPECT_EQ(attr(51, y), Screen::shadow_attr(before.at(51, y).attr)) << "row " << y;
+    EXPECT_EQ(attr(51, y), before.at(51, y).attr >> 4) << "row " << y;
     EXPECT_EQ(ch(51, y), before.at(51, y).ch);
   }
   for (int x = 31; x <= 51; ++x)
-    EXPECT_EQ(attr(x, 13), Screen::shadow_attr(before.at(x, 13).attr)) << "column " << x;
+    EXPECT_EQ(attr(x, 13), before.at(x, 13).attr >> 4) << "column " << x;
   for (const auto& [x, y] : {std::pair{51, 8}, {30, 13}, {52, 9}, {52, 13}, {29, 10}, {40, 14}})
     EXPECT_EQ(video.at(x, y), before.at(x, y)) << "outside the window at " << x << "," << y;
 }
@@ -78,7 +80,7 @@ TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
     EXPECT_EQ(row(2, 3 + 15 * (n - 1), 16 + 15 * (n - 1)), names[n - 1]) << "item " << n;
   }
   for (int x = 4; x <= 77; ++x)
-    EXPECT_EQ(attr(x, 3), Screen::shadow_attr(before.at(x, 3).attr)) << "column " << x;
+    EXPECT_EQ(attr(x, 3), before.at(x, 3).attr >> 4) << "column " << x;  // backgrounds only
   EXPECT_EQ(video.at(3, 3), before.at(3, 3));
   EXPECT_EQ(video.at(78, 3), before.at(78, 3));
   EXPECT_EQ(video.at(77, 2), before.at(77, 2)) << "a one-row bar has no shadow column";
@@ -211,7 +213,26 @@ TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
   d.rows = 3;
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(ch(77, 5), 0xBB);
-  EXPECT_EQ(attr(78, 6), Screen::shadow_attr(0x07));
+  EXPECT_EQ(attr(78, 6), 0x08);  // the blank screen's 07h shaded
+}
+
+TEST_F(WindowEngineTest, ShadowShadesEachKindOfAttribute) {
+  // A background becomes the foreground on black; a bright foreground on black loses its
+  // brightness; a dark one on black becomes dark grey.
+  const struct {
+    uint8_t under, shaded;
+  } cases[] = {{0x9F, 0x09}, {0x1E, 0x01}, {0x0F, 0x07}, {0x0C, 0x04}, {0x07, 0x08}, {0x00, 0x08}};
+  for (const auto& c : cases) {
+    test::TestPlatform tp2;
+    Ui ui2{tp2.platform()};
+    for (int y = 1; y <= kScreenRows; ++y)
+      for (int x = 1; x <= kScreenColumns; ++x) ui2.video.at(x, y).attr = c.under;
+    WindowDesc d = window_at(11, 10, 5, 2, slot_mark(0));
+    ASSERT_EQ(ui2.windows.menu_window(window_op::kOpen, d, "", " A~"), 0);
+    const int right = d.x + d.width + 2, bottom = d.y + d.rows + 2;
+    EXPECT_EQ(ui2.video.at(right, d.y + 1).attr, c.shaded) << std::hex << int(c.under) << " right";
+    EXPECT_EQ(ui2.video.at(d.x + 1, bottom).attr, c.shaded) << std::hex << int(c.under) << " below";
+  }
 }
 
 // The widest windows that fit (77 or 76 inner columns with a frame, 80 or 79 without)
