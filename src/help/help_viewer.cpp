@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "screen/messages.h"
 #include "screen/window_op.h"
 
 namespace bl {
@@ -18,7 +19,6 @@ constexpr size_t kTitleKeyIndex = 12;    // the x of "Help Page x"
 constexpr size_t kTitleBlankFrom = 16;   // blanked up to kTitleBlankTo
 constexpr size_t kTitleBlankTo = 71;
 constexpr size_t kTitleTextFrom = 17;
-constexpr size_t kMessageLineMax = 77;
 
 // The help file through a DOS handle; the handle's own cache makes small reads cheap.
 class DosHelpSource final : public HelpSource {
@@ -93,11 +93,7 @@ void HelpViewer::load_help_file() {
 
 // A long path keeps its end, so that the message still fits on the screen.
 void HelpViewer::show_missing_message(const std::string& name) {
-  const std::string words = " not present! ";
-  std::string shown = name;
-  const size_t room = kMessageLineMax - 1 - words.size();
-  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  ui_.messages.show_message(" " + shown + words + "~ Help WILL NOT be available. ~");
+  ui_.messages.show_message(line_with_path(" ", name, " not present! ") + "~ Help WILL NOT be available. ~");
 }
 
 void HelpViewer::show_help() {

@@ -20,6 +20,19 @@ constexpr size_t kLabelMax = 24;
 
 }  // namespace
 
+std::string path_end(std::string_view path, size_t width) {
+  if (path.size() <= width) return std::string(path);
+  if (width <= 3) return std::string(path.substr(path.size() - width));
+  return "..." + std::string(path.substr(path.size() - (width - 3)));
+}
+
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
+  size_t fixed = before.size() + after.size();
+  if (!after.empty() && after.back() == '~') --fixed;
+  const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
+  return std::string(before) + path_end(path, room) + std::string(after);
+}
+
 Messages::Messages(Ui& ui) : ui_(ui) {
   message_window = window_at(11, 2, 1, 1, slot_mark(4));  // y and rows set per message
   action_window = window_at(11, 2, 1, 1, slot_mark(3));   // y set per push

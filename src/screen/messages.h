@@ -13,6 +13,16 @@ struct Ui;
 // The busy line shown during long operations (the shortened loading notice).
 inline constexpr std::string_view kPleaseWait = "\x11!-Please\xFFWait";
 
+// The most characters of one message box line.
+inline constexpr size_t kMessageLineMax = 77;
+
+// The path cut to at most width characters: a longer one keeps its end behind "...".
+std::string path_end(std::string_view path, size_t width);
+
+// A message line before + path + after that fits a message box: a long path is shown by
+// its end. `after` may end in the line's "~"; that does not count.
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
+
 // The codes of Messages::action_box: labels to push, and the three controls.
 namespace action {
 inline constexpr int16_t kReadDirectory = 1;  // " Read Directory ", while the file selector scans
