@@ -111,7 +111,7 @@ void HelpViewer::show_help() {
   leaving_ = false;
 
   while (!leaving_) {
-    ui_.messages.show_keyhelp(kLoadingKeyHelp);
+    ui_.messages.show_keyhelp(kLoadingNotice);
     prepare_help_page();
     if (!frame_window_.is_open()) open_frame();
     if (!frame_window_.is_open()) break;

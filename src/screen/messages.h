@@ -10,8 +10,10 @@ namespace bl {
 
 struct Ui;
 
-// The busy line shown during long operations (the shortened loading notice).
-inline constexpr std::string_view kPleaseWait = "\x11!-Please\xFFWait";
+// The key-help line while the program loads, and its start, the busy line shown during
+// long operations.
+inline constexpr std::string_view kLoadingNotice = "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
+inline constexpr std::string_view kPleaseWait = kLoadingNotice.substr(0, 14);
 
 // The most characters of one message box line.
 inline constexpr size_t kMessageLineMax = 77;

@@ -54,7 +54,7 @@ MainScreen::MainScreen(Ui& ui, Settings& settings, PageWindow& page_window, Scre
   title_line = cp437("╡ xxxxxxxx Version xxxx ╞");
   overlay_text(title_line.data() + 2, "BYTELORE");
   overlay_text(title_line.data() + 19, "1.10");
-  wait_notice = "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
+  wait_notice = std::string(kLoadingNotice);
 
   mark_window(main_window, 2, main_title, main_items);
   mark_window(logo_panel, 2, empty_title_, logo_items);
@@ -131,6 +131,6 @@ void MainScreen::draw_logo_panel() {
 
 void MainScreen::clear_screen_rows(int top, int bottom) { background_.clear_rows(ui_.screen, top, bottom); }
 
-void MainScreen::loading_done() { wait_notice.resize(14); }
+void MainScreen::loading_done() { wait_notice = std::string(kPleaseWait); }
 
 }  // namespace bl
