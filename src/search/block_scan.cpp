@@ -60,7 +60,7 @@ PatternScanner::PatternScanner(std::string_view pattern, bool fold, ScanPath pat
 bool PatternScanner::matches_at(const uint8_t* p) const {
   if (!fold_) return std::memcmp(p, pat_.data(), m_) == 0;
   for (size_t j = 0; j < m_; ++j)
-    if (fold_upper(p[j]) != pat_[j]) return false;
+    if (upper_letter(p[j]) != pat_[j]) return false;
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/letter_case.h"
+
 namespace bl {
 
 // The byte values that may not stand for 00h in a prepared block: those of the pattern
@@ -22,8 +24,6 @@ uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions
 enum class ScanPath { avx2, sse2, scalar };
 ScanPath widest_scan_path();
 bool scan_path_available(ScanPath path);
-
-inline uint8_t fold_upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // A pattern prepared for scanning raw file bytes: with fold, the letters a-z of the data
 // count as A-Z (the pattern itself is already folded).

@@ -30,7 +30,7 @@ SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWi
 void SearchEngine::prepare_pattern() {
   search_pattern = std::string(string_part(settings_.search_string));
   if (settings_.case_sensitive == 0)
-    for (char& c : search_pattern) c = static_cast<char>(fold_upper(static_cast<uint8_t>(c)));
+    for (char& c : search_pattern) c = static_cast<char>(upper_letter(static_cast<uint8_t>(c)));
 }
 
 NullExclusions SearchEngine::exclusions() const {
@@ -54,7 +54,7 @@ void SearchEngine::prepare_block(int16_t n) {
   // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
   // no pattern holds even when it is a small letter.
   if (settings_.case_sensitive == 0)
-    for (int i = 0; i < len; ++i) work_block[i] = fold_upper(work_block[i]);
+    for (int i = 0; i < len; ++i) work_block[i] = upper_letter(work_block[i]);
   for (int i = 0; i < len; ++i)
     if (work_block[i] == 0) work_block[i] = null_substitute;
   work_block[len] = 0;

@@ -1,5 +1,6 @@
 #include "setup/data_path.h"
 
+#include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "viewer/file_operations.h"
 
@@ -13,8 +14,7 @@ void DataPath::change_data_path(std::string_view path) {
   settings_.data_path = path.substr(0, Settings::kDataPathMax);
   bool ok = path.size() <= Settings::kDataPathMax && dos.set_current_directory(path) == DosError::none;
   if (ok && path.size() >= 2 && path[1] == ':') {
-    char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const auto letter = static_cast<char>(upper_letter(static_cast<uint8_t>(path[0])));
     if (letter >= 'A' && letter <= 'Z')
       dos.set_current_drive(static_cast<int16_t>(letter - 'A'));
     else

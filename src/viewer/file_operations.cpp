@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/letter_case.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -16,10 +17,6 @@ constexpr size_t kTitlePathMax = kTitleLength - kTitlePathStart - 3;
 // The panel's data path stands at column 20 and must stop before the frame at column 79.
 constexpr size_t kPanelPathMax = 78 - 20 + 1;
 
-void upper_case_ascii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
 
 }  // namespace
 
@@ -36,7 +33,7 @@ void FileOperations::open_file() {
   close_file();
   std::string path = settings_.data_path;
   if (path.size() > 3) path += '\\';
-  upper_case_ascii(file_.file_name);
+  file_.file_name = upper_ascii(file_.file_name);
   path += file_.file_name;
 
   Dos& dos = ui_.platform.dos;
