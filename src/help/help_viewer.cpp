@@ -35,17 +35,6 @@ class DosHelpSource final : public HelpSource {
   int16_t handle_;
 };
 
-// The first n items of an item text (each ended by '~').
-std::string first_items(const std::string& items, int n) {
-  size_t end = 0;
-  for (int i = 0; i < n; ++i) {
-    const size_t tilde = items.find('~', end);
-    if (tilde == std::string::npos) return items;
-    end = tilde + 1;
-  }
-  return items.substr(0, end);
-}
-
 uint8_t swap_nibbles(int16_t attr) {
   const auto a = static_cast<uint8_t>(attr);
   return static_cast<uint8_t>((a << 4) | (a >> 4));

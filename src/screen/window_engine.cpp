@@ -66,6 +66,16 @@ Area saved_area(const WindowDesc& d) {
 
 }  // namespace
 
+std::string first_items(std::string_view items, int n) {
+  size_t end = 0;
+  for (int i = 0; i < n; ++i) {
+    const size_t tilde = items.find('~', end);
+    if (tilde == std::string_view::npos) return std::string(items);
+    end = tilde + 1;
+  }
+  return std::string(items.substr(0, end));
+}
+
 WindowEngine::WindowEngine(Ui& ui) : ui_(ui) {}
 
 int16_t WindowEngine::menu_window(int16_t op) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "screen/window_desc.h"
@@ -13,6 +14,9 @@ struct Ui;
 // closes every window of the program through menu_window's operation codes, named in
 // screen/window_op.h.
 // Texts are code page 437 byte strings; an item text lists items each ended by '~'.
+// The first n items of an item text (each ended by '~'); all of it when it has fewer.
+std::string first_items(std::string_view items, int n);
+
 class WindowEngine {
  public:
   explicit WindowEngine(Ui& ui);

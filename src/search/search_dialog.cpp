@@ -37,13 +37,6 @@ int hex_digit(int ch) {
   return -1;
 }
 
-// The first two items: the text up to and including its second "~".
-std::string first_two_items(const std::string& items) {
-  const size_t first = items.find('~');
-  const size_t second = first == std::string::npos ? first : items.find('~', first + 1);
-  return second == std::string::npos ? items : items.substr(0, second + 1);
-}
-
 }  // namespace
 
 SearchDialog::SearchDialog(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
@@ -252,7 +245,7 @@ void SearchDialog::search_dialog(int16_t leaf) {
     ui_.messages.show_keyhelp(replace_form_keys());
   } else {
     desc.rows = 2;
-    shown_items = first_two_items(items);
+    shown_items = first_items(items, 2);
     help_.set_help_leaf(leaf);
     ui_.messages.show_keyhelp(search_form_keys());
   }
