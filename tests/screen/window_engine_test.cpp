@@ -18,12 +18,8 @@ struct WindowEngineTest : UiTest {
 TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
   fill_pattern();
   const VideoMemory before = video;
-  WindowDesc d;
-  d.style = 13;
-  d.x = 30;
-  d.y = 8;
-  d.rows = 3;
-  d.fill_attr = slot_mark(0);  // 9Fh: frame 9Fh equals it, so the text gets 97h
+  // Slot 0 is 9Fh: the frame's 9Fh equals it, so the text gets 97h.
+  WindowDesc d = window_at(13, 30, 8, 3, slot_mark(0));
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(d.count, 3);
   EXPECT_EQ(d.item_width, 19);
@@ -61,12 +57,7 @@ TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
 TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
   fill_pattern();
   const VideoMemory before = video;
-  WindowDesc d;
-  d.style = 20;
-  d.x = 3;
-  d.y = 2;
-  d.rows = 1;
-  d.fill_attr = slot_mark(1);
+  WindowDesc d = window_at(20, 3, 2, 1, slot_mark(1));
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kMainItems), 0);
   EXPECT_EQ(d.count, 5);
   EXPECT_EQ(d.item_width, 14);
@@ -88,11 +79,7 @@ TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
 }
 
 TEST_F(WindowEngineTest, TitleWiderThanTheItemsWidensTheWindow) {
-  WindowDesc d;
-  d.style = 11;
-  d.x = 5;
-  d.y = 5;
-  d.rows = 1;
+  WindowDesc d = window_at(11, 5, 5, 1);
   const std::string title = cp437("┤ A LONG TITLE ├");
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, title, " Ok~"), 0);
   EXPECT_EQ(d.width, static_cast<int16_t>(title.size() + 2));
@@ -101,10 +88,7 @@ TEST_F(WindowEngineTest, TitleWiderThanTheItemsWidensTheWindow) {
 }
 
 TEST_F(WindowEngineTest, UncolouredDescriptorGetsGreyDefaults) {
-  WindowDesc d;
-  d.style = 1;
-  d.x = 5;
-  d.y = 5;
+  WindowDesc d = window_at(1, 5, 5, 1);
   ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.frame_attr, 0x7F);
   EXPECT_EQ(d.text_attr, 0x70);
@@ -134,11 +118,7 @@ TEST(WindowColours, DerivationFromTheSchemeSlots) {
     Ui ui{tp.platform()};
     ui.screen.set_blink(c.blink);
     ui.windows.scheme_colours[1] = c.slot_value;
-    WindowDesc d;
-    d.style = 11;
-    d.x = 5;
-    d.y = 5;
-    d.fill_attr = slot_mark(1);
+    WindowDesc d = window_at(11, 5, 5, 1, slot_mark(1));
     ASSERT_EQ(ui.windows.menu_window(window_op::kLayOut, d, "", " A~"), 0);
     const std::string where = "slot value " + std::to_string(c.slot_value);
     EXPECT_EQ(d.frame_attr, c.frame) << where;
@@ -197,20 +177,12 @@ TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
       {11, 5, 30, 30, 5, -7},  // taller than the screen: not refused
   };
   for (const auto& c : cases) {
-    WindowDesc d;
-    d.style = c.style;
-    d.x = c.x;
-    d.y = c.y;
-    d.rows = c.rows;
+    WindowDesc d = window_at(c.style, c.x, c.y, c.rows);
     ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", kExitItems), 0);
     EXPECT_EQ(d.x, c.want_x) << "style " << c.style << " x " << c.x;
     EXPECT_EQ(d.y, c.want_y) << "style " << c.style << " y " << c.y;
   }
-  WindowDesc d;
-  d.style = 13;
-  d.x = 70;
-  d.y = 5;
-  d.rows = 3;
+  WindowDesc d = window_at(13, 70, 5, 3);
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(ch(77, 5), 0xBB);
   EXPECT_EQ(attr(78, 6), 0x08);  // the blank screen's 07h shaded
@@ -416,11 +388,7 @@ TEST_F(WindowEngineTest, FirstUseDetectsAMonochromeAdapter) {
 }
 
 TEST_F(WindowEngineTest, ColumnByColumnItemGrid) {
-  WindowDesc d;
-  d.style = 11;
-  d.x = 5;
-  d.y = 5;
-  d.rows = 3;
+  WindowDesc d = window_at(11, 5, 5, 3);
   EXPECT_EQ(w.menu_window(window_op::kItemsColumnByColumn), 0);
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", "aa~bb~cc~dd~ee~ff~gg~"), 0);
   EXPECT_EQ(d.width, 8);
@@ -451,11 +419,7 @@ TEST_F(WindowEngineTest, AbsurdDescriptorsAreSurvived) {
     Ui ui{tp.platform()};
     std::string items;
     for (int i = 0; i < c.items; ++i) items += "I~";
-    WindowDesc d;
-    d.style = c.style;
-    d.x = c.x;
-    d.y = c.y;
-    d.rows = c.rows;
+    WindowDesc d = window_at(c.style, c.x, c.y, c.rows);
     tp.keyboard.push_char(' ');  // for an error line
     tp.keyboard.push_scan(scan::End);
     tp.keyboard.push_scan(scan::Up);
