@@ -29,6 +29,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/critical_errno.h"
 #include "platform/host/posix_copy.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos.h"
