@@ -92,21 +92,21 @@ double literal_walk(bl::Dos& dos, int16_t h, int64_t size, bool insert) {
         src = 0;
       }
       if (n > 0) {
-        dos.seek(h, src, bl::SeekFrom::start);
-        dos.read(h, block, static_cast<int32_t>(n));
-        dos.seek(h, src + 1, bl::SeekFrom::start);
-        dos.write(h, block, static_cast<int32_t>(n));
+        (void)dos.seek(h, src, bl::SeekFrom::start);
+        (void)dos.read(h, block, static_cast<int32_t>(n));
+        (void)dos.seek(h, src + 1, bl::SeekFrom::start);
+        (void)dos.write(h, block, static_cast<int32_t>(n));
       }
     }
     block[0] = 0;
-    dos.seek(h, 0, bl::SeekFrom::start);
-    dos.write(h, block, 1);
+    (void)dos.seek(h, 0, bl::SeekFrom::start);
+    (void)dos.write(h, block, 1);
   } else {
     for (int64_t s = 0;; s += 320) {
-      dos.seek(h, s + 1, bl::SeekFrom::start);
+      (void)dos.seek(h, s + 1, bl::SeekFrom::start);
       const int32_t n = dos.read(h, block, 320).value;
-      dos.seek(h, s, bl::SeekFrom::start);
-      dos.write(h, block, n);
+      (void)dos.seek(h, s, bl::SeekFrom::start);
+      (void)dos.write(h, block, n);
       if (n < 320) break;
     }
     (void)dos.set_size(h, size - 1);

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "viewer/block_move.h"
 #include "viewer/read_only.h"
 
@@ -11,7 +12,6 @@ namespace bl {
 
 namespace {
 
-constexpr int16_t kOpen = 1, kClose = 30;
 constexpr int16_t kInsertLeaf = 10, kDeleteLeaf = 11;
 constexpr int kValueColumn = 11;  // behind " Position" and " Length"
 constexpr int kMinValueDigits = 9;
@@ -77,7 +77,7 @@ MoveResult BlockDialogs::move(Kind kind, int64_t position, int64_t length) {
     const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
     if (end.ok()) file_.file_size = end.value;
   }
-  dos.seek(file_.handle, std::max<int64_t>(file_.page_offset, 0), SeekFrom::start);
+  // No seek back to the page: it is drawn again next, which seeks for itself.
   return result;
 }
 
@@ -97,7 +97,7 @@ void BlockDialogs::run(Kind kind) {
                                                    : window_.origin_y + file_.cursor_row - 4);
   int64_t length = 0;
   MoveResult result = MoveResult::done;
-  if (ui_.windows.menu_window(kOpen, d, title, items) == 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, d, title, items) == 0) {
     length = ask_length(kind, d, position);
     // A negative length has no meaning: refused. A deletion takes at most the bytes
     // from the cursor to the end, so nothing in front of the cursor is ever lost.
@@ -107,7 +107,7 @@ void BlockDialogs::run(Kind kind) {
     }
     if (kind == Kind::remove) length = std::min(length, file_.file_size - position);
     if (length != 0) result = move(kind, position, length);
-    ui_.windows.menu_window(kClose, d, title, items);
+    ui_.windows.menu_window(window_op::kClose, d, title, items);
   }
   mark_cursor(page_.page_attr());
   if (length == 0) return;

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
@@ -14,9 +15,7 @@ namespace bl {
 
 namespace {
 
-constexpr int16_t kOpen = 1, kChoose = 20, kClose = 30;
-constexpr int16_t kEditContext = 14;
-constexpr int16_t kKeysLeaf = 1, kPromptLeaf = 2, kGoToLeaf = 3, kSearchLeaf = 4, kFoundLeaf = 5,
+constexpr int16_t kKeysLeaf = 1, kPromptLeaf = 2, kGoToLeaf = 3, kSearchLeaf = help_leaf::kEditSearch, kFoundLeaf = 5,
                   kCountLeaf = 6;
 constexpr int16_t kWriteIt = 2;  // the prompt's second item
 constexpr int16_t kBlockCursor = 2, kNormalCursor = 1;
@@ -72,14 +71,14 @@ void EditMode::edit_mode() {
   // character entry.
   const int16_t saved_button = settings_.button_key_2;
   settings_.button_key_2 = -scan::F10;
-  help_.set_help_context(kEditContext);
+  help_.set_help_context(help_page::kEditMode);
   WindowDesc& d = window_.desc;
   d.fill_attr = slot_mark(5);
-  ui_.windows.menu_window(kOpen, d, window_.title, window_.items);
+  ui_.windows.menu_window(window_op::kOpen, d, window_.title, window_.items);
   // The window was drawn empty: whatever page was loaded before is not on the screen.
   file_.loaded_offset = kNoPage;
   page_.draw_search_status();
-  ui_.keys.busy_notice = false;
+  ui_.keys.set_busy_notice(false);
   engine_.dialog_leaf = kSearchLeaf;
   counter_.dialog_leaf = kSearchLeaf;
   file_.cursor_index = 0;
@@ -94,8 +93,8 @@ void EditMode::edit_mode() {
     run_key_loop();
   }
   flush_page();
-  ui_.windows.menu_window(kClose, d, window_.title, window_.items);
-  ui_.keys.busy_notice = true;
+  ui_.windows.menu_window(window_op::kClose, d, window_.title, window_.items);
+  ui_.keys.set_busy_notice(true);
   settings_.button_key_2 = saved_button;
   ui_.screen.set_cursor_shape(kNormalCursor);
 }
@@ -142,7 +141,7 @@ void EditMode::run_key_loop() {
     s.put_attr(cells.hex_x + 1, cells.y, saved);
     s.put_attr(cells.char_x, cells.y, saved);
 
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     bool leave_loop = false, refused = false;
     if (key.char_code == 0)
       leave_loop = act_on_command(key.scan_code);
@@ -288,11 +287,11 @@ void EditMode::flush_page() {
   static const std::string keyhelp =
       cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
   WindowDesc& p = modified_prompt;
-  if (ui_.windows.menu_window(kOpen, p, prompt_title, prompt_items) == 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, p, prompt_title, prompt_items) == 0) {
     help_.set_help_leaf(kPromptLeaf);
     ui_.messages.show_keyhelp(keyhelp);
-    ui_.windows.menu_window(kChoose, p, prompt_title, prompt_items);
-    ui_.windows.menu_window(kClose, p, prompt_title, prompt_items);
+    ui_.windows.menu_window(window_op::kChoose, p, prompt_title, prompt_items);
+    ui_.windows.menu_window(window_op::kClose, p, prompt_title, prompt_items);
     // Ignore changes, Esc: nothing is written.
     if (p.current == kWriteIt) write_page_back();
   }

@@ -19,7 +19,7 @@ struct EditTest : ViewerTest {
   EditTest() {
     // The colours edit mode takes from the search dialog, derived as the program does.
     ui.windows.menu_window(3, viewer.dialog.desc, viewer.dialog.title, " ~");
-    spy.on_poll = [this] {
+    tp->keyboard.on_poll = [this] {
       watch();
       const int n = keys().reads - base_reads_;
       if (static_cast<int>(waits.size()) <= n) {

@@ -254,7 +254,7 @@ TEST_F(EditTest, MarkerAndModeStateAroundTheRun) {
   bool busy_inside = true;
   at_wait = [&](int) {
     button_inside = settings.button_key_2;
-    busy_inside = ui.keys.busy_notice;
+    busy_inside = ui.keys.busy_notice();
   };
   edit();
   EXPECT_EQ(wait(0).at(78, 23).ch, 0x04);
@@ -263,7 +263,7 @@ TEST_F(EditTest, MarkerAndModeStateAroundTheRun) {
   EXPECT_EQ(button_inside, -scan::F10);
   EXPECT_FALSE(busy_inside);
   EXPECT_EQ(settings.button_key_2, 27);
-  EXPECT_TRUE(ui.keys.busy_notice);
+  EXPECT_TRUE(ui.keys.busy_notice());
   EXPECT_EQ(ui.video.cursor_shape, 1);
   EXPECT_FALSE(window.desc.is_open());
   EXPECT_EQ(help.page, 14);
