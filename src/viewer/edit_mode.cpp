@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/hex_digits.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "search/count_replace.h"
@@ -15,18 +16,11 @@ namespace bl {
 
 namespace {
 
-constexpr int16_t kKeysLeaf = 1, kPromptLeaf = 2, kGoToLeaf = 3, kSearchLeaf = help_leaf::kEditSearch, kFoundLeaf = 5,
-                  kCountLeaf = 6;
+// The leaves of edit mode's help page.
+constexpr int16_t kKeysLeaf = 1, kPromptLeaf = 2, kGoToLeaf = 3, kSearchLeaf = help_leaf::kEditSearch,
+                  kFoundLeaf = 5, kCountLeaf = 6;
 constexpr int16_t kWriteIt = 2;  // the prompt's second item
-constexpr int16_t kBlockCursor = 2, kNormalCursor = 1;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int hex_value(uint8_t ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
+constexpr int16_t kNormalCursor = 1, kBlockCursor = 2;
 
 }  // namespace
 
@@ -240,7 +234,7 @@ bool EditMode::act_on_data(uint8_t ch) {
   // A page without bytes (an empty file, or a page at the very end) has no byte to
   // change: the cursor stands at -1 there.
   const bool on_byte = file_.cursor_index >= 0 && file_.cursor_index < file_.page_length;
-  const int v = hex_value(ch);
+  const int v = hex_digit_value(ch);
   if (!on_byte || (settings_.hex_entry != 0 && v < 0)) {
     ui_.messages.beep();
     return false;
@@ -260,7 +254,7 @@ void EditMode::put_hex_digit(uint8_t v) {
   const CursorCells cells = cursor_cells();
   const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
   Screen& s = ui_.screen;
-  s.put_cell(cells.hex_x + digit_phase_, cells.y, changed, static_cast<uint8_t>(kHexDigits[v]));
+  s.put_cell(cells.hex_x + digit_phase_, cells.y, changed, hex_digit_char(v));
   s.put_cell(cells.char_x, cells.y, changed, b);
   if (digit_phase_ == 0) {
     digit_phase_ = 1;
@@ -277,8 +271,8 @@ void EditMode::put_byte(uint8_t value) {
   const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
   Screen& s = ui_.screen;
   s.put_cell(cells.char_x, cells.y, changed, value);
-  s.put_cell(cells.hex_x, cells.y, changed, static_cast<uint8_t>(kHexDigits[value >> 4]));
-  s.put_cell(cells.hex_x + 1, cells.y, changed, static_cast<uint8_t>(kHexDigits[value & 0x0F]));
+  s.put_cell(cells.hex_x, cells.y, changed, hex_digit_char(value >> 4));
+  s.put_cell(cells.hex_x + 1, cells.y, changed, hex_digit_char(value));
   ++file_.cursor_index;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "platform/hex_digits.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -15,7 +16,6 @@ namespace {
 constexpr uint8_t kVertical = 0xB3;    // │
 constexpr uint8_t kHorizontal = 0xC4;  // ─
 constexpr uint8_t kElided = 0xAF;      // »: leading digits left out
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -50,8 +50,8 @@ PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n) {
   for (int k = 0; k < kLineBytes; ++k) {
     if (k % 4 == 3) line[11 + 3 * k] = kVertical;
     if (k >= n) continue;
-    line[9 + 3 * k] = static_cast<uint8_t>(kHexDigits[bytes[k] >> 4]);
-    line[10 + 3 * k] = static_cast<uint8_t>(kHexDigits[bytes[k] & 0x0F]);
+    line[9 + 3 * k] = hex_digit_char(bytes[k] >> 4);
+    line[10 + 3 * k] = hex_digit_char(bytes[k]);
     line[58 + k] = bytes[k];
   }
   return line;
