@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_platform.h"
-#include "viewer/block_move.h"
+#include "viewer/page/block_move.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
-#include "viewer/block_move.h"
+#include "viewer/page/block_move.h"
 #include "viewer/read_only.h"
 
 namespace bl {

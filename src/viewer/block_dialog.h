@@ -5,7 +5,7 @@
 #include "screen/base/help_context.h"
 #include "screen/base/window_desc.h"
 #include "setup/options/settings.h"
-#include "viewer/block_move.h"
+#include "viewer/page/block_move.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/page_view.h"
 #include "viewer/page/page_window.h"

@@ -1,4 +1,4 @@
-#include "viewer/block_move.h"
+#include "viewer/page/block_move.h"
 
 #include <algorithm>
 #include <cstdlib>
