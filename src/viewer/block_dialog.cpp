@@ -64,19 +64,28 @@ int64_t BlockDialogs::ask_length(Kind kind, WindowDesc& d, int64_t position) {
 
 int BlockDialogs::value_digits() const { return decimal_digits(std::max<int64_t>(file_.file_size, 0)); }
 
+int64_t BlockDialogs::present_size() {
+  const DosResult<int64_t> end = ui_.platform.dos.seek(file_.handle, 0, SeekFrom::end);
+  return end.ok() ? end.value : file_.file_size;
+}
+
+// The moves work on the size the file has now: had another program lengthened it
+// meanwhile, a deletion cut to the size measured at opening would lose its new end.
 MoveResult BlockDialogs::move(Kind kind, int64_t position, int64_t length) {
   Dos& dos = ui_.platform.dos;
-  const int64_t size = file_.file_size;
+  const int64_t size = present_size();
+  if (kind == Kind::remove) length = std::min(length, size - position);
+  if (length <= 0 || position > size) {
+    file_.file_size = size;
+    return MoveResult::done;
+  }
   ui_.messages.show_keyhelp(kPleaseWait);
   const MoveResult result = kind == Kind::remove ? delete_bytes(dos, file_.handle, position, length, size)
                                                  : insert_bytes(dos, file_.handle, position, length, size);
-  if (result == MoveResult::done) {
+  if (result == MoveResult::done)
     file_.file_size = kind == Kind::remove ? size - length : size + length;
-  } else if (result == MoveResult::failed) {
-    // Part of the move may be done: the size is what the file now says it is.
-    const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
-    if (end.ok()) file_.file_size = end.value;
-  }
+  else  // part of the move may be done: the size is what the file now says it is
+    file_.file_size = present_size();
   // No seek back to the page: it is drawn again next, which seeks for itself.
   return result;
 }
@@ -100,12 +109,12 @@ void BlockDialogs::run(Kind kind) {
   if (ui_.windows.menu_window(window_op::kOpen, d, title, items) == 0) {
     length = ask_length(kind, d, position);
     // A negative length has no meaning: refused. A deletion takes at most the bytes
-    // from the cursor to the end, so nothing in front of the cursor is ever lost.
+    // from the cursor to the end (move limits it), so nothing in front of the cursor
+    // is ever lost.
     if (length < 0) {
       ui_.messages.beep();
       length = 0;
     }
-    if (kind == Kind::remove) length = std::min(length, file_.file_size - position);
     if (length != 0) result = move(kind, position, length);
     ui_.windows.menu_window(window_op::kClose, d, title, items);
   }

@@ -36,6 +36,7 @@ class BlockDialogs {
   // In the open dialog: the length typed, 0 when the field was left without Enter.
   int64_t ask_length(Kind kind, WindowDesc& d, int64_t position);
   MoveResult move(Kind kind, int64_t position, int64_t length);
+  int64_t present_size();
   int value_digits() const;  // of the largest position and length the dialog shows
   void mark_cursor(uint8_t attr);
 

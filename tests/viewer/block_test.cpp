@@ -96,6 +96,19 @@ TEST_F(BlockTest, DeleteAndInsertAtTheCursor) {
   }
 }
 
+TEST_F(BlockTest, BytesAnotherProgramAddedMeanwhileAreKept) {
+  open("ABCDEF");
+  at_wait = [this](int n) {
+    if (n == 0) tp->dir->write("DATA.BIN", "ABCDEFGH");
+  };
+  press(scan::Right);
+  press(scan::Del);
+  type("\r");
+  edit();
+  EXPECT_EQ(contents(), "ACDEFGH");
+  EXPECT_EQ(file.file_size, 7);
+}
+
 TEST_F(BlockTest, NegativeLengthIsRefusedWithABeep) {
   block("ABC", {}, scan::Ins, "-5");
   EXPECT_EQ(beeps(), 1);
