@@ -22,6 +22,13 @@ constexpr int16_t kKeysLeaf = 1, kPromptLeaf = 2, kGoToLeaf = 3, kSearchLeaf = h
 constexpr int16_t kWriteIt = 2;  // the prompt's second item
 constexpr int16_t kNormalCursor = 1, kBlockCursor = 2;
 
+// Gives a setting its value back however edit mode ends (an Abort unwinds through it).
+struct RestoreSetting {
+  int16_t& setting;
+  int16_t saved;
+  ~RestoreSetting() { setting = saved; }
+};
+
 }  // namespace
 
 CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int64_t file_size) {
@@ -63,7 +70,7 @@ EditMode::EditMode(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& wi
 void EditMode::edit_mode() {
   // The mouse button that gives Esc elsewhere ends edit mode here: Esc is data in
   // character entry.
-  const int16_t saved_button = settings_.button_key_2;
+  const RestoreSetting button{settings_.button_key_2, settings_.button_key_2};
   settings_.button_key_2 = -scan::F10;
   help_.set_help_context(help_page::kEditMode);
   WindowDesc& d = window_.desc;
@@ -89,7 +96,6 @@ void EditMode::edit_mode() {
   flush_page();
   ui_.windows.menu_window(window_op::kClose, d, window_.title, window_.items);
   ui_.keys.set_busy_notice(true);
-  settings_.button_key_2 = saved_button;
   ui_.screen.set_cursor_shape(kNormalCursor);
 }
 
