@@ -24,8 +24,7 @@ namespace bl::test {
 // program holds them. Message boxes are recorded as they appear.
 struct ViewerTest : ::testing::Test {
   std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
-  // Every file call passes through unless a test aims a fault at it.
-  FaultyDos faulty{tp->dos()};
+  FaultyDos faulty{tp->dos()};  // passes every call on until a test makes one fail
   Platform platform{tp->console, tp->keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
   Ui ui{platform};
   Settings settings;
