@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "viewer/page/block_move.h"
@@ -51,7 +52,7 @@ int64_t BlockDialogs::ask_length(Kind kind, WindowDesc& d, int64_t position) {
 
   std::string text = "1";
   help_.set_help_leaf(kind == Kind::remove ? kDeleteLeaf : kInsertLeaf);
-  ui_.messages.show_keyhelp(field_keyhelp());
+  ui_.messages.show_keyhelp(kValueFieldKeys);
   FieldSpec field;
   field.x = static_cast<int16_t>(d.x + kValueColumn);
   field.y = static_cast<int16_t>(d.y + 2);

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/hex_digits.h"
+#include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -69,12 +70,6 @@ int64_t parse_offset(const std::string& text) {
     value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
   return negative ? -value : value;
-}
-
-const std::string& field_keyhelp() {
-  static const std::string line =
-      cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End");
-  return line;
 }
 
 PageView::PageView(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window)
@@ -157,7 +152,7 @@ int16_t PageView::go_to_width() const {
 
 void PageView::go_to_offset() {
   std::string text = std::to_string(file_.page_offset);
-  ui_.messages.show_keyhelp(field_keyhelp());
+  ui_.messages.show_keyhelp(kValueFieldKeys);
   FieldSpec field;
   field.x = static_cast<int16_t>(window_.desc.x + 1);
   field.y = (window_.desc.y + 1);

@@ -33,9 +33,6 @@ int decimal_digits(int64_t value);
 // up to the first other character; none give 0. Too many digits saturate.
 int64_t parse_offset(const std::string& text);
 
-// The key-help line of a number typed into a field (go-to, block length).
-const std::string& field_keyhelp();
-
 // The page window's contents: the 20 x 16 dump, the search line on its bottom frame and
 // the go-to field.
 class PageView {
