@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/cp437.h"
-#include "platform/hex_digits.h"
 #include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 
