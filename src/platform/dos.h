@@ -102,6 +102,10 @@ class Dos {
 
   virtual bool exists(std::string_view path) = 0;
   virtual DosError remove(std::string_view path) = 0;
+  // Gives the file `from` the name `to` on the same drive. An existing file `to` is
+  // replaced in one step, so a reader finds either the old file or the new one, never a
+  // mix; a read-only or directory `to` is refused (access_denied).
+  virtual DosError rename(std::string_view from, std::string_view to) = 0;
 
   // Directory search with DOS mask rules ("*.*", "?"); "." and ".." come first in
   // every directory but a root. attr_mask as DOS: hidden, system and directory entries
