@@ -3,6 +3,7 @@
 #include "help/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "setup/option_file.h"
 #include "viewer/current_file.h"
 #include "viewer/file_operations.h"
 
@@ -15,8 +16,8 @@ constexpr int16_t kReturnToDos = 1, kSaveOptions = 2, kEraseBackup = 3;
 
 }  // namespace
 
-ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit)
-    : ui_(ui), file_(file), help_(help), quit_(quit) {
+ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, OptionFile& options)
+    : ui_(ui), file_(file), help_(help), quit_(quit), options_(options) {
   window = window_at(13, 56, 3, 3, slot_mark(0));
 }
 
@@ -64,6 +65,7 @@ int16_t ExitMenu::exit_menu() {
         return 0;
       case kSaveOptions:
         help_.set_help_context(10);
+        options_.save_options();
         break;
       case kEraseBackup:
         help_.set_help_context(23);

@@ -9,6 +9,7 @@ namespace bl {
 struct Ui;
 struct CurrentFile;
 struct HelpContext;
+class OptionFile;
 
 // The one way out of the program.
 class ProgramQuit {
@@ -21,7 +22,7 @@ class ProgramQuit {
 // current file's backup exists.
 class ExitMenu {
  public:
-  ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit);
+  ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, OptionFile& options);
 
   // 0 when left with Esc (or after Return to DOS), otherwise the key the menu does not
   // use, for the menu bar to act on.
@@ -39,6 +40,7 @@ class ExitMenu {
   CurrentFile& file_;
   HelpContext& help_;
   ProgramQuit& quit_;
+  OptionFile& options_;
 };
 
 }  // namespace bl

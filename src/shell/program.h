@@ -10,9 +10,12 @@
 #include "platform/platform.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
+#include "setup/file_selector.h"
+#include "setup/option_file.h"
 #include "setup/option_language.h"
 #include "setup/program_files.h"
 #include "setup/settings.h"
+#include "setup/setup_menu.h"
 #include "shell/exit_menu.h"
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
@@ -27,7 +30,7 @@ namespace bl {
 // The program: owns every subsystem's records, wires them to one platform, runs the
 // start-up and the main loop. run returns (with status 0) once program_quit was called;
 // the caller then gives the terminal back. A test builds a fresh one per scenario.
-class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions {
+class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions, private SetupScreen {
  public:
   explicit Program(Platform& platform);
   Program(const Program&) = delete;
@@ -57,6 +60,9 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
   Viewer& viewer() { return viewer_; }
+  FileSelector& file_selector() { return file_selector_; }
+  OptionFile& option_file() { return option_file_; }
+  SetupMenu& setup_menu() { return setup_menu_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -70,6 +76,10 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   void monitor_changed() override;
   std::string start_directory() override { return start_directory_; }
   std::string program_path() override;
+
+  // What the setUp menu asks of the program.
+  void redraw_main_screen() override;
+  void mouse_sensitivity_changed() override;
 
   Platform& platform_;
   Ui ui_;
@@ -87,6 +97,9 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
   Viewer viewer_;
+  FileSelector file_selector_;
+  OptionFile option_file_;
+  SetupMenu setup_menu_;
 
   const std::string dialog_colour_items_ = " ~";
 
