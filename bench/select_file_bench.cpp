@@ -15,7 +15,7 @@
 
 #include "bench_platform.h"
 #include "setup/file_selector.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace {
 

@@ -58,7 +58,8 @@ HelpViewer::HelpViewer(Ui& ui, HelpContext& context, ProgramFiles& files)
 }
 
 HelpViewer::~HelpViewer() {
-  if (handle_ != 0) ui_.platform.dos.close(handle_);
+  // Opened for reading: there is nothing pending that a failed close could lose.
+  if (handle_ != 0) (void)ui_.platform.dos.close(handle_);
 }
 
 void HelpViewer::load_help_file() {
@@ -71,7 +72,7 @@ void HelpViewer::load_help_file() {
     path = files_.found_path;
   }
   if (handle_ != 0) {
-    dos.close(handle_);
+    (void)dos.close(handle_);  // read only, as above
     handle_ = 0;
   }
   reader_.reset();
@@ -79,7 +80,7 @@ void HelpViewer::load_help_file() {
   pages_ = HelpPages{};
   const auto opened = dos.open(path, OpenMode::read);
   if (!opened.ok()) {
-    ui_.messages.help_present = false;
+    ui_.keyhelp.set_help_present(false);
     show_missing_message(path);
     return;
   }
@@ -87,7 +88,7 @@ void HelpViewer::load_help_file() {
   source_ = std::make_unique<DosHelpSource>(dos, handle_);
   reader_ = std::make_unique<HelpReader>(*source_);
   pages_ = index_help_pages(*reader_);
-  ui_.messages.help_present = true;
+  ui_.keyhelp.set_help_present(true);
 }
 
 // A long path keeps its end, so that the message still fits on the screen.
@@ -106,8 +107,8 @@ void HelpViewer::show_help() {
   current_page_ = std::max<int16_t>(context_.page, 0);
   ui_.messages.push_keyhelp();
   // Nobody is timed out while reading help; the caller's wait goes on afterwards.
-  const int16_t timeout = ui_.keys.key_timeout;
-  const bool hide = ui_.keys.hide_countdown;
+  const int16_t timeout = ui_.keys.key_timeout();
+  const bool hide = ui_.keys.countdown_hidden();
   ui_.keys.clear_key_timeout();
   reader_->invalidate();
   prepared_page_ = -1;
@@ -232,13 +233,8 @@ void HelpViewer::draw_help_scroll_bar() {
 // Keys come straight from the key events, not through get_key: inside help F1 goes to
 // the index instead of opening help again, and Alt+D / Alt+R do nothing.
 KeyEvent HelpViewer::read_help_key() {
-  KeyInput& keys = ui_.keys;
   ui_.screen.present();
-  keys.last_key = {};
-  while (keys.last_key.char_code == 0 && keys.last_key.scan_code == 0) {
-    if (!keys.read_key_event()) keys.last_key = {};
-  }
-  return keys.last_key;
+  return ui_.keys.read_plain_key();
 }
 
 int64_t HelpViewer::next_page_offset() const {

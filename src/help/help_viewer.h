@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "help/help_context.h"
 #include "help/help_index.h"
+#include "screen/base/help_context.h"
+#include "screen/base/window_desc.h"
 #include "screen/ui.h"
-#include "screen/window_desc.h"
-#include "setup/program_files.h"
+#include "setup/options/program_files.h"
 
 namespace bl {
 
@@ -26,7 +26,7 @@ class HelpViewer {
   // The viewer on the context page; returns when the user leaves with Enter or Esc.
   void show_help();
 
-  bool help_present() const { return ui_.messages.help_present; }
+  bool help_present() const { return ui_.keyhelp.help_present(); }
   const HelpPages& pages() const { return pages_; }
   int16_t current_page() const { return current_page_; }
   int16_t current_leaf() const { return current_leaf_; }

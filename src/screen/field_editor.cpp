@@ -157,7 +157,7 @@ int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
     screen.set_cursor_pos(x + e.m - e.s, y);
     screen.set_cursor_shape(e.insert ? 2 : 1);
     keys.get_key();
-    const KeyEvent k = keys.last_key;
+    const KeyEvent k = keys.last_key();
     result = ending(k);
     if (result < 0) {
       act(e, k);

@@ -133,7 +133,7 @@ int16_t WindowEngine::choose_loop(int16_t op, WindowDesc& d, int count) {
   const int per_row = std::min(items_per_row(d), count);
   for (;;) {
     ui_.keys.get_key();
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     paint_item(0, d);
     Mover move{count, d.current};
     bool chosen = false;

@@ -31,7 +31,7 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   w.base = first + k * stride;
   const int64_t want = (w.end_block - 1 - k) * stride + kBlock;
   if (on_window) on_window(on_window_arg);
-  dos_.seek(handle_, w.base, SeekFrom::start);
+  if (!dos_.seek(handle_, w.base, SeekFrom::start).ok()) return false;
   int64_t got = 0;
   while (got < want) {
     const auto r = dos_.read(handle_, buf_ + got, static_cast<int32_t>(want - got));

@@ -43,8 +43,10 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   }
   if (changed) {
     Dos& dos = ui_.platform.dos;
-    dos.seek(file_.handle, position, SeekFrom::start);
-    dos.write(file_.handle, file_.page_buffer.data(), n);
+    // A block that could not be written holds no changes: they are not counted as made.
+    const bool written = dos.seek(file_.handle, position, SeekFrom::start).ok() &&
+                         dos.write(file_.handle, file_.page_buffer.data(), n).ok();
+    if (!written) return 0;
     std::memcpy(bytes, file_.page_buffer.data(), static_cast<size_t>(n));
   }
   return found;

@@ -89,13 +89,12 @@ void SearchDialog::draw_case() {
 // at once and stays in last_key for the key loop; a first digit typed is then dropped.
 void SearchDialog::read_hex_byte(const Edit& e) {
   Screen& s = ui_.screen;
-  KeyEvent& key = ui_.keys.last_key;
   s.set_cursor_pos(desc.x + 7 + 3 * e.n, e.entry_row + 1);
   s.set_text_attr(static_cast<uint8_t>(desc.bar_attr));
   int value = 0;
   for (int digits = 0; digits < 2;) {
     ui_.keys.get_key();
-    const int ch = key.char_code;
+    const int ch = ui_.keys.last_key().char_code;
     if (ch == 0 || ch == 0x08 || ch == 0x0D) return;
     const int d = hex_digit(ch);
     if (d < 0) {
@@ -108,7 +107,7 @@ void SearchDialog::read_hex_byte(const Edit& e) {
     ++digits;
   }
   // 00h is no character: nothing is stored.
-  key = KeyEvent{static_cast<int16_t>(value), 0};
+  ui_.keys.replace_last_key(KeyEvent{static_cast<int16_t>(value), 0});
 }
 
 void SearchDialog::store(Edit& e, uint8_t c) {
@@ -272,7 +271,7 @@ void SearchDialog::search_dialog(int16_t leaf) {
       s.set_cursor_pos(desc.x + 22 + e.n, e.entry_row);
       ui_.keys.get_key();
     }
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     if (key.char_code != 0)
       store(e, static_cast<uint8_t>(key.char_code));
     else

@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <string>
 
-#include "help/help_context.h"
-#include "screen/window_desc.h"
+#include "screen/base/help_context.h"
+#include "screen/base/window_desc.h"
 #include "search/search_engine.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
-#include "viewer/page_window.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
+#include "viewer/page/page_window.h"
 
 namespace bl {
 

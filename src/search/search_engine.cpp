@@ -113,7 +113,9 @@ bool SearchEngine::find_next() {
   const int64_t found = walk.search(start, stride, last_block);
   if (found < 0) {
     file_.page_buffer = saved_page;
-    if (file_.loaded_offset >= 0) ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
+    // An absolute seek on the open file fails only for a bad handle, which every later
+    // read and write reports; the page itself is already restored.
+    if (file_.loaded_offset >= 0) (void)ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
     show_not_found();
     return false;
   }

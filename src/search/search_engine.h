@@ -5,10 +5,10 @@
 
 #include "search/block_scan.h"
 #include "search/block_walk.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
-#include "viewer/page_window.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
+#include "viewer/page/page_window.h"
 
 namespace bl {
 

@@ -1,7 +1,7 @@
 #include "setup/data_path.h"
 
 #include "screen/ui.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 

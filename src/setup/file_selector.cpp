@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 
@@ -184,7 +184,7 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
 void FileSelector::show_work_path(const WindowDesc& menu) {
   const int first = menu.x + menu.width + 3;
   const int row = ui_.windows.item_row(menu, 1);
-  const uint8_t attr = swap_nibbles(ui_.windows.scheme_colours[kBackgroundSlot]);
+  const uint8_t attr = swap_nibbles(ui_.windows.colours.slot(kBackgroundSlot));
   const int room = kPathLastColumn - first + 1;
   if (room <= 0) return;
   const std::string shown = path_end(work_path, static_cast<size_t>(room));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "screen/window_desc.h"
-#include "setup/settings.h"
+#include "screen/base/window_desc.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 

@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <utility>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
 #include "setup/file_selector.h"
-#include "setup/option_file.h"
-#include "setup/option_language.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
+#include "setup/colour_setup.h"
+#include "setup/options/option_language.h"
+#include "setup/save_options.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 
@@ -139,7 +140,7 @@ bool SetupMenu::run_item(int16_t item) {
       return false;
     case kSaveOptions:
       p_.help.set_help_context(help_page::kSaveOptions);
-      p_.option_file.save_options();
+      p_.options.save_options();
       return false;
     default: return false;
   }
@@ -166,6 +167,7 @@ bool SetupMenu::choose_file() {
 
 void SetupMenu::refresh_setup_screen() {
   close_menu();
+  p_.colours.apply_colours();
   p_.screen.redraw_main_screen();
   p_.files.show_file_info();
   static_cast<void>(open_menu());  // a menu that cannot open again is simply left closed
@@ -194,7 +196,7 @@ int16_t SetupMenu::colour_menu() {
     if (key == kLeftArrow || (key == 0 && item == 0)) break;
     if (key != 0) continue;
     if (item == kDefaultColorsItem) {
-      p_.settings.colour_table = Settings::kDefaultColours;
+      p_.colours.set_default_colours();
       result = 0;
       break;
     }
@@ -215,14 +217,14 @@ int16_t SetupMenu::edit_colour(int slot) {
   uint8_t& colour = p_.settings.colour_table[static_cast<size_t>(slot)];
   int background = colour >> 4, foreground = colour & 0x0F;
   for (;;) {
-    engine.scheme_colours[kSampleSlot] = static_cast<uint8_t>(background * 16 + foreground);
+    engine.colours.set_slot(kSampleSlot, static_cast<uint8_t>(background * 16 + foreground));
     sample_window = beside(menu_type_window, kSampleStyle, kSampleRows, kSampleSlot);
     if (engine.menu_window(op::kOpen, sample_window, sample_title, sample_items) != 0) return 1;
     sample_window.current = 1;
     engine.menu_window(op::kPaintBar, sample_window, sample_title, sample_items);
     p_.ui.messages.show_keyhelp(kSampleKeyHelp);
     p_.ui.keys.get_key();
-    const KeyEvent key = p_.ui.keys.last_key;
+    const KeyEvent key = p_.ui.keys.last_key();
     engine.menu_window(op::kClose, sample_window, sample_title, sample_items);
     if (key.char_code == kEnter) {
       colour = static_cast<uint8_t>(background * 16 + foreground);

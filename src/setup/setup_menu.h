@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "screen/window_desc.h"
-#include "setup/settings.h"
+#include "screen/base/window_desc.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 
@@ -14,14 +14,14 @@ struct HelpContext;
 class FileOperations;
 class DataPath;
 class FileSelector;
-class OptionFile;
+class SaveOptions;
+class ColourSetup;
 
 // What the setUp menu asks of the program around it.
 class SetupScreen {
  public:
   virtual ~SetupScreen() = default;
-  // Applies the colour scheme and the monitor, then draws the main screen and the menu
-  // bar again in them.
+  // Draws the main screen and the menu bar again (in the colours just applied).
   virtual void redraw_main_screen() = 0;
   // The mouse sensitivity changed: the mouse is initialised again with the new values.
   virtual void mouse_sensitivity_changed() = 0;
@@ -38,7 +38,8 @@ class SetupMenu {
     FileOperations& files;
     DataPath& data_path;
     FileSelector& selector;
-    OptionFile& option_file;
+    SaveOptions& options;
+    ColourSetup& colours;
     HelpContext& help;
     SetupScreen& screen;
     // The printer control codes dialog ("edit Print").

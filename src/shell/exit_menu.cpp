@@ -1,11 +1,11 @@
 #include "shell/exit_menu.h"
 
-#include "help/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
-#include "setup/option_file.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
+#include "setup/save_options.h"
 
 namespace bl {
 
@@ -16,7 +16,7 @@ constexpr int16_t kReturnToDos = 1, kSaveOptions = 2, kEraseBackup = 3;
 
 }  // namespace
 
-ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, OptionFile& options)
+ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, SaveOptions& options)
     : ui_(ui), file_(file), help_(help), quit_(quit), options_(options) {
   window = window_at(13, 56, 3, 3, slot_mark(0));
 }
@@ -30,7 +30,11 @@ void ExitMenu::erase_backup() {
     ui_.messages.show_message(" .BK! file not present. ~");
     return;
   }
-  ui_.platform.dos.remove(file_.backup_name);
+  // A backup that could not be deleted is not reported as erased.
+  if (ui_.platform.dos.remove(file_.backup_name) != DosError::none) {
+    ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " not erased. ~"));
+    return;
+  }
   file_.backup_made = false;
   ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " erased. ~"));
 }

@@ -2,27 +2,21 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/window_desc.h"
+#include "input/program_quit.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 
 struct Ui;
 struct CurrentFile;
 struct HelpContext;
-class OptionFile;
-
-// The one way out of the program.
-class ProgramQuit {
- public:
-  virtual ~ProgramQuit() = default;
-  virtual void program_quit() = 0;
-};
+class SaveOptions;
 
 // The eXit pull-down: Return to DOS, save Options, and Erase Backup file while the
 // current file's backup exists.
 class ExitMenu {
  public:
-  ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, OptionFile& options);
+  ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, SaveOptions& options);
 
   // 0 when left with Esc (or after Return to DOS), otherwise the key the menu does not
   // use, for the menu bar to act on.
@@ -40,7 +34,7 @@ class ExitMenu {
   CurrentFile& file_;
   HelpContext& help_;
   ProgramQuit& quit_;
-  OptionFile& options_;
+  SaveOptions& options_;
 };
 
 }  // namespace bl

@@ -1,11 +1,11 @@
 #include "shell/main_menu.h"
 
-#include "help/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "shell/main_screen.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 

@@ -4,25 +4,27 @@
 #include <string_view>
 #include <vector>
 
-#include "help/help_context.h"
 #include "help/help_viewer.h"
+#include "input/hard_error.h"
 #include "input/hot_keys.h"
 #include "platform/platform.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
-#include "setup/file_selector.h"
-#include "setup/option_file.h"
-#include "setup/option_language.h"
-#include "setup/program_files.h"
-#include "setup/settings.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/options/settings.h"
+#include "setup/save_options.h"
 #include "setup/setup_menu.h"
+#include "setup/file_selector.h"
+#include "setup/options/option_file.h"
 #include "shell/exit_menu.h"
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
+#include "viewer/page/page_window.h"
+#include "viewer/page/screen_background.h"
 #include "viewer/viewer.h"
 
 namespace bl {
@@ -33,6 +35,7 @@ namespace bl {
 class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions, private SetupScreen {
  public:
   explicit Program(Platform& platform);
+  ~Program() override;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -43,6 +46,8 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   // Closes the file, returns to the start drive and directory, leaves the screen fit for
   // the shell, and ends the run.
   void program_quit() override;
+  // The hard-error handler's Abort: program_quit, then unwinds to run, which returns 0.
+  void abort_program() override;
   bool quit_requested() const { return quit_requested_; }
 
   // F1 from any key wait.
@@ -62,7 +67,9 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   Viewer& viewer() { return viewer_; }
   FileSelector& file_selector() { return file_selector_; }
   OptionFile& option_file() { return option_file_; }
+  SaveOptions& save_options() { return save_options_; }
   SetupMenu& setup_menu() { return setup_menu_; }
+  HardError& hard_error() { return hard_error_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -91,14 +98,17 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   FileOperations files_;
   DataPath data_path_;
   OptionLanguage options_;
+  ColourSetup colour_setup_;
   MainScreen main_screen_;
   MainMenu main_menu_;
   ExitMenu exit_menu_;
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
   Viewer viewer_;
+  HardError hard_error_;
   FileSelector file_selector_;
   OptionFile option_file_;
+  SaveOptions save_options_;
   SetupMenu setup_menu_;
 
   const std::string dialog_colour_items_ = " ~";
@@ -107,6 +117,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   std::string start_directory_;
   int16_t pulldown_column_ = 3;
   bool quit_requested_ = false;
+  bool quitting_ = false;  // program_quit is running
 };
 
 }  // namespace bl

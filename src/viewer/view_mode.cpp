@@ -113,7 +113,7 @@ int16_t ViewMode::view_mode() {
   // The window was drawn empty: whatever page was loaded before is not on the screen.
   file_.loaded_offset = kNoPage;
   page_.draw_search_status();
-  ui_.keys.busy_notice = false;
+  ui_.keys.set_busy_notice(false);
   help_.set_help_context(11);
   engine_.dialog_leaf = 2;
   counter_.dialog_leaf = 2;
@@ -128,13 +128,13 @@ int16_t ViewMode::view_mode() {
     ui_.messages.show_keyhelp(keyhelp);
     ui_.keys.get_key();
     s.put_char(marker_x, marker_y, 0xB3);
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     result = leaving_result(key);
     if (result < 0) act_on_key(key);
     if (clamp_offset(file_.page_offset, file_.file_size)) file_.search_restart = true;
   }
   ui_.windows.menu_window(30, d, window_.title, window_.items);
-  ui_.keys.busy_notice = true;
+  ui_.keys.set_busy_notice(true);
   return result;
 }
 

@@ -13,7 +13,7 @@ struct MessagesTest : test::UiTest {
 };
 
 TEST_F(MessagesTest, KeyHelpColoursArrowsAndBars) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   video.at(80, 25) = Cell{'Z', 0x1E};
   m.show_keyhelp("F1-Help ESC-Previous\xFFMenu");
   EXPECT_EQ(row(25, 1, 26), "F1\x10Help\xB3""ESC\x10Previous\xFFMenu\xB3");
@@ -39,7 +39,7 @@ TEST_F(MessagesTest, KeyHelpWithoutHelpFileDropsF1Help) {
 }
 
 TEST_F(MessagesTest, TrailingKeyNamesAreClosedByABar) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   const std::string text = cp437("F1-Help ESC-eXit \x11┘/[char]-Select \x1B\x1A Home End");
   m.show_keyhelp(text);
   const int last = static_cast<int>(text.size());
@@ -50,7 +50,7 @@ TEST_F(MessagesTest, TrailingKeyNamesAreClosedByABar) {
 }
 
 TEST_F(MessagesTest, KeyHelpLongerThanTheLineIsCut) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   video.at(80, 25) = Cell{'Z', 0x1E};
   m.show_keyhelp("F1-" + std::string(100, 'x'));
   EXPECT_EQ(ch(79, 25), 'x');
@@ -65,7 +65,7 @@ TEST_F(MessagesTest, KeyHelpOnAMonochromeAdapterIsMapped) {
 }
 
 TEST_F(MessagesTest, KeyHelpSaveStackNestsAndSurvivesMisuse) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   m.show_keyhelp("F1-Help");
   const VideoMemory first = video;
   m.push_keyhelp();
@@ -86,9 +86,7 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   fill_pattern();
   const VideoMemory before = video;
   VideoMemory during;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { during = video; };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { during = video; };
   tp.keyboard.push_char('y');
 
   EXPECT_EQ(m.show_message(" First line~ Second~ Third~"), 'Y');
@@ -122,7 +120,7 @@ TEST_F(MessagesTest, ExpiredWaitCountsAsEsc) {
   tp.keyboard.push_idle(5000);
   tp.keyboard.push_char('n');
   EXPECT_EQ(m.show_message(" Waiting~"), 0);
-  EXPECT_EQ(ui.keys.last_key, KeyEvent{});
+  EXPECT_EQ(ui.keys.last_key(), KeyEvent{});
 }
 
 TEST_F(MessagesTest, ActionBoxStackWithTwoLabels) {

@@ -204,7 +204,7 @@ TEST_F(ChooseTest, WindowWithoutSelectableItemsReturnsAtOnce) {
 }
 
 TEST_F(ChooseTest, KeysAreReadInsideTheBusyBracket) {
-  ui.keys.busy_notice = true;
+  ui.keys.set_busy_notice(true);
   ui.messages.show_keyhelp("F1-Help ESC-Previous\xFFMenu");
   const std::string menu_line = row(25);
   open(" One~ Two~");
@@ -214,12 +214,12 @@ TEST_F(ChooseTest, KeysAreReadInsideTheBusyBracket) {
 
   test::TestPlatform tp2;
   Ui ui2{tp2.platform()};
-  ui2.keys.busy_notice = true;
+  ui2.keys.set_busy_notice(true);
   WindowDesc d2;
   ASSERT_EQ(ui2.windows.menu_window(1, d2, "", " One~"), 0);
   tp2.keyboard.push_char(0x0D);
   EXPECT_EQ(ui2.windows.menu_window(20, d2, "", " One~"), 0);
-  EXPECT_TRUE(ui2.keys.busy_notice) << "restored on leaving";
+  EXPECT_TRUE(ui2.keys.busy_notice()) << "restored on leaving";
   EXPECT_EQ(test::row_text(ui2.video, 25, 1, 15), "\x11!\x10Please\xFFWait\xB3");
 }
 

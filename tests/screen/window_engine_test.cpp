@@ -130,7 +130,7 @@ TEST(WindowColours, DerivationFromTheSchemeSlots) {
     tp.console.ega = !c.mono;
     Ui ui{tp.platform()};
     ui.screen.set_blink(c.blink);
-    ui.windows.scheme_colours[1] = c.slot_value;
+    ui.windows.colours.set_slot(1, c.slot_value);
     WindowDesc d;
     d.style = 11;
     d.x = 5;
@@ -150,7 +150,7 @@ TEST(WindowColours, BlinkOffOnCgaAndTheColourMaskStripBitSeven) {
   tp.console.ega = false;
   Ui ui{tp.platform()};
   ui.screen.set_blink(false);
-  ui.windows.scheme_colours[2] = 0x9E;
+  ui.windows.colours.set_slot(2, 0x9E);
   WindowDesc d;
   d.fill_attr = slot_mark(2);
   ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
@@ -160,7 +160,7 @@ TEST(WindowColours, BlinkOffOnCgaAndTheColourMaskStripBitSeven) {
 
   ui.screen.set_blink(true);
   ui.screen.set_colour_mask(0x7F);
-  ui.windows.scheme_colours[2] = 0xE9;
+  ui.windows.colours.set_slot(2, 0xE9);
   d.fill_attr = slot_mark(2);
   ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
   EXPECT_EQ(d.frame_attr, 0x6F);
@@ -174,7 +174,7 @@ TEST_F(WindowEngineTest, ColoursAreKeptUntilASlotMarkIsStoredAgain) {
   d.fill_attr = slot_mark(4);
   ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
   EXPECT_EQ(d.text_attr, 0x17);
-  w.scheme_colours[4] = 0x4E;
+  w.colours.set_slot(4, 0x4E);
   ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
   EXPECT_EQ(d.text_attr, 0x17) << "no slot mark: the derived colours stay";
   d.fill_attr = slot_mark(4);
@@ -279,9 +279,7 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
   fill_pattern();
   const VideoMemory before = video;
   std::string shown;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { shown = row(12); };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { shown = row(12); };
   tp.keyboard.push_char('x');
 
   WindowDesc d;
@@ -303,13 +301,11 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
 }
 
 TEST_F(WindowEngineTest, ErrorLineColours) {
-  test::ScreenSpy spy;
   uint8_t msg_attr = 0, suffix_attr = 0;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     msg_attr = attr(6, 12);
     suffix_attr = attr(6 + 24 + 4, 12);
   };
-  ui.keys.set_mouse(&spy);
   tp.keyboard.push_char(' ');
   w.show_error_line("Cannot close this window");
   EXPECT_EQ(msg_attr, 0x70);
@@ -363,9 +359,7 @@ TEST_F(WindowEngineTest, ClosingTwiceShowsCannotClose) {
   EXPECT_EQ(ch(5, 5), 0xDA) << "op 31 leaves the window drawn";
 
   std::string shown;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { shown = row(12, 6, 29); };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { shown = row(12, 6, 29); };
   tp.keyboard.push_char(' ');
   EXPECT_EQ(w.menu_window(30, d, "", ""), 0);
   EXPECT_EQ(shown, "Cannot close this window");

@@ -4,7 +4,7 @@
 
 #include "screen/ui.h"
 #include "support/test_platform.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 namespace {

@@ -234,7 +234,7 @@ TEST_F(WalkTest, DriveWindowShowsTheDrivesThatExist) {
 
 TEST_F(WalkTest, ADirectoryThatVanishedIsReportedAndTheWalkStaysWhereItWas) {
   // The list of C:\ is shown; UTIL disappears before it is chosen.
-  spy.on_poll = [this] {
+  tp->keyboard.on_poll = [this] {
     if (tp->keyboard.reads == 2) fs::remove_all(tp->dir->path() / "UTIL");
     watch();
   };

@@ -1,6 +1,6 @@
 // The option file: its exact lines, reading it back, where it is found and written,
 // and what a save says when it cannot write.
-#include "setup/option_file.h"
+#include "setup/options/option_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 
 #include "platform/host/posix_dos.h"
 #include "screen/ui.h"
-#include "screen/ui_fixture.h"
-#include "setup/option_language.h"
-#include "setup/program_files.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/save_options.h"
 #include "support/test_platform.h"
 
 namespace bl::test {
@@ -46,7 +46,7 @@ struct OptionFileTest : ::testing::Test {
   std::unique_ptr<ProgramFiles> program_files;
   std::unique_ptr<OptionLanguage> language;
   std::unique_ptr<OptionFile> option_file;
-  ScreenSpy spy;
+  std::unique_ptr<SaveOptions> saver;
   std::vector<std::string> messages;
   int reads_seen = -1;
 
@@ -72,10 +72,10 @@ struct OptionFileTest : ::testing::Test {
     file_name.clear();
     program_files = std::make_unique<ProgramFiles>(*dos);
     language = std::make_unique<OptionLanguage>(settings, file_name, actions);
-    option_file = std::make_unique<OptionFile>(*ui, settings, file_name, *program_files, *language);
+    option_file = std::make_unique<OptionFile>(*dos, settings, file_name, ui->windows.colours, *program_files, *language);
+    saver = std::make_unique<SaveOptions>(ui->messages, *option_file);
     doubles.keyboard.idle_limit_ms = 0;
-    ui->keys.set_mouse(&spy);
-    spy.on_poll = [this] { watch(); };
+    doubles.keyboard.on_poll = [this] { watch(); };
   }
 
   void watch() {
@@ -91,7 +91,7 @@ struct OptionFileTest : ::testing::Test {
   std::string save() {
     doubles.keyboard.push_char(' ');
     const size_t before = messages.size();
-    option_file->save_options();
+    saver->save_options();
     EXPECT_EQ(messages.size(), before + 1);
     return messages.size() > before ? messages.back() : "";
   }
@@ -134,7 +134,7 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
   s.output_device = 4;
   s.case_sensitive = -1;
   s.monitor_choice = 1;
-  ui->windows.scheme_colours = {1, 2, 3, 4, 5, 6, 7, 255};
+  for (int slot = 0; slot < 8; ++slot) ui->windows.colours.set_slot(slot, slot == 7 ? 255 : slot + 1);
   ASSERT_EQ(save(), " C:\\PROG\\BYTELORE.CFG option file updated.");
   const Settings saved = s;
 
@@ -167,7 +167,7 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
 
 TEST_F(OptionFileTest, MonoWritesTheDrawnColoursAndNoFileAnEmptyName) {
   settings.monitor_choice = 0;
-  ui->windows.scheme_colours.fill(0x2F);
+  ui->windows.colours.follow_monitor(true, settings.colour_table);
   ASSERT_EQ(save(), " C:\\PROG\\BYTELORE.CFG option file updated.");
   const std::string text = read("prog/bytelore.cfg");
   for (int slot = 0; slot < 8; ++slot) EXPECT_NE(text.find("/L" + std::to_string(slot) + "47\r\n"), std::string::npos) << slot;
@@ -267,10 +267,11 @@ TEST_F(OptionFileTest, NoProgramFileAnywhereSaysSo) {
   TestPlatform none;  // every file operation fails
   Ui bare{none.platform()};
   ProgramFiles nowhere(none.dos());
-  OptionFile lost(bare, settings, file_name, nowhere, *language);
+  OptionFile lost(none.dos(), settings, file_name, bare.windows.colours, nowhere, *language);
+  SaveOptions saving(bare.messages, lost);
   none.keyboard.idle_limit_ms = 0;
   none.keyboard.push_char(' ');
-  lost.save_options();
+  saving.save_options();
   EXPECT_EQ(row_text(none.console.last_presented, 21, 3, 53), " Program BYTELORE.EXE not found. Options not saved.");
 }
 
@@ -282,7 +283,7 @@ TEST_F(OptionFileTest, LongAndGarbledFilesAreCutNotFatal) {
   restart();
   EXPECT_TRUE(option_file->read_option_file());
   EXPECT_EQ(settings.search_string, "") << "the text ends after 999 characters";
-  EXPECT_NE(settings.colour_table, Settings::kDefaultColours);
+  EXPECT_NE(settings.colour_table, kDefaultColourTable);
 
   std::mt19937 rng(7);
   std::string garbage(200000, '\0');

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
-#include "screen/ui_fixture.h"
 #include "setup/file_selector.h"
 #include "support/test_platform.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl::test {
 
@@ -30,7 +29,6 @@ struct SelectorTest : ::testing::Test {
   HelpContext help;
   FileSelector selector{ui, settings, file, files, help};
   WindowDesc menu;
-  ScreenSpy spy;
   std::vector<VideoMemory> waits;      // the screen at each key wait
   std::vector<std::string> messages;   // the lines of each message box, joined by '~'
   int reads_seen = -1;
@@ -38,8 +36,7 @@ struct SelectorTest : ::testing::Test {
   SelectorTest() {
     settings.data_path = "C:\\";
     tp->keyboard.idle_limit_ms = 0;
-    ui.keys.set_mouse(&spy);
-    spy.on_poll = [this] { watch(); };
+    tp->keyboard.on_poll = [this] { watch(); };
     menu = window_at(13, 3, 3, 7);
     menu.width = 14;
     menu.frame = 1;

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "platform/cp437.h"
-#include "screen/ui_fixture.h"
 #include "shell/program.h"
 #include "support/test_platform.h"
 
@@ -26,7 +25,6 @@ constexpr int kEnter = 0x0D, kEsc = 0x1B;
 struct SetupScenario : ::testing::Test {
   std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
   std::unique_ptr<Program> program;
-  ScreenSpy spy;
   struct Wait {
     VideoMemory video;
     int16_t setup_item = 0;  // the item under the setUp bar, 0 when the menu is closed
@@ -51,8 +49,7 @@ struct SetupScenario : ::testing::Test {
   // Runs until the key script is exhausted.
   void run(const std::vector<std::string>& args = {"/G0"}) {
     program = std::make_unique<Program>(tp->platform());
-    program->ui().keys.set_mouse(&spy);
-    spy.on_poll = [this] { watch(); };
+    tp->keyboard.on_poll = [this] { watch(); };
     try {
       program->run(args);
       ADD_FAILURE() << "the program quit";
@@ -66,7 +63,7 @@ struct SetupScenario : ::testing::Test {
     if (on_wait) on_wait();
     SetupMenu& m = program->setup_menu();
     Ui& ui = program->ui();
-    Wait w{ui.video, 0, false, ui.windows.scheme_colours[1], m.sample_window.is_open(), m.mouse_window.is_open()};
+    Wait w{ui.video, 0, false, ui.windows.colours.slot(1), m.sample_window.is_open(), m.mouse_window.is_open()};
     w.setup_only = m.window.is_open() && !m.menu_type_window.is_open() && !m.mouse_window.is_open() &&
                    !program->file_selector().pick_window.is_open() &&
                    !program->file_selector().drive_window.is_open() && !ui.messages.message_window.is_open();
@@ -160,8 +157,8 @@ TEST_F(SetupScenario, MonitorCyclesAndRedrawsTheWholeScreen) {
 TEST_F(SetupScenario, DefaultColorsRestoresTheEightValues) {
   keys({kEnter, -scan::Down, -scan::Down, -scan::Down, kEnter, 'D'});
   run({"/G0", "/L0 1", "/L2 7", "/L7 200"});
-  EXPECT_EQ(settings().colour_table, Settings::kDefaultColours);
-  EXPECT_EQ(program->ui().windows.scheme_colours, Settings::kDefaultColours);
+  EXPECT_EQ(settings().colour_table, kDefaultColourTable);
+  EXPECT_EQ(program->ui().windows.colours.slots(), kDefaultColourTable);
   EXPECT_EQ(last().video.at(1, 1).attr, 0x8F) << "the screen is drawn in them at once";
   EXPECT_TRUE(last().setup_only) << "the colour menu is done";
 }
@@ -177,7 +174,7 @@ TEST_F(SetupScenario, ColourSampleWrapsAroundAndShowsTheCandidate) {
   for (const Wait& w : waits)
     if (w.sample_open) samples.push_back(w.sample_slot);
   EXPECT_EQ(samples, (std::vector<uint8_t>{0xF0, 0x00, 0x0F}));
-  EXPECT_EQ(program->ui().windows.scheme_colours[0], 0x0F);
+  EXPECT_EQ(program->ui().windows.colours.slot(0), 0x0F);
 }
 
 TEST_F(SetupScenario, EscInTheSampleKeepsTheOldColourAndTheMenuTypeWindow) {

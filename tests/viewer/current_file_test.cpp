@@ -6,7 +6,7 @@
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "support/test_platform.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 namespace {

@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "setup/settings.h"
+#include "platform/dos.h"
+#include "screen/base/colour_scheme.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 
-struct Ui;
 class OptionLanguage;
 class ProgramFiles;
 
@@ -15,16 +16,22 @@ class ProgramFiles;
 // read once at start-up and written back by "save Options".
 class OptionFile {
  public:
-  OptionFile(Ui& ui, Settings& settings, const std::string& file_name, ProgramFiles& files,
-             OptionLanguage& options);
+  // colours: the slots windows are drawn in, which the /L lines carry.
+  OptionFile(Dos& dos, Settings& settings, const std::string& file_name, const ColourScheme& colours,
+             ProgramFiles& files, OptionLanguage& options);
 
   // Finds the option file along the search list and interprets its text; false when
   // there is none (or it cannot be opened), which is not reported.
   bool read_option_file();
 
-  // Writes the option file where it was found, else beside the first program file along
-  // the search list, and says in a message box how that went.
-  void save_options();
+  enum class SaveResult { updated, write_protected, write_failed, no_program };
+  struct SaveOutcome {
+    SaveResult result = SaveResult::no_program;
+    std::string target;  // the option file written, or that could not be written
+  };
+  // Writes the option file where it was found, else beside the first program file
+  // along the search list. A save that fails leaves an existing option file as it was.
+  [[nodiscard]] SaveOutcome write_option_file();
 
   // The 26 kinds of line in their fixed order, each ended by CR LF.
   void write_options(std::string& text) const;
@@ -43,13 +50,13 @@ class OptionFile {
   static constexpr int64_t kReadMax = 1 << 20;
 
  private:
-  enum class SaveResult { updated, write_protected, write_failed };
   [[nodiscard]] SaveResult write_file(const std::string& target);
   [[nodiscard]] bool may_replace(const std::string& target);
 
-  Ui& ui_;
+  Dos& dos_;
   Settings& settings_;
   const std::string& file_name_;
+  const ColourScheme& colours_;
   ProgramFiles& files_;
   OptionLanguage& options_;
 };

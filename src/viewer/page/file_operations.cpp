@@ -1,4 +1,4 @@
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 #include <cstdio>
 
@@ -29,7 +29,9 @@ FileOperations::FileOperations(Ui& ui, Settings& settings, CurrentFile& file,
     : ui_(ui), settings_(settings), file_(file), page_window_(page_window), background_(background) {}
 
 void FileOperations::close_file() {
-  if (file_.handle > 0) ui_.platform.dos.close(file_.handle);
+  // A write-out that fails here has been through the hard-error handler, which retried
+  // until the user chose Abort: there is nobody left to tell.
+  if (file_.handle > 0) (void)ui_.platform.dos.close(file_.handle);
   file_.handle = 0;
 }
 

@@ -1,11 +1,10 @@
-#include "setup/option_file.h"
+#include "setup/options/option_file.h"
 
+#include <algorithm>
 #include <array>
 
-#include "screen/ui.h"
-#include "setup/option_language.h"
-#include "setup/program_files.h"
-#include "viewer/file_operations.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
 
 namespace bl {
 
@@ -15,13 +14,6 @@ constexpr std::string_view kMonitorLetters = "MCV";  // MONO, CGA, EGA+
 constexpr size_t kReadChunk = 4096;
 
 std::string yes_no(int16_t flag) { return flag != 0 ? "Y" : "N"; }
-
-std::string upper_case(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // The directory part of a path with its separator: "C:\UTIL\" of "C:\UTIL\BYTELORE.cfg",
 // "C:" of "C:BYTELORE.cfg".
@@ -53,29 +45,65 @@ class TextJoiner {
   std::string text_;
 };
 
+// The temporary file of a save: closed and removed unless the save went through, also
+// when a hard error's Abort unwinds through the save.
+class TemporaryFile {
+ public:
+  TemporaryFile(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (handle_ > 0) static_cast<void>(dos_.close(handle_));
+    if (!kept_) static_cast<void>(dos_.remove(path_));
+  }
+  [[nodiscard]] bool create() {
+    const DosResult<int16_t> created = dos_.create(path_);
+    if (created.ok()) handle_ = created.value;
+    return created.ok();
+  }
+  // All of text, and the write-out at the close: the handle's cache goes to the disk
+  // there, so its result counts as much as the write's.
+  [[nodiscard]] bool write_and_close(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    const DosResult<int32_t> written = dos_.write(handle_, text.data(), length);
+    const DosError closed = dos_.close(handle_);
+    handle_ = 0;
+    return written.ok() && written.value == length && closed == DosError::none;
+  }
+  [[nodiscard]] bool rename_to(const std::string& target) {
+    kept_ = dos_.rename(path_, target) == DosError::none;
+    return kept_;
+  }
+
+ private:
+  Dos& dos_;
+  std::string path_;
+  int16_t handle_ = 0;
+  bool kept_ = false;
+};
+
 }  // namespace
 
-OptionFile::OptionFile(Ui& ui, Settings& settings, const std::string& file_name,
+OptionFile::OptionFile(Dos& dos, Settings& settings, const std::string& file_name, const ColourScheme& colours,
                        ProgramFiles& files, OptionLanguage& options)
-    : ui_(ui), settings_(settings), file_name_(file_name), files_(files), options_(options) {}
+    : dos_(dos), settings_(settings), file_name_(file_name), colours_(colours), files_(files), options_(options) {}
 
 bool OptionFile::read_option_file() {
   if (files_.find_program_file(kName) == 0) return false;
-  Dos& dos = ui_.platform.dos;
-  const DosResult<int16_t> opened = dos.open(files_.found_path, OpenMode::read);
+  const DosResult<int16_t> opened = dos_.open(files_.found_path, OpenMode::read);
   if (!opened.ok()) return false;
 
   TextJoiner joiner;
   std::array<char, kReadChunk> buffer{};
   for (int64_t total = 0; total < kReadMax && !joiner.full();) {
-    const DosResult<int32_t> got = dos.read(opened.value, buffer.data(), kReadChunk);
+    const DosResult<int32_t> got = dos_.read(opened.value, buffer.data(), kReadChunk);
     if (!got.ok() || got.value <= 0) break;
     for (int32_t i = 0; i < got.value; ++i) joiner.add(buffer[static_cast<size_t>(i)]);
     total += got.value;
   }
   joiner.end_piece();
   // Nothing was written through the handle, so its close has nothing to report.
-  static_cast<void>(dos.close(opened.value));
+  static_cast<void>(dos_.close(opened.value));
   options_.parse_options(joiner.text());
   return true;
 }
@@ -98,8 +126,8 @@ void OptionFile::write_options(std::string& text) const {
   write_option_line(text, 'G', 0, std::to_string(s.animation_delay));
   write_option_line(text, 'H', 0, yes_no(s.hex_entry));
   // The colours windows are drawn in: with the MONO choice all eight are 47.
-  for (size_t slot = 0; slot < ui_.windows.scheme_colours.size(); ++slot)
-    write_option_line(text, 'L', static_cast<char>('0' + slot), std::to_string(ui_.windows.scheme_colours[slot]));
+  for (int slot = 0; slot < static_cast<int>(colours_.slots().size()); ++slot)
+    write_option_line(text, 'L', static_cast<char>('0' + slot), std::to_string(colours_.slot(slot)));
   const size_t monitor = s.monitor_choice >= 0 && s.monitor_choice <= 2 ? static_cast<size_t>(s.monitor_choice) : 2;
   write_option_line(text, 'M', kMonitorLetters[monitor], "");
   write_option_line(text, 'M', 'X', std::to_string(s.mickeys_per_pixel_x));
@@ -114,32 +142,19 @@ void OptionFile::write_options(std::string& text) const {
   write_option_line(text, 'V', 0, yes_no(s.case_sensitive));
 }
 
-void OptionFile::save_options() {
-  std::string target;
+OptionFile::SaveOutcome OptionFile::write_option_file() {
+  SaveOutcome outcome;
   if (files_.find_program_file(kName) != 0) {
-    target = files_.found_path;
+    outcome.target = files_.found_path;
   } else if (files_.find_program_file(kProgramName) != 0) {
-    target = files_.found_path;
-    target.replace(target.size() - kProgramName.size(), kProgramName.size(), kName);
+    outcome.target = files_.found_path;
+    outcome.target.replace(outcome.target.size() - kProgramName.size(), kProgramName.size(), kName);
   } else {
-    std::string message = " Program xxxxxxxxxxxx not found. Options not saved. ~";
-    overlay_text(message.data() + 9, std::string(kProgramName).c_str());
-    ui_.messages.show_message(message);
-    return;
+    outcome.target = kProgramName;
+    return outcome;
   }
-
-  const std::string shown = upper_case(target);
-  switch (write_file(target)) {
-    case SaveResult::updated:
-      ui_.messages.show_message(line_with_path(" ", shown, " option file updated. ~"));
-      break;
-    case SaveResult::write_protected:
-      ui_.messages.show_message(line_with_path(" ", shown, " write protected - cannot save! ~"));
-      break;
-    case SaveResult::write_failed:
-      ui_.messages.show_message(line_with_path(" ", shown, " could not be written - options not saved! ~"));
-      break;
-  }
+  outcome.result = write_file(outcome.target);
+  return outcome;
 }
 
 // A read-only option file, and anything under its name that is not a plain file, stays
@@ -147,7 +162,7 @@ void OptionFile::save_options() {
 bool OptionFile::may_replace(const std::string& target) {
   constexpr uint8_t kAnyEntry = attr::read_only | attr::hidden | attr::system | attr::directory | attr::archive;
   FindState state;
-  const DosResult<FindEntry> found = ui_.platform.dos.find_first(target, kAnyEntry, state);
+  const DosResult<FindEntry> found = dos_.find_first(target, kAnyEntry, state);
   if (!found.ok()) return true;
   return (found.value.attributes & (attr::read_only | attr::system | attr::directory)) == 0;
 }
@@ -158,23 +173,12 @@ bool OptionFile::may_replace(const std::string& target) {
 // message that it was updated.
 OptionFile::SaveResult OptionFile::write_file(const std::string& target) {
   if (!may_replace(target)) return SaveResult::write_protected;
-  Dos& dos = ui_.platform.dos;
-  const std::string temporary = directory_part(target) + std::string(kTemporaryName);
-  const DosResult<int16_t> created = dos.create(temporary);
-  if (!created.ok()) return SaveResult::write_protected;
-
+  TemporaryFile temporary(dos_, directory_part(target) + std::string(kTemporaryName));
+  if (!temporary.create()) return SaveResult::write_protected;
   std::string text;
   write_options(text);
-  const auto length = static_cast<int32_t>(text.size());
-  const DosResult<int32_t> written = dos.write(created.value, text.data(), length);
-  bool ok = written.ok() && written.value == length;
-  // The handle's cache goes to the disk at the close: its result counts as much.
-  ok = dos.close(created.value) == DosError::none && ok;
-  ok = ok && dos.rename(temporary, target) == DosError::none;
-  if (ok) return SaveResult::updated;
-  // What is left of the temporary file is of no use to anyone.
-  static_cast<void>(dos.remove(temporary));
-  return SaveResult::write_failed;
+  if (!temporary.write_and_close(text) || !temporary.rename_to(target)) return SaveResult::write_failed;
+  return SaveResult::updated;
 }
 
 }  // namespace bl

@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_window.h"
+#include "viewer/page/screen_background.h"
 
 namespace bl {
 
