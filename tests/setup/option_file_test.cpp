@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/fake/faulty_dos.h"
 #include "platform/host/posix_dos.h"
 #include "screen/ui.h"
 #include "setup/options/option_language.h"
@@ -295,6 +296,72 @@ TEST_F(OptionFileTest, LongAndGarbledFilesAreCutNotFatal) {
   }
   EXPECT_EQ(settings.replace_string, "") << "a NUL ends its piece of the line";
   EXPECT_EQ(settings.case_sensitive, -1) << "the next line still counts";
+}
+
+// The hard-error handler's answers, one a call; "retry" is true. An abort unwinds.
+struct AnsweringHandler final : CriticalErrorHandler {
+  std::vector<char> answers;  // 'r' retry, 'g' give up, 'a' abort
+  int calls = 0;
+  bool retry_after_error(bool) override {
+    const char a = calls < static_cast<int>(answers.size()) ? answers[static_cast<size_t>(calls)] : 'g';
+    ++calls;
+    if (a == 'a') throw Unwound{};
+    return a == 'r';
+  }
+  struct Unwound {};
+};
+
+TEST_F(OptionFileTest, AFailedWriteLeavesTheOldOptionFileAsItWas) {
+  struct Case {
+    const char* what;
+    FaultyDos::Op op;
+    std::vector<char> answers;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"full disk at the write, given up", FaultyDos::Op::write, {'g'}, false},
+      {"full disk at the write-out of the close", FaultyDos::Op::close, {'g'}, false},
+      {"full disk, then retried after space was freed", FaultyDos::Op::write, {'r'}, true},
+      {"full disk, Abort unwinds through the save", FaultyDos::Op::write, {'a'}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("start/bytelore.cfg", "/SOLD\r\n");
+    restart();
+    FaultyDos faulty(*dos);
+    AnsweringHandler handler;
+    handler.answers = c.answers;
+    faulty.set_critical_error_handler(&handler);
+    faulty.fail(c.op, 1, ENOSPC);
+    ProgramFiles files(faulty);
+    OptionFile writer(faulty, settings, file_name, ui->windows.colours, files, *language);
+    OptionFile::SaveOutcome outcome;
+    try {
+      outcome = writer.write_option_file();
+    } catch (const AnsweringHandler::Unwound&) {
+      outcome.result = OptionFile::SaveResult::write_failed;
+    }
+    EXPECT_EQ(handler.calls, 1) << "the failure reached the hard-error handler";
+    EXPECT_EQ(faulty.failures(), 1);
+    EXPECT_EQ(outcome.result, c.saved ? OptionFile::SaveResult::updated : OptionFile::SaveResult::write_failed);
+    EXPECT_EQ(read("start/bytelore.cfg").starts_with("/CCN\r\n"), c.saved);
+    if (!c.saved) {
+      EXPECT_EQ(read("start/bytelore.cfg"), "/SOLD\r\n");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "start/bytelore.$$$")) << "no temporary file is left";
+  }
+  // And the message names the file that was not written.
+  dir.write("start/bytelore.cfg", "/SOLD\r\n");
+  restart();
+  FaultyDos faulty(*dos);
+  faulty.fail(FaultyDos::Op::close, 1, ENOSPC);
+  ProgramFiles files(faulty);
+  OptionFile writer(faulty, settings, file_name, ui->windows.colours, files, *language);
+  SaveOptions saving(ui->messages, writer);
+  doubles.keyboard.push_char(' ');
+  saving.save_options();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), " C:\\START\\BYTELORE.CFG could not be written - options not saved!");
 }
 
 }  // namespace
