@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ struct FindEntry {
 struct FindState {
   std::vector<FindEntry> entries;
   size_t next = 0;
+  // What a platform finds only as it is asked for, after `entries`, so that a caller
+  // that stops early does not pay for the rest of a large directory: each call gives
+  // the next entry, or nothing at the end.
+  std::function<std::optional<FindEntry>()> more;
 };
 
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };

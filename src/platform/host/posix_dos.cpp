@@ -188,6 +188,7 @@ class PosixDos final : public Dos {
   void flush_all();
   std::optional<FindEntry> find_entry(const std::string& host, const std::string& dos_name,
                                       const DosDirEntry* entry) const;
+  static bool allowed(const FindEntry& e, uint8_t attr_mask);
 
   std::array<Drive, kDriveCount> drives_;
   int current_ = 2;
@@ -608,6 +609,13 @@ std::optional<FindEntry> PosixDos::find_entry(const std::string& host, const std
   return fe;
 }
 
+// Hidden, system and directory entries only when their bits are in the mask.
+bool PosixDos::allowed(const FindEntry& e, uint8_t attr_mask) {
+  return (e.attributes & (attr::hidden | attr::system | attr::directory) & ~attr_mask) == 0;
+}
+
+// "." and ".." and a name without wildcards are looked at at once; the entries of a
+// pattern one at a time as find-next asks for them.
 DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) {
   state = FindState{};
   flush_all();  // sizes and dates as written through the handles
@@ -618,12 +626,8 @@ DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr
   // A mask of exactly the volume bit asks for the volume label alone; a host directory has none.
   if (attr_mask == attr::volume) return DosError::no_more_files;
   const std::string mask = split.value.name.empty() ? "*.*" : split.value.name;
-  // Hidden, system and directory entries only when their bits are in the mask.
-  const auto allowed = [&](const FindEntry& e) {
-    return (e.attributes & (attr::hidden | attr::system | attr::directory) & ~attr_mask) == 0;
-  };
   const auto add = [&](std::optional<FindEntry> e) {
-    if (e && allowed(*e)) state.entries.push_back(std::move(*e));
+    if (e && allowed(*e, attr_mask)) state.entries.push_back(std::move(*e));
   };
   // A directory that cannot be listed is not an empty one: the caller can say so.
   auto table = dirs_.table(dir.value.host);
@@ -636,15 +640,26 @@ DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr
   if (!has_wildcard(mask)) {
     if (const DosDirEntry* e = table->lookup(mask)) add(find_entry(join_host_path(dir.value.host, e->host), e->dos, e));
   } else {
-    for (const DosDirEntry& e : table->entries)
-      if (dos_mask_match(mask, e.dos)) add(find_entry(join_host_path(dir.value.host, e.host), e.dos, &e));
+    state.more = [this, table, host = dir.value.host, mask, attr_mask, i = size_t{0}]() mutable {
+      while (i < table->entries.size()) {
+        const DosDirEntry& e = table->entries[i++];
+        if (!dos_mask_match(mask, e.dos)) continue;
+        std::optional<FindEntry> found = find_entry(join_host_path(host, e.host), e.dos, &e);
+        if (found && allowed(*found, attr_mask)) return found;
+      }
+      return std::optional<FindEntry>{};
+    };
   }
   return find_next(state);
 }
 
 DosResult<FindEntry> PosixDos::find_next(FindState& state) {
-  if (state.next >= state.entries.size()) return DosError::no_more_files;
-  return {state.entries[state.next++]};
+  if (state.next < state.entries.size()) return {state.entries[state.next++]};
+  if (state.more) {
+    if (std::optional<FindEntry> found = state.more()) return {std::move(*found)};
+    state.more = nullptr;
+  }
+  return DosError::no_more_files;
 }
 
 int16_t PosixDos::set_current_drive(int16_t drive) {
