@@ -4,7 +4,10 @@
 
 #include "screen/base/help_context.h"
 #include "platform/cp437.h"
+#include "platform/letter_case.h"
+#include "screen/messages.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/file_operations.h"
 
@@ -12,17 +15,7 @@ namespace bl {
 
 namespace {
 
-namespace op {
-constexpr int16_t kOpen = 1, kChoose = 20, kChooseConfirmed = 21, kClose = 30;
-constexpr int16_t kItemsRowByRow = 101, kItemsColumnByColumn = 102;
-}  // namespace op
-
-namespace returned {
-constexpr int16_t kPgUp = 13, kPgDn = 14, kDel = 16;
-}  // namespace returned
-
-constexpr int16_t kActionReadDirectory = 1, kActionPop = 119;
-constexpr int16_t kHelpDataPath = 4, kLeafDrive = 1, kLeafWalk = 2, kHelpSelectFile = 5;
+namespace op = window_op;
 
 constexpr int16_t kPickStyle = 12, kPickColumn = 2, kWalkRow = 5, kFileRow = 6;
 constexpr int kPickSlot = 7, kDriveSlot = 0, kBackgroundSlot = 2;
@@ -45,9 +38,7 @@ const std::string kOverflow = " There are more that 512 files in this directory 
 uint8_t swap_nibbles(uint8_t a) { return static_cast<uint8_t>((a << 4) | (a >> 4)); }
 
 int16_t drive_of(std::string_view path) {
-  char letter = path[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return static_cast<int16_t>(letter - 'A');
+  return static_cast<int16_t>(upper_letter(static_cast<uint8_t>(path[0])) - 'A');
 }
 
 bool has_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
@@ -68,7 +59,7 @@ FileSelector::FileSelector(Ui& ui, Settings& settings, CurrentFile& file, FileOp
 FileSelector::ScanResult FileSelector::scan_directory(std::string_view pattern, bool directories_only,
                                                       int first) {
   ScanResult result;
-  ui_.messages.action_box(kActionReadDirectory);
+  ui_.messages.action_box(action::kReadDirectory);
   entries.resize(static_cast<size_t>(first));
   Dos& dos = ui_.platform.dos;
   FindState state;
@@ -87,7 +78,7 @@ FileSelector::ScanResult FileSelector::scan_directory(std::string_view pattern, 
     }
   }
   result.count = static_cast<int>(entries.size());
-  ui_.messages.action_box(kActionPop);
+  ui_.messages.action_box(action::kPop);
   return result;
 }
 
@@ -164,8 +155,8 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
     return false;
   }
   drive_window.current = static_cast<int16_t>(dos.current_drive() + 1);
-  help_.set_help_context(kHelpDataPath);
-  help_.set_help_leaf(kLeafDrive);
+  help_.set_help_context(help_page::kDataPath);
+  help_.set_help_leaf(help_leaf::kDriveWindow);
   ui_.messages.show_keyhelp(cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End"));
   // PgUp, PgDn and the like choose nothing here: the bar stays where it was.
   int16_t current = drive_window.current;
@@ -251,8 +242,8 @@ bool FileSelector::select_data_path(const WindowDesc& menu) {
       work_path = previous;
       continue;
     }
-    help_.set_help_context(kHelpDataPath);
-    help_.set_help_leaf(kLeafWalk);
+    help_.set_help_context(help_page::kDataPath);
+    help_.set_help_leaf(help_leaf::kDirectoryWalk);
     const Pick chosen = pick(0, kWalkRow, cp437("╡ Select the NEXT SUBDIRECTORY IN THE PATH ╞"),
                              cp437("F1-Help ESC-Previous\xFFMenu \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
     if (!chosen.shown) return false;
@@ -280,7 +271,7 @@ bool FileSelector::select_file() {
 
   int page_start = 0;
   for (;;) {
-    help_.set_help_context(kHelpSelectFile);
+    help_.set_help_context(help_page::kSelectFile);
     const Pick chosen = pick(page_start, kFileRow, cp437("╡ Select the desired FILE to View ╞"),
                              cp437("F1-Help ESC-Cancel DEL-Clear \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
     if (!chosen.shown) return false;
@@ -290,13 +281,13 @@ bool FileSelector::select_file() {
     }
     switch (chosen.key) {
       case 0: return false;
-      case returned::kPgUp:
+      case op::kChosePgUp:
         if (page_start >= kPageSize) page_start -= kPageSize;
         break;
-      case returned::kPgDn:
+      case op::kChosePgDn:
         if (page_start + kPageSize < scan.count) page_start += kPageSize;
         break;
-      case returned::kDel:
+      case op::kChoseDel:
         files_.close_file();
         file_.file_name.clear();
         return true;

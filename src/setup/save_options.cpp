@@ -2,30 +2,19 @@
 
 #include <string>
 
+#include "platform/letter_case.h"
 #include "screen/base/screen.h"
 #include "screen/messages.h"
 #include "setup/options/option_file.h"
-#include "viewer/page/file_operations.h"
 
 namespace bl {
-
-namespace {
-
-std::string upper_case(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-}  // namespace
 
 SaveOptions::SaveOptions(Messages& messages, OptionFile& option_file)
     : messages_(messages), option_file_(option_file) {}
 
 void SaveOptions::save_options() {
   const OptionFile::SaveOutcome saved = option_file_.write_option_file();
-  const std::string target = upper_case(saved.target);
+  const std::string target = upper_ascii(saved.target);
   switch (saved.result) {
     case OptionFile::SaveResult::no_program: {
       std::string message = " Program xxxxxxxxxxxx not found. Options not saved. ~";

@@ -7,6 +7,7 @@
 #include "screen/base/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "setup/data_path.h"
 #include "setup/file_selector.h"
 #include "setup/colour_setup.h"
@@ -19,15 +20,7 @@ namespace bl {
 
 namespace {
 
-namespace op {
-constexpr int16_t kOpen = 1, kChoose = 20, kPaintBar = 22, kChooseReturningLeftRight = 25, kClose = 30;
-}  // namespace op
-
-namespace help_page {
-constexpr int16_t kMonitor = 3, kDataPath = 4, kSelectFile = 5, kMouse = 7, kColours = 8,
-                  kPrintCodes = 9, kSaveOptions = 10;
-constexpr int16_t kMouseLeaf = 1;
-}  // namespace help_page
+namespace op = window_op;
 
 constexpr int16_t kMenuStyle = 13, kMenuRow = 3, kMenuRows = 7;
 constexpr int kOptionsSlot = 0, kSampleSlot = 1;
@@ -101,7 +94,7 @@ int16_t SetupMenu::setup_menu(int16_t column) {
     if (!open_menu()) return 0;
     window.current = next_item;
     engine.menu_window(op::kPaintBar, window, title, items);
-    p_.help.set_help_context(help_page::kMonitor);
+    p_.help.set_help_context(help_page::kSetupMenu);
     p_.ui.messages.show_keyhelp(kMenuKeyHelp);
     p_.ui.keys.wait_key_animated();
     const int16_t key = engine.menu_window(op::kChooseReturningLeftRight, window, title, items);
@@ -126,16 +119,16 @@ bool SetupMenu::run_item(int16_t item) {
       cycle_monitor();
       return false;
     case kMouse:
-      p_.help.set_help_context(help_page::kMouse);
+      p_.help.set_help_context(help_page::kMouseParameters);
       edit_mouse_parameters();
       return false;
     case kMenuColors:
-      p_.help.set_help_context(help_page::kColours);
+      p_.help.set_help_context(help_page::kColourMenu);
       colour_menu();
       refresh_setup_screen();
       return false;
     case kEditPrint:
-      p_.help.set_help_context(help_page::kPrintCodes);
+      p_.help.set_help_context(help_page::kPrinterCodes);
       if (p_.edit_print_codes) p_.edit_print_codes();
       return false;
     case kSaveOptions:
@@ -188,7 +181,7 @@ int16_t SetupMenu::colour_menu() {
   if (engine.menu_window(op::kOpen, menu_type_window, menu_type_title, menu_type_items) != 0) return 1;
   int16_t result = 1;
   for (;;) {
-    p_.help.set_help_context(help_page::kColours);
+    p_.help.set_help_context(help_page::kColourMenu);
     p_.ui.messages.show_keyhelp(kSubMenuKeyHelp);
     const int16_t key =
         engine.menu_window(op::kChooseReturningLeftRight, menu_type_window, menu_type_title, menu_type_items);
@@ -272,7 +265,7 @@ bool SetupMenu::edit_mouse_value(int item) {
 
 int16_t SetupMenu::edit_mouse_parameters() {
   WindowEngine& engine = p_.ui.windows;
-  p_.help.set_help_leaf(help_page::kMouseLeaf);
+  p_.help.set_help_leaf(help_leaf::kMouseParameters);
   mouse_window = window_at(kMouseStyle, static_cast<int16_t>(window.x + kMouseColumn),
                            static_cast<int16_t>(window.y + window.current - 1), kMouseRows, slot_mark(kOptionsSlot));
   if (engine.menu_window(op::kOpen, mouse_window, mouse_title, mouse_items) != 0) return 0;
