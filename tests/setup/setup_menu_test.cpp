@@ -10,6 +10,13 @@
 #include <memory>
 
 #include "platform/cp437.h"
+#include "setup/colour_setup.h"
+#include "setup/data_path.h"
+#include "setup/file_selector.h"
+#include "setup/options/option_file.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/save_options.h"
 #include "shell/program.h"
 #include "support/test_platform.h"
 
@@ -229,6 +236,74 @@ TEST_F(SetupScenario, SaveOptionsFromSetUpAndFromTheExitMenu) {
         << screen_dump(last().video);
     EXPECT_NE(tp->dir->read("bytelore.cfg").find("\r\n/SNEEDLE\r\n"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+struct NoOptionActions final : OptionActions {
+  void open_file() override {}
+  void change_data_path(std::string_view) override {}
+  void monitor_changed() override {}
+  std::string start_directory() override { return "C:\\"; }
+  std::string program_path() override { return "C:\\BYTELORE.EXE"; }
+};
+
+// The menu on its own, with the printer codes dialog and the screen redraw recorded.
+struct SetupMenuParts : ::testing::Test, SetupScreen {
+  std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
+  Ui ui{tp->platform()};
+  Settings settings;
+  CurrentFile file;
+  PageWindow page_window;
+  ScreenBackground background;
+  FileOperations files{ui, settings, file, page_window, background};
+  DataPath data_path{ui, settings, files};
+  HelpContext help;
+  FileSelector selector{ui, settings, file, files, help};
+  NoOptionActions actions;
+  OptionLanguage language{settings, file.file_name, actions};
+  ProgramFiles program_files{tp->dos()};
+  OptionFile option_file{tp->dos(), settings, file.file_name, ui.windows.colours, program_files, language};
+  SaveOptions save{ui.messages, option_file};
+  ColourSetup colours{ui, settings, page_window, background};
+  std::vector<int16_t> dialog_help_pages;  // the help page at each call of the dialog
+  int redraws = 0;
+  SetupMenu menu{{ui, settings, file, files, data_path, selector, save, colours, help, *this,
+                  [this] { dialog_help_pages.push_back(help.page); }}};
+
+  SetupMenuParts() {
+    settings.data_path = "C:\\";
+    settings.animation_delay = 0;  // the animation drops keys typed ahead
+    ui.keys.set_animation_delay_source(&settings.animation_delay);
+    tp->keyboard.idle_limit_ms = 0;
+  }
+  void redraw_main_screen() override { ++redraws; }
+  void mouse_sensitivity_changed() override {}
+};
+
+TEST_F(SetupMenuParts, EditPrintOpensThePrinterCodesDialogAndTheMenuStays) {
+  tp->keyboard.push_char('P');
+  tp->keyboard.push_char('P');
+  tp->keyboard.push_scan(scan::Right);
+  EXPECT_EQ(menu.setup_menu(3), scan::Right * 256) << "Right goes back to the menu bar";
+  EXPECT_EQ(dialog_help_pages, (std::vector<int16_t>{help_page::kPrinterCodes, help_page::kPrinterCodes}));
+  EXPECT_EQ(menu.next_item, SetupMenu::kEditPrint);
+  EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(SetupMenuParts, ColoursAndMonitorRedrawTheWholeScreen) {
+  tp->keyboard.push_char('M');                      // Monitor
+  tp->keyboard.push_char('C');                      // menu Colors
+  tp->keyboard.push_char(0x1B);                     // leave the menu-type window
+  tp->keyboard.push_char(0x1B);                     // leave setUp
+  EXPECT_EQ(menu.setup_menu(3), 0);
+  EXPECT_EQ(redraws, 2);
+  EXPECT_EQ(settings.monitor_choice, 0);
+  EXPECT_FALSE(menu.window.is_open());
 }
 
 }  // namespace
