@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "screen/base/help_context.h"
 #include "platform/cp437.h"
 #include "platform/letter_case.h"
+#include "screen/base/help_context.h"
 #include "screen/messages.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
@@ -67,7 +67,8 @@ FileSelector::ScanResult FileSelector::scan_directory(std::string_view pattern, 
   if (!found.ok() && found.error != DosError::no_more_files) result.error = found.error;
   for (; found.ok(); found = dos.find_next(state)) {
     if (directories_only && found.value.attributes != attr::directory) continue;
-    // Only from `first` on: the walk's "accept path" in front sorts with nothing.
+    // Sorted from `first` on only: a directory named "!" would otherwise sort before the
+    // walk's entry 0 and push "accept path" off its place.
     const auto from = entries.begin() + first;
     const auto at = std::lower_bound(from, entries.end(), found.value.name);
     if (at != entries.end() && *at == found.value.name) continue;
