@@ -129,7 +129,7 @@ bool SetupMenu::run_item(int16_t item) {
       return false;
     case kEditPrint:
       p_.help.set_help_context(help_page::kPrinterCodes);
-      if (p_.edit_print_codes) p_.edit_print_codes();
+      if (p_.edit_print_codes) p_.edit_print_codes(window);
       return false;
     case kSaveOptions:
       p_.help.set_help_context(help_page::kSaveOptions);

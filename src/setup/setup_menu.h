@@ -42,8 +42,9 @@ class SetupMenu {
     ColourSetup& colours;
     HelpContext& help;
     SetupScreen& screen;
-    // The printer control codes dialog ("edit Print").
-    std::function<void()> edit_print_codes;
+    // The printer control codes dialog ("edit Print"), placed beside the chosen item of
+    // the open setUp menu it is given.
+    std::function<void(const WindowDesc& menu)> edit_print_codes;
   };
   explicit SetupMenu(Parts parts);
 

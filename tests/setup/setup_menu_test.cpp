@@ -271,9 +271,13 @@ struct SetupMenuParts : ::testing::Test, SetupScreen {
   SaveOptions save{ui.messages, option_file};
   ColourSetup colours{ui, settings, page_window, background};
   std::vector<int16_t> dialog_help_pages;  // the help page at each call of the dialog
+  std::vector<int16_t> dialog_items;       // the open menu's chosen item it was given
   int redraws = 0;
   SetupMenu menu{{ui, settings, file, files, data_path, selector, save, colours, help, *this,
-                  [this] { dialog_help_pages.push_back(help.page); }}};
+                  [this](const WindowDesc& beside) {
+                    dialog_help_pages.push_back(help.page);
+                    dialog_items.push_back(beside.is_open() ? beside.current : 0);
+                  }}};
 
   SetupMenuParts() {
     settings.data_path = "C:\\";
@@ -291,6 +295,7 @@ TEST_F(SetupMenuParts, EditPrintOpensThePrinterCodesDialogAndTheMenuStays) {
   tp->keyboard.push_scan(scan::Right);
   EXPECT_EQ(menu.setup_menu(3), scan::Right * 256) << "Right goes back to the menu bar";
   EXPECT_EQ(dialog_help_pages, (std::vector<int16_t>{help_page::kPrinterCodes, help_page::kPrinterCodes}));
+  EXPECT_EQ(dialog_items, (std::vector<int16_t>{SetupMenu::kEditPrint, SetupMenu::kEditPrint}));
   EXPECT_EQ(menu.next_item, SetupMenu::kEditPrint);
   EXPECT_EQ(redraws, 0);
 }
