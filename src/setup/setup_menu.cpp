@@ -32,14 +32,16 @@ constexpr int16_t kMonitorNameColumn = 10;
 constexpr int16_t kLeftArrow = scan::Left * 256;
 constexpr int kEnter = 0x0D, kEsc = 0x1B;
 
+// By monitor_choice: the name shown and the attribute mask of the screen.
 struct MonitorRow {
   const char* name;
   uint8_t attribute_mask;
-  int16_t monitor_mask;
 };
-constexpr std::array<MonitorRow, 3> kMonitors{{{"MONO", 0x7F, 0}, {"CGA ", 0x7F, 3}, {"EGA+", 0xFF, 7}}};
+constexpr std::array<MonitorRow, 3> kMonitors{{{"MONO", 0x7F}, {"CGA ", 0x7F}, {"EGA+", 0xFF}}};
 
-int16_t valid_monitor(int16_t choice) { return choice >= 0 && choice <= 2 ? choice : 2; }
+int16_t valid_monitor(int16_t choice) {
+  return choice >= Settings::kMono && choice <= Settings::kEgaPlus ? choice : Settings::kEgaPlus;
+}
 
 const std::string kMenuKeyHelp =
     cp437("F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End");
@@ -168,10 +170,8 @@ void SetupMenu::refresh_setup_screen() {
 
 void SetupMenu::cycle_monitor() {
   const auto next = static_cast<int16_t>((valid_monitor(p_.settings.monitor_choice) + 1) % 3);
-  const MonitorRow& row = kMonitors[static_cast<size_t>(next)];
-  p_.settings.monitor_choice = next;
-  p_.ui.screen.set_colour_mask(row.attribute_mask);
-  p_.settings.monitor_mask = row.monitor_mask;
+  p_.settings.choose_monitor(next);
+  p_.ui.screen.set_colour_mask(kMonitors[static_cast<size_t>(next)].attribute_mask);
   refresh_setup_screen();
 }
 

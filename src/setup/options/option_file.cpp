@@ -128,7 +128,8 @@ void OptionFile::write_options(std::string& text) const {
   // The colours windows are drawn in: with the MONO choice all eight are 47.
   for (int slot = 0; slot < static_cast<int>(colours_.slots().size()); ++slot)
     write_option_line(text, 'L', static_cast<char>('0' + slot), std::to_string(colours_.slot(slot)));
-  const size_t monitor = s.monitor_choice >= 0 && s.monitor_choice <= 2 ? static_cast<size_t>(s.monitor_choice) : 2;
+  const bool known = s.monitor_choice >= Settings::kMono && s.monitor_choice <= Settings::kEgaPlus;
+  const size_t monitor = static_cast<size_t>(known ? s.monitor_choice : Settings::kEgaPlus);
   write_option_line(text, 'M', kMonitorLetters[monitor], "");
   write_option_line(text, 'M', 'X', std::to_string(s.mickeys_per_pixel_x));
   write_option_line(text, 'M', 'Y', std::to_string(s.mickeys_per_pixel_y));

@@ -80,19 +80,16 @@ void OptionLanguage::mouse_option() {
     case 'X': settings_.mickeys_per_pixel_x = read_number16(); break;
     case 'Y': settings_.mickeys_per_pixel_y = read_number16(); break;
     case 'M':
-      settings_.monitor_choice = 0;
-      settings_.monitor_mask = 0;
+      settings_.choose_monitor(Settings::kMono);
       actions_.monitor_changed();
       break;
     case 'C':
-      settings_.monitor_choice = 1;
-      settings_.monitor_mask = 3;
+      settings_.choose_monitor(Settings::kCga);
       actions_.monitor_changed();
       break;
     case 'E':
     case 'V':
-      settings_.monitor_choice = 2;
-      settings_.monitor_mask = 7;
+      settings_.choose_monitor(Settings::kEgaPlus);
       actions_.monitor_changed();
       break;
     default: break;
