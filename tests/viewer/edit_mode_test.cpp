@@ -246,6 +246,42 @@ TEST_F(EditTest, SearchPutsTheCursorOnTheMatchOrLeavesIt) {
   EXPECT_EQ(file.cursor_index, 1);
 }
 
+TEST_F(EditTest, BackwardSearchCountAndTheReplaceForm) {
+  std::string data(2000, '.');
+  data.replace(100, 4, "FIND");
+  data.replace(1234, 4, "FIND");
+  open(data);
+  settings.search_string = "FIND";
+  press(scan::F5);
+  press(scan::F5);
+  press(scan::ShiftF5);
+  edit();
+  EXPECT_EQ(file.last_found, 100);
+  EXPECT_EQ(file.page_offset + file.cursor_index, 100);
+
+  press(scan::F6);
+  type(" ");
+  edit();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), " String \"FIND\" occurs 2 times~");
+  EXPECT_EQ(file.page_offset, 0);  // the count starts the page at 0
+
+  bool replace_form_inside = false;
+  int16_t rows_inside = 0;
+  at_wait = [&](int n) {
+    if (n != 1) return;
+    replace_form_inside = viewer.dialog.replace_form;
+    rows_inside = viewer.dialog.desc.rows;
+  };
+  press(scan::F7);
+  press(scan::F10);
+  edit();
+  EXPECT_TRUE(replace_form_inside);
+  EXPECT_EQ(rows_inside, 4);
+  EXPECT_FALSE(viewer.dialog.replace_form);
+  EXPECT_EQ(contents(), data);
+}
+
 TEST_F(EditTest, MarkerAndModeStateAroundTheRun) {
   open(std::string(1000, 'x'));
   file.page_offset = 960;
@@ -280,10 +316,12 @@ TEST_F(EditTest, ReadOnlyFileChangesNothing) {
   keys().push_char(' ');
   press(scan::Ins);
   keys().push_char(' ');
+  press(scan::F7);
+  keys().push_char(' ');
   edit();
   EXPECT_EQ(contents(), data);
   EXPECT_FALSE(file.block_modified);
-  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_EQ(messages.size(), 4u);
   for (const std::string& m : messages) EXPECT_EQ(m, " File is read-only.~");
 }
 
