@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/base/help_context.h"
 #include "platform/key_event.h"
+#include "screen/base/help_context.h"
 #include "screen/base/window_desc.h"
 #include "setup/options/settings.h"
 #include "viewer/block_dialog.h"
@@ -28,7 +28,7 @@ struct CursorAdjustment {
 // After every key of edit mode: a cursor above or below the page scrolls it by a line,
 // the cursor never passes the file's last byte, and the page stays inside the file.
 // Afterwards the cursor stands on a byte of the page, or at -1 on a page without bytes.
-CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int64_t file_size);
+[[nodiscard]] CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int64_t file_size);
 
 // The Edit menu's "edit File": the page as in view mode, with a cursor on one byte; typed
 // hexadecimal digits or characters overwrite the bytes of the page, and a changed page is
@@ -56,7 +56,6 @@ class EditMode {
     int hex_x = 0;   // the byte's first hexadecimal digit
     int char_x = 0;  // the byte's character
   };
-  void page_loop();
   void run_key_loop();
   CursorCells cursor_cells() const;  // of the byte at cursor_index
   CursorCells place_cursor();        // also sets cursor_row and cursor_column
