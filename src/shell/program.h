@@ -17,7 +17,9 @@
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
 #include "viewer/current_file.h"
+#include "viewer/edit_menu.h"
 #include "viewer/file_operations.h"
+#include "viewer/global_modify.h"
 #include "viewer/page_window.h"
 #include "viewer/screen_background.h"
 #include "viewer/viewer.h"
@@ -57,6 +59,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
   Viewer& viewer() { return viewer_; }
+  EditMenu& edit_menu() { return edit_menu_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -87,6 +90,8 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
   Viewer viewer_;
+  GlobalModify global_modify_;
+  EditMenu edit_menu_;
 
   const std::string dialog_colour_items_ = " ~";
 

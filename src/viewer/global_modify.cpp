@@ -1,0 +1,149 @@
+#include "viewer/global_modify.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/ui.h"
+#include "viewer/page_view.h"
+
+namespace bl {
+
+namespace {
+
+constexpr uint8_t kCaseBit = 0x20;
+
+// Sixteen bytes at a time: the compiler maps this onto the machine's vector registers.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Flips the case bit of every letter in [first, first + 26): lower or upper case. Every
+// letter of that range changes, so the count is the number of letters found.
+int flip_letters(uint8_t* p, int n, uint8_t first) {
+  int i = 0;
+  Bytes16 found{};
+  for (; i + 16 <= n; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, p + i, sizeof v);
+    const auto letter = reinterpret_cast<Bytes16>(static_cast<Bytes16>(v - first) < 26);  // FFh or 0
+    v ^= letter & kCaseBit;
+    std::memcpy(p + i, &v, sizeof v);
+    found -= letter;  // +1 per letter; a block of 320 bytes adds at most 20 per lane
+  }
+  int changes = 0;
+  for (int k = 0; k < 16; ++k) changes += found[k];
+  for (; i < n; ++i) {
+    if (static_cast<uint8_t>(p[i] - first) < 26) {
+      p[i] ^= kCaseBit;
+      ++changes;
+    }
+  }
+  return changes;
+}
+
+bool is_upper(uint8_t b) { return b >= 'A' && b <= 'Z'; }
+bool is_word_separator(uint8_t b) { return b == '\r' || b == ' ' || b == '*' || b == '-' || b == '/'; }
+
+int proper_case(uint8_t* p, int n, bool& word_start) {
+  int changes = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t b = p[i];
+    uint8_t c = b;
+    if (word_start) {
+      // A letter of either case starts the word; anything else waits for one.
+      if (is_upper(static_cast<uint8_t>(b & ~kCaseBit))) {
+        c = static_cast<uint8_t>(b & ~kCaseBit);
+        word_start = false;
+      }
+    } else if (is_upper(b)) {
+      c = static_cast<uint8_t>(b | kCaseBit);
+    } else if (is_word_separator(b)) {
+      word_start = true;
+    }
+    if (c != b) {
+      p[i] = c;
+      ++changes;
+    }
+  }
+  return changes;
+}
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+}  // namespace
+
+int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
+  switch (mode) {
+    case CaseChange::lower: return flip_letters(bytes, n, 'A');
+    case CaseChange::upper: return flip_letters(bytes, n, 'a');
+    case CaseChange::proper: return proper_case(bytes, n, word_start);
+  }
+  return 0;
+}
+
+GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
+
+CaseChangeResult GlobalModify::change_file(CaseChange mode) {
+  Dos& dos = ui_.platform.dos;
+  // The page buffer's role is taken by a larger one; the page must be read again.
+  file_.loaded_offset = kNoPage;
+  const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
+  const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
+  const std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::aligned_alloc(64, piece_bytes)));
+  std::vector<int> block_changes(static_cast<size_t>(blocks_per_piece));
+  uint8_t* const buf = buffer.get();
+
+  CaseChangeResult result;
+  bool word_start = true;
+  for (int64_t position = 0; position <= file_.file_size;) {
+    // Blocks start at every multiple of 320 up to file_size, an empty one at the end
+    // included when the size is such a multiple.
+    const int64_t blocks_left = (file_.file_size - position) / kPageBytes + 1;
+    const auto blocks = static_cast<int32_t>(std::min<int64_t>(blocks_per_piece, blocks_left));
+    if (const auto s = dos.seek(file_.handle, position, SeekFrom::start); !s.ok()) return {result.changes, s.error};
+    const DosResult<int32_t> got = dos.read(file_.handle, buf, blocks * kPageBytes);
+    if (!got.ok()) return {result.changes, got.error};
+    const int32_t n = got.value;
+
+    for (int32_t b = 0; b * kPageBytes < n; ++b) {
+      const int length = std::min<int32_t>(kPageBytes, n - b * kPageBytes);
+      block_changes[static_cast<size_t>(b)] = change_case(mode, buf + b * kPageBytes, length, word_start);
+    }
+    // Each run of changed blocks goes back in one write; changes count once written.
+    for (int32_t b = 0; b * kPageBytes < n;) {
+      if (block_changes[static_cast<size_t>(b)] == 0) {
+        ++b;
+        continue;
+      }
+      const int32_t first = b;
+      int64_t run_changes = 0;
+      for (; b * kPageBytes < n && block_changes[static_cast<size_t>(b)] != 0; ++b)
+        run_changes += block_changes[static_cast<size_t>(b)];
+      const int32_t from = first * kPageBytes, to = std::min(b * kPageBytes, n);
+      if (const auto s = dos.seek(file_.handle, position + from, SeekFrom::start); !s.ok())
+        return {result.changes, s.error};
+      if (const auto w = dos.write(file_.handle, buf + from, to - from); !w.ok()) return {result.changes, w.error};
+      result.changes += run_changes;
+    }
+    // A file that ended early (shortened meanwhile) has nothing more to read.
+    if (n < blocks * kPageBytes) break;
+    position += int64_t{blocks} * kPageBytes;
+  }
+  return result;
+}
+
+void GlobalModify::global_modify(CaseChange mode) {
+  const CaseChangeResult r = change_file(mode);
+  const std::string count = std::to_string(r.changes);
+  if (r.error == DosError::none)
+    ui_.messages.show_message(" Global Modify Done - " + count + " changes ~");
+  else
+    ui_.messages.show_message(" Global Modify stopped: the file could not be read or written.~ " + count +
+                              " changes were made. ~");
+}
+
+}  // namespace bl
