@@ -15,7 +15,8 @@ Program::Program(Platform& platform)
       help_viewer_(ui_, help_, program_files_),
       viewer_(ui_, settings_, file_, page_window_, help_),
       global_modify_(ui_, file_),
-      edit_menu_(ui_, file_, files_, help_, viewer_.dialog, global_modify_, nullptr) {
+      edit_menu_(ui_, file_, files_, help_, page_window_, viewer_.page, viewer_.dialog, global_modify_,
+                 nullptr) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);

@@ -21,6 +21,8 @@ constexpr int16_t kHelpEditMenu = 12, kHelpBackup = 13, kHelpEditFile = 14, kHel
 // The search dialog's leaves on the Modification page start at its first leaf.
 constexpr int16_t kReplaceDialogLeaf = 0;
 
+constexpr int kViewSlot = 5;  // the page window's colours
+
 constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
 constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
 
@@ -34,6 +36,10 @@ const std::string& field_keys() {
       cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End");
   return s;
 }
+const std::string& match_keys() {
+  static const std::string s = cp437("F1-Help ESC/\x11┘-Done");
+  return s;
+}
 const std::string& modify_keys() {
   static const std::string s =
       cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
@@ -43,7 +49,8 @@ const std::string& modify_keys() {
 }  // namespace
 
 EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext& help,
-                   SearchSpecEditor& dialog, GlobalModify& modify, EditFile edit_file)
+                   PageWindow& page_window, PageView& page, SearchSpecEditor& dialog, GlobalModify& modify,
+                   EditFile edit_file)
     : title(),
       items(" Backup before edit~ edit File         \x10~\x11"
             "edit Size~\x11"
@@ -51,7 +58,8 @@ EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext
             "edit Time~ Globally modify   \x10~"),
       modify_title(cp437("╡ Modification ╞")),
       modify_items(" Lower case the file ~ Upper case the file~ Proper the file~ Search and Replace~"),
-      ui_(ui), file_(file), files_(files), help_(help), dialog_(dialog), modify_(modify),
+      ui_(ui), file_(file), files_(files), help_(help), page_window_(page_window), page_(page),
+      dialog_(dialog), modify_(modify),
       edit_file_(std::move(edit_file)) {
   menu = window_at(13, 33, 3, 6, slot_mark(0));
   modify_menu = window_at(12, 1, 1, 4, slot_mark(0));  // placed beside its item on opening
@@ -230,14 +238,31 @@ void EditMenu::globally_modify() {
   engine.menu_window(kClose, modify_menu, modify_title, modify_items);
 }
 
+// The replace form opens over the file's page, so that a search from it (F5, Shift+F5)
+// shows its match in the page window instead of drawing the page over the menus; a
+// match found stays in view until a key is pressed.
 void EditMenu::replace_dialog() {
+  WindowDesc& page = page_window_.desc;
+  page.fill_attr = slot_mark(kViewSlot);
+  const bool page_open = ui_.windows.menu_window(kOpen, page, page_window_.title, page_window_.items) == 0;
+  if (page_open) {
+    file_.loaded_offset = kNoPage;
+    page_.draw_page();
+    page_.draw_search_status();
+  }
   dialog_.replace_form = true;
   file_.cursor_row = 10;
   ui_.keys.busy_notice = false;
   // The dialog shows the replace form's key-help line itself.
   dialog_.search_dialog(kReplaceDialogLeaf);
   dialog_.replace_form = false;
+  if (page_open && file_.last_found >= 0) {
+    ui_.messages.show_keyhelp(match_keys());
+    ui_.keys.get_key();
+  }
   ui_.keys.busy_notice = true;
+  if (page_open) ui_.windows.menu_window(kClose, page, page_window_.title, page_window_.items);
+  file_.loaded_offset = kNoPage;
 }
 
 }  // namespace bl

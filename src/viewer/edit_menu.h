@@ -10,6 +10,8 @@
 #include "viewer/current_file.h"
 #include "viewer/file_operations.h"
 #include "viewer/global_modify.h"
+#include "viewer/page_view.h"
+#include "viewer/page_window.h"
 
 namespace bl {
 
@@ -23,8 +25,8 @@ class EditMenu {
   // Runs edit mode on the current file ("edit File").
   using EditFile = std::function<void()>;
 
-  EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext& help,
-           SearchSpecEditor& dialog, GlobalModify& modify, EditFile edit_file);
+  EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext& help, PageWindow& page_window,
+           PageView& page, SearchSpecEditor& dialog, GlobalModify& modify, EditFile edit_file);
 
   // 0 when left with Esc or after edit File, otherwise the key the menu does not use,
   // for the menu bar to act on.
@@ -63,6 +65,8 @@ class EditMenu {
   CurrentFile& file_;
   FileOperations& files_;
   HelpContext& help_;
+  PageWindow& page_window_;
+  PageView& page_;
   SearchSpecEditor& dialog_;
   GlobalModify& modify_;
   EditFile edit_file_;

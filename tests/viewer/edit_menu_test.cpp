@@ -29,7 +29,7 @@ struct EditMenuTest : ViewerTest {
   FileOperations files{ui, settings, file, window, background};
   GlobalModify modify{ui, file};
   int edit_mode_runs = 0;
-  EditMenu menu{ui, file, files, help, viewer.dialog, modify, [this] { ++edit_mode_runs; }};
+  EditMenu menu{ui, file, files, help, window, viewer.page, viewer.dialog, modify, [this] { ++edit_mode_runs; }};
 
   EditMenuTest() {
     settings.data_path = "C:\\";
@@ -326,6 +326,24 @@ TEST_F(EditMenuTest, SearchAndReplaceOpensTheDialogsReplaceForm) {
   EXPECT_EQ(on_disk("DATA.TXT"), "xyz xyz ABC");
   EXPECT_EQ(messages, std::vector<std::string>{" Search and Replace Done - 2 changes~"});
   EXPECT_TRUE(ui.keys.busy_notice);
+}
+
+TEST_F(EditMenuTest, ASearchFromTheReplaceFormShowsItsMatchInThePageWindow) {
+  open_file("DATA.TXT", "one two three");
+  std::string page_at_match;
+  spy.on_poll = [&] {
+    watch();
+    if (page_at_match.empty() && file.last_found >= 0) page_at_match = screen_dump(ui.video);
+  };
+  EXPECT_EQ(run({'G', 'S', 't', 'w', 'o', -scan::F5, ' ', kEsc}), 0);
+  EXPECT_EQ(file.last_found, 4);
+  EXPECT_NE(page_at_match.find("┤ FILE═►C:\\DATA.TXT ├"), std::string::npos) << page_at_match;
+  EXPECT_NE(page_at_match.find("one two three"), std::string::npos) << page_at_match;
+  // Back in the Edit menu nothing of the page is left on the screen.
+  const std::string back = screen_dump(last_wait);
+  EXPECT_EQ(back.find("one two three"), std::string::npos) << back;
+  EXPECT_EQ(back.find("LAST FOUND AT"), std::string::npos) << back;
+  EXPECT_EQ(row_glyphs(last_wait, 9, 33, 54), "║ Globally modify   ►║") << back;
 }
 
 TEST_F(EditMenuTest, AReadOnlyFileRefusesEveryChangeButMayBeBackedUp) {
