@@ -5,23 +5,15 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
-#include "viewer/file_stamp_text.h"
-#include "viewer/page_view.h"
+#include "screen/window_op.h"
+#include "viewer/page/file_stamp_text.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 
 namespace {
 
-// menu_window operations.
-constexpr int16_t kOpen = 1, kChoose = 20, kPaintBar = 22, kChooseOrReturnKey = 25, kClose = 30;
-
-// Help pages.
-constexpr int16_t kHelpEditMenu = 12, kHelpBackup = 13, kHelpEditFile = 14, kHelpSize = 15,
-                  kHelpDate = 16, kHelpTime = 17, kHelpModify = 18;
-// The search dialog's leaves on the Modification page start at its first leaf.
-constexpr int16_t kReplaceDialogLeaf = 0;
-
-constexpr int kViewSlot = 5;  // the page window's colours
+constexpr int kOptionsSlot = 0, kViewSlot = 5;  // colour slots: menus, the page window
 
 constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
 constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
@@ -61,29 +53,29 @@ EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext
       ui_(ui), file_(file), files_(files), help_(help), page_window_(page_window), page_(page),
       dialog_(dialog), modify_(modify),
       edit_file_(std::move(edit_file)) {
-  menu = window_at(13, 33, 3, 6, slot_mark(0));
-  modify_menu = window_at(12, 1, 1, 4, slot_mark(0));  // placed beside its item on opening
+  menu = window_at(13, 33, 3, 6, slot_mark(kOptionsSlot));
+  modify_menu = window_at(12, 1, 1, 4, slot_mark(kOptionsSlot));  // placed beside its item on opening
 }
 
 int16_t EditMenu::edit_menu() {
   WindowEngine& engine = ui_.windows;
   int16_t start_item = file_.backup_made ? kEditFile : kBackup;
   for (;;) {
-    if (engine.menu_window(kOpen, menu, title, items) != 0) return 0;
+    if (engine.menu_window(window_op::kOpen, menu, title, items) != 0) return 0;
     menu.current = start_item;
     // The bar first: its key wait's end shows the busy line, which the key help replaces.
-    engine.menu_window(kPaintBar, menu, title, items);
-    help_.set_help_context(kHelpEditMenu);
+    engine.menu_window(window_op::kPaintBar, menu, title, items);
+    help_.set_help_context(help_page::kEditMenu);
     ui_.messages.show_keyhelp(menu_keys());
     ui_.keys.wait_key_animated();
-    const int16_t key = engine.menu_window(kChooseOrReturnKey, menu, title, items);
+    const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, menu, title, items);
     start_item = menu.current;
     if (key != 0 || menu.current == 0) {
-      engine.menu_window(kClose, menu, title, items);
+      engine.menu_window(window_op::kClose, menu, title, items);
       return key;
     }
     const bool stay = act_on_item(menu.current, start_item);
-    engine.menu_window(kClose, menu, title, items);
+    engine.menu_window(window_op::kClose, menu, title, items);
     if (!stay) return 0;
   }
 }
@@ -95,7 +87,7 @@ bool EditMenu::act_on_item(int16_t item, int16_t& start_item) {
       start_item = kEditFile;
       return true;
     case kEditFile:
-      help_.set_help_context(kHelpEditFile);
+      help_.set_help_context(help_page::kEditMode);
       if (edit_file_)
         edit_file_();
       else
@@ -116,7 +108,7 @@ bool EditMenu::refuse_read_only() {
 }
 
 void EditMenu::backup_before_edit() {
-  help_.set_help_context(kHelpBackup);
+  help_.set_help_context(help_page::kBackup);
   Dos& dos = ui_.platform.dos;
   if (dos.exists(file_.backup_name) &&
       ui_.messages.show_message(" .BK! Backup file already exists.~ Press ESCAPE to cancel the backup, "
@@ -151,7 +143,7 @@ void EditMenu::show_value(int16_t item, const std::string& text) {
 }
 
 void EditMenu::edit_size() {
-  help_.set_help_context(kHelpSize);
+  help_.set_help_context(help_page::kEditSize);
   if (refuse_read_only()) return;
   const std::string old_text = std::to_string(file_.file_size);
   std::string text = old_text;
@@ -177,7 +169,7 @@ void EditMenu::edit_size() {
 }
 
 void EditMenu::edit_date() {
-  help_.set_help_context(kHelpDate);
+  help_.set_help_context(help_page::kEditDate);
   if (refuse_read_only()) return;
   Dos& dos = ui_.platform.dos;
   const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
@@ -197,7 +189,7 @@ void EditMenu::edit_date() {
 }
 
 void EditMenu::edit_time() {
-  help_.set_help_context(kHelpTime);
+  help_.set_help_context(help_page::kEditTime);
   if (refuse_read_only()) return;
   Dos& dos = ui_.platform.dos;
   const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
@@ -221,10 +213,10 @@ void EditMenu::globally_modify() {
   // Beside its item, over the Edit menu's right frame.
   modify_menu.x = static_cast<int16_t>(menu.x + menu.width + 1);
   modify_menu.y = static_cast<int16_t>(menu.y + kGloballyModify - 1);
-  if (engine.menu_window(kOpen, modify_menu, modify_title, modify_items) != 0) return;
-  help_.set_help_context(kHelpModify);
+  if (engine.menu_window(window_op::kOpen, modify_menu, modify_title, modify_items) != 0) return;
+  help_.set_help_context(help_page::kGlobalModify);
   ui_.messages.show_keyhelp(modify_keys());
-  engine.menu_window(kChoose, modify_menu, modify_title, modify_items);
+  engine.menu_window(window_op::kChoose, modify_menu, modify_title, modify_items);
   const int16_t chosen = modify_menu.current;
   if (chosen != 0 && !refuse_read_only()) {
     switch (chosen) {
@@ -235,7 +227,7 @@ void EditMenu::globally_modify() {
       default: break;
     }
   }
-  engine.menu_window(kClose, modify_menu, modify_title, modify_items);
+  engine.menu_window(window_op::kClose, modify_menu, modify_title, modify_items);
 }
 
 // The replace form opens over the file's page, so that a search from it (F5, Shift+F5)
@@ -244,7 +236,8 @@ void EditMenu::globally_modify() {
 void EditMenu::replace_dialog() {
   WindowDesc& page = page_window_.desc;
   page.fill_attr = slot_mark(kViewSlot);
-  const bool page_open = ui_.windows.menu_window(kOpen, page, page_window_.title, page_window_.items) == 0;
+  WindowEngine& engine = ui_.windows;
+  const bool page_open = engine.menu_window(window_op::kOpen, page, page_window_.title, page_window_.items) == 0;
   if (page_open) {
     file_.loaded_offset = kNoPage;
     page_.draw_page();
@@ -252,16 +245,16 @@ void EditMenu::replace_dialog() {
   }
   dialog_.replace_form = true;
   file_.cursor_row = 10;
-  ui_.keys.busy_notice = false;
+  ui_.keys.set_busy_notice(false);
   // The dialog shows the replace form's key-help line itself.
-  dialog_.search_dialog(kReplaceDialogLeaf);
+  dialog_.search_dialog(help_leaf::kGlobalModifySearch);
   dialog_.replace_form = false;
   if (page_open && file_.last_found >= 0) {
     ui_.messages.show_keyhelp(match_keys());
     ui_.keys.get_key();
   }
-  ui_.keys.busy_notice = true;
-  if (page_open) ui_.windows.menu_window(kClose, page, page_window_.title, page_window_.items);
+  ui_.keys.set_busy_notice(true);
+  if (page_open) engine.menu_window(window_op::kClose, page, page_window_.title, page_window_.items);
   file_.loaded_offset = kNoPage;
 }
 

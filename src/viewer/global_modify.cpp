@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/ui.h"
-#include "viewer/page_view.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "viewer/file_operations.h"
-#include "viewer/file_stamp_text.h"
+#include "viewer/page/file_operations.h"
+#include "viewer/page/file_stamp_text.h"
 #include "viewer/global_modify.h"
-#include "viewer/screen_background.h"
+#include "viewer/page/screen_background.h"
 #include "viewer_fixture.h"
 
 namespace bl::test {
@@ -263,7 +263,7 @@ TEST_F(EditMenuTest, DateAndTimeAreTypedOverThePanelAndWrittenToTheFile) {
     open_file("DATA.TXT", "hello");
     set_stamp(kStamp);
     std::string in_field;
-    spy.on_poll = [&] {
+    tp->keyboard.on_poll = [&] {
       watch();
       if (in_field.empty() && (help.page == 16 || help.page == 17))
         in_field = row_text(ui.video, c.row, 25, 24 + static_cast<int>(std::strlen(c.shown)));
@@ -316,7 +316,7 @@ TEST_F(EditMenuTest, SearchAndReplaceOpensTheDialogsReplaceForm) {
   settings.replace_string = "xyz";
   settings.case_sensitive = -1;
   bool replace_form_seen = false;
-  spy.on_poll = [&] {
+  tp->keyboard.on_poll = [&] {
     watch();
     if (viewer.dialog.desc.is_open()) replace_form_seen = viewer.dialog.replace_form;
   };
@@ -325,13 +325,13 @@ TEST_F(EditMenuTest, SearchAndReplaceOpensTheDialogsReplaceForm) {
   EXPECT_FALSE(viewer.dialog.replace_form) << "cleared once the dialog is done";
   EXPECT_EQ(on_disk("DATA.TXT"), "xyz xyz ABC");
   EXPECT_EQ(messages, std::vector<std::string>{" Search and Replace Done - 2 changes~"});
-  EXPECT_TRUE(ui.keys.busy_notice);
+  EXPECT_TRUE(ui.keys.busy_notice());
 }
 
 TEST_F(EditMenuTest, ASearchFromTheReplaceFormShowsItsMatchInThePageWindow) {
   open_file("DATA.TXT", "one two three");
   std::string page_at_match;
-  spy.on_poll = [&] {
+  tp->keyboard.on_poll = [&] {
     watch();
     if (page_at_match.empty() && file.last_found >= 0) page_at_match = screen_dump(ui.video);
   };

@@ -1,8 +1,8 @@
-#include "viewer/file_stamp_text.h"
+#include "viewer/page/file_stamp_text.h"
 
 #include <cstdio>
 
-#include "viewer/page_view.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 
