@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "viewer/page/page_view.h"
 
@@ -14,14 +15,15 @@ namespace bl {
 
 namespace {
 
-constexpr uint8_t kCaseBit = 0x20;
+constexpr uint8_t kCaseBit = 0x20;  // upper and lower case differ in this bit alone
 
 // Sixteen bytes at a time: the compiler maps this onto the machine's vector registers.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
-// Flips the case bit of every letter in [first, first + 26): lower or upper case. Every
-// letter of that range changes, so the count is the number of letters found.
-int flip_letters(uint8_t* p, int n, uint8_t first) {
+// Lower or upper case: flips the case bit of every letter in [first, first + 26), which
+// is upper_letter or lower_letter on sixteen bytes at once. Every letter of that range
+// changes, so the count is the number of letters found.
+int shift_letters(uint8_t* p, int n, uint8_t first) {
   int i = 0;
   Bytes16 found{};
   for (; i + 16 <= n; i += 16) {
@@ -35,15 +37,13 @@ int flip_letters(uint8_t* p, int n, uint8_t first) {
   int changes = 0;
   for (int k = 0; k < 16; ++k) changes += found[k];
   for (; i < n; ++i) {
-    if (static_cast<uint8_t>(p[i] - first) < 26) {
-      p[i] ^= kCaseBit;
-      ++changes;
-    }
+    const uint8_t c = first == 'a' ? upper_letter(p[i]) : lower_letter(p[i]);
+    changes += c != p[i];
+    p[i] = c;
   }
   return changes;
 }
 
-bool is_upper(uint8_t b) { return b >= 'A' && b <= 'Z'; }
 bool is_word_separator(uint8_t b) { return b == '\r' || b == ' ' || b == '*' || b == '-' || b == '/'; }
 
 int proper_case(uint8_t* p, int n, bool& word_start) {
@@ -53,19 +53,14 @@ int proper_case(uint8_t* p, int n, bool& word_start) {
     uint8_t c = b;
     if (word_start) {
       // A letter of either case starts the word; anything else waits for one.
-      if (is_upper(static_cast<uint8_t>(b & ~kCaseBit))) {
-        c = static_cast<uint8_t>(b & ~kCaseBit);
-        word_start = false;
-      }
-    } else if (is_upper(b)) {
-      c = static_cast<uint8_t>(b | kCaseBit);
-    } else if (is_word_separator(b)) {
-      word_start = true;
+      c = upper_letter(b);
+      if (c >= 'A' && c <= 'Z') word_start = false;
+    } else {
+      c = lower_letter(b);
+      if (c == b && is_word_separator(b)) word_start = true;
     }
-    if (c != b) {
-      p[i] = c;
-      ++changes;
-    }
+    changes += c != b;
+    p[i] = c;
   }
   return changes;
 }
@@ -78,8 +73,8 @@ struct FreeDeleter {
 
 int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
   switch (mode) {
-    case CaseChange::lower: return flip_letters(bytes, n, 'A');
-    case CaseChange::upper: return flip_letters(bytes, n, 'a');
+    case CaseChange::lower: return shift_letters(bytes, n, 'A');
+    case CaseChange::upper: return shift_letters(bytes, n, 'a');
     case CaseChange::proper: return proper_case(bytes, n, word_start);
   }
   return 0;
@@ -138,6 +133,9 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
 
 void GlobalModify::global_modify(CaseChange mode) {
   const CaseChangeResult r = change_file(mode);
+  // What still waits in the cache goes out before the count is shown, so that a failing
+  // write-out's prompt comes first and the count reports bytes that are on the disk.
+  ui_.platform.dos.at_key_wait();
   const std::string count = std::to_string(r.changes);
   if (r.error == DosError::none)
     ui_.messages.show_message(" Global Modify Done - " + count + " changes ~");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -202,16 +204,42 @@ TEST_F(EditMenuTest, EditSizeCutsOrLengthensTheFile) {
   }
 }
 
-TEST_F(EditMenuTest, ASizeChangeTheSystemRefusesIsReportedAndChangesNothing) {
-  open_file("DATA.BIN", std::string(1000, 'x'));
-  // A handle that may only read: the size change fails as on a full or locked disk.
-  ASSERT_EQ(ui.platform.dos.close(file.handle), DosError::none);
-  file.handle = ui.platform.dos.open("C:\\DATA.BIN", OpenMode::read).value;
-  EXPECT_EQ(run({'S', -scan::CtrlEnd, '1', '0', kEnter, ' ', kEsc}), 0);
-  EXPECT_EQ(messages, std::vector<std::string>{" The size could not be changed.~"});
-  EXPECT_EQ(file.file_size, 1000);
-  EXPECT_EQ(std::filesystem::file_size(host()), 1000u);
-  EXPECT_EQ(row_text(ui.video, 6, 25, 32), "1000    ");
+TEST_F(EditMenuTest, ASizeChangeThatFailsIsReportedAndChangesNothing) {
+  const struct {
+    const char* what;
+    int errno_value;
+  } cases[] = {{"a full disk, given up at the prompt", ENOSPC}, {"a size the file system refuses", EFBIG}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    open_file("DATA.BIN", std::string(1000, 'x'));
+    faulty.fail(FaultyDos::Op::set_size, 1, c.errno_value);
+    EXPECT_EQ(run({'S', -scan::CtrlEnd, '5', '0', '0', '0', kEnter, ' ', kEsc}), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{" The size could not be changed.~"});
+    EXPECT_EQ(file.file_size, 1000);
+    EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x'));
+    EXPECT_EQ(row_text(ui.video, 6, 25, 32), "1000    ") << "the panel shows the size as it is";
+  }
+}
+
+TEST_F(EditMenuTest, AStampChangeThatFailsIsReportedAndChangesNothing) {
+  const struct {
+    int item, row;
+    const char* shown;
+    const char* message;
+  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed.~"},
+               {'T', 8, "10:20   ", " The time could not be changed.~"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    messages.clear();
+    open_file("DATA.TXT", "hello");
+    set_stamp(kStamp);
+    faulty.fail(FaultyDos::Op::set_stamp, 1, EIO);
+    EXPECT_EQ(run({c.item, -scan::CtrlEnd, '0', '1', kEnter, ' ', kEsc}), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(stamp(), kStamp);
+    EXPECT_EQ(row_text(ui.video, c.row, 25, 32), c.shown);
+  }
 }
 
 TEST(StampText, TypedDatesAndTimesAreReadAtTheirPlacesAndMasked) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 
@@ -153,6 +154,72 @@ TEST_F(GlobalModifyTest, TheMessageCountsTheChanges) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], c.message);
   }
+}
+
+// Reading: 320-byte blocks at 0, 320 and 640 for a 640-byte file, the last one empty.
+TEST_F(GlobalModifyTest, A640ByteFileIsReadInThreeBlocksTheLastOneEmpty) {
+  open(std::string(640, 'a'));
+  modify.piece_blocks = 1;
+  faulty.fail(FaultyDos::Op::read, 4, EACCES);
+  EXPECT_EQ(modify.change_file(CaseChange::upper).error, DosError::none);
+  EXPECT_EQ(faulty.failures(), 0) << "no fourth read";
+  faulty.fail(FaultyDos::Op::read, 3, EACCES);
+  open(std::string(640, 'a'));
+  EXPECT_EQ(modify.change_file(CaseChange::upper).error, DosError::access_denied);
+  EXPECT_EQ(faulty.failures(), 1) << "a third read";
+}
+
+struct RetryingHandler final : CriticalErrorHandler {
+  bool retry_after_error(bool) override {
+    ++calls;
+    return true;
+  }
+  int calls = 0;
+};
+
+TEST_F(GlobalModifyTest, AFailedWriteRetriedGivesTheSameFileAsWithoutTheFault) {
+  const std::string before = text_of(10 * 320 + 17, 7);
+  int64_t changes = 0;
+  const std::string expected = model(CaseChange::proper, before, changes);
+  RetryingHandler handler;
+  faulty.set_critical_error_handler(&handler);
+  open(before);
+  modify.piece_blocks = 3;
+  faulty.fail(FaultyDos::Op::write, 2, EIO);
+  type(" ");
+  modify.global_modify(CaseChange::proper);
+  EXPECT_EQ(handler.calls, 1);
+  EXPECT_EQ(contents(), expected);
+  EXPECT_EQ(messages, std::vector<std::string>{" Global Modify Done - " + std::to_string(changes) + " changes~"});
+  faulty.set_critical_error_handler(nullptr);
+}
+
+TEST_F(GlobalModifyTest, AWriteThatFailsStopsTheRunLeavingEveryBlockWholeAndSaysSo) {
+  const std::string before = text_of(10 * 320 + 17, 9);
+  int64_t all_changes = 0;
+  const std::string converted = model(CaseChange::upper, before, all_changes);
+  open(before);
+  modify.piece_blocks = 2;
+  faulty.fail(FaultyDos::Op::write, 3, EACCES);  // the write of blocks 4 and 5
+  type(" ");
+  modify.global_modify(CaseChange::upper);
+  const std::string after = contents();
+  ASSERT_EQ(after.size(), before.size());
+  int64_t written_changes = 0;
+  for (size_t at = 0; at < before.size(); at += 320) {
+    const std::string block = after.substr(at, 320);
+    if (at < 4 * 320) {
+      EXPECT_EQ(block, converted.substr(at, 320)) << "block at " << at << " written";
+      int64_t n = 0;
+      model(CaseChange::upper, before.substr(at, 320), n);
+      written_changes += n;
+    } else {
+      EXPECT_EQ(block, before.substr(at, 320)) << "block at " << at << " untouched";
+    }
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " Global Modify stopped: the file could not be read or written.~ " +
+                             std::to_string(written_changes) + " changes were made.~");
 }
 
 }  // namespace
