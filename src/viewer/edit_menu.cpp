@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "viewer/page/file_stamp_text.h"
@@ -18,16 +19,6 @@ constexpr int kOptionsSlot = 0, kViewSlot = 5;  // colour slots: menus, the page
 constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
 constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
 
-const std::string& menu_keys() {
-  static const std::string s = cp437(
-      "F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End");
-  return s;
-}
-const std::string& field_keys() {
-  static const std::string s =
-      cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End");
-  return s;
-}
 const std::string& match_keys() {
   static const std::string s = cp437("F1-Help ESC/\x11┘-Done");
   return s;
@@ -66,7 +57,7 @@ int16_t EditMenu::edit_menu() {
     // The bar first: its key wait's end shows the busy line, which the key help replaces.
     engine.menu_window(window_op::kPaintBar, menu, title, items);
     help_.set_help_context(help_page::kEditMenu);
-    ui_.messages.show_keyhelp(menu_keys());
+    ui_.messages.show_keyhelp(kPullDownKeys);
     ui_.keys.wait_key_animated();
     const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, menu, title, items);
     start_item = menu.current;
@@ -132,7 +123,7 @@ bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text) {
   field.y = static_cast<int16_t>(menu.y + item);
   field.width = width;
   field.max_length = width;
-  ui_.messages.show_keyhelp(field_keys());
+  ui_.messages.show_keyhelp(kValueFieldKeys);
   return ui_.fields.edit_field(field, text) == 0;
 }
 

@@ -41,8 +41,6 @@ class EditMenu {
   WindowDesc modify_menu;
   const std::string modify_title;
   const std::string modify_items;
-  // The value fields over the panel: the menu sets place and width for each.
-  FieldSpec field;
 
  private:
   // Acts on the chosen item; false when the menu is to be left (after edit File).
@@ -60,6 +58,9 @@ class EditMenu {
   void show_value(int16_t item, const std::string& text);
   // Says so when the file may not be changed.
   bool refuse_read_only();
+
+  // The value fields over the panel: the menu sets place and width for each.
+  FieldSpec field;
 
   Ui& ui_;
   CurrentFile& file_;
