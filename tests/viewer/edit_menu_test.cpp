@@ -151,6 +151,17 @@ TEST_F(EditMenuTest, AFileThatIsItsOwnBackupIsNotCopiedOntoItselfAndSaysSo) {
   EXPECT_FALSE(file.backup_made);
 }
 
+TEST_F(EditMenuTest, AnAliasNameIsBackedUpAndItsTildeStaysInTheMessageLine) {
+  tp->dir->write("Long Name Report.txt", "aliased");
+  file.file_name = "LONGNA~1.TXT";
+  files.open_file();
+  ASSERT_NE(file.handle, 0);
+  EXPECT_EQ(run({'B', ' ', kEsc}), 0);
+  EXPECT_EQ(tp->dir->read("longna~1.bk!"), "aliased");
+  EXPECT_EQ(messages, std::vector<std::string>{" Backup file is C:\\LONGNA\xF7" "1.BK!~"})
+      << "one line: the alias's ~ shows as its look-alike";
+}
+
 TEST_F(EditMenuTest, BackupWorksForPathsTooLongForADosCommandLine) {
   // A 64-character data path and a 12-character name: the copy line is 165 characters.
   const std::string dirs = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/ggggggg";
