@@ -69,6 +69,36 @@ struct FreeDeleter {
   void operator()(uint8_t* p) const { std::free(p); }
 };
 
+// The n bytes of a piece, block by block; the changes of each block are noted.
+void convert_blocks(CaseChange mode, uint8_t* buf, int32_t n, std::vector<int>& block_changes,
+                    bool& word_start) {
+  for (int32_t b = 0; b * kPageBytes < n; ++b) {
+    const int length = std::min<int32_t>(kPageBytes, n - b * kPageBytes);
+    block_changes[static_cast<size_t>(b)] = change_case(mode, buf + b * kPageBytes, length, word_start);
+  }
+}
+
+// Only changed blocks go back, each run of them in one write; `written` counts the
+// changes of the runs written.
+DosError write_changed_blocks(Dos& dos, int16_t handle, int64_t position, const uint8_t* buf, int32_t n,
+                              const std::vector<int>& block_changes, int64_t& written) {
+  const auto changes = [&](int32_t b) { return block_changes[static_cast<size_t>(b)]; };
+  for (int32_t b = 0; b * kPageBytes < n;) {
+    if (changes(b) == 0) {
+      ++b;
+      continue;
+    }
+    const int32_t first = b;
+    int64_t run_changes = 0;
+    for (; b * kPageBytes < n && changes(b) != 0; ++b) run_changes += changes(b);
+    const int32_t from = first * kPageBytes, to = std::min(b * kPageBytes, n);
+    if (const auto s = dos.seek(handle, position + from, SeekFrom::start); !s.ok()) return s.error;
+    if (const auto w = dos.write(handle, buf + from, to - from); !w.ok()) return w.error;
+    written += run_changes;
+  }
+  return DosError::none;
+}
+
 }  // namespace
 
 int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
@@ -89,8 +119,8 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
   const std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::aligned_alloc(64, piece_bytes)));
-  std::vector<int> block_changes(static_cast<size_t>(blocks_per_piece));
   uint8_t* const buf = buffer.get();
+  std::vector<int> block_changes(static_cast<size_t>(blocks_per_piece));
 
   CaseChangeResult result;
   bool word_start = true;
@@ -102,30 +132,11 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     if (const auto s = dos.seek(file_.handle, position, SeekFrom::start); !s.ok()) return {result.changes, s.error};
     const DosResult<int32_t> got = dos.read(file_.handle, buf, blocks * kPageBytes);
     if (!got.ok()) return {result.changes, got.error};
-    const int32_t n = got.value;
-
-    for (int32_t b = 0; b * kPageBytes < n; ++b) {
-      const int length = std::min<int32_t>(kPageBytes, n - b * kPageBytes);
-      block_changes[static_cast<size_t>(b)] = change_case(mode, buf + b * kPageBytes, length, word_start);
-    }
-    // Each run of changed blocks goes back in one write; changes count once written.
-    for (int32_t b = 0; b * kPageBytes < n;) {
-      if (block_changes[static_cast<size_t>(b)] == 0) {
-        ++b;
-        continue;
-      }
-      const int32_t first = b;
-      int64_t run_changes = 0;
-      for (; b * kPageBytes < n && block_changes[static_cast<size_t>(b)] != 0; ++b)
-        run_changes += block_changes[static_cast<size_t>(b)];
-      const int32_t from = first * kPageBytes, to = std::min(b * kPageBytes, n);
-      if (const auto s = dos.seek(file_.handle, position + from, SeekFrom::start); !s.ok())
-        return {result.changes, s.error};
-      if (const auto w = dos.write(file_.handle, buf + from, to - from); !w.ok()) return {result.changes, w.error};
-      result.changes += run_changes;
-    }
+    convert_blocks(mode, buf, got.value, block_changes, word_start);
+    result.error = write_changed_blocks(dos, file_.handle, position, buf, got.value, block_changes, result.changes);
+    if (result.error != DosError::none) return result;
     // A file that ended early (shortened meanwhile) has nothing more to read.
-    if (n < blocks * kPageBytes) break;
+    if (got.value < blocks * kPageBytes) break;
     position += int64_t{blocks} * kPageBytes;
   }
   return result;
