@@ -15,7 +15,8 @@ constexpr uint8_t kBar = 0xB3;       // │
 constexpr uint8_t kArrow = 0x10;     // ►
 constexpr int kKeyhelpColumns = 79;
 constexpr int kKeyhelpCapacity = 5;
-constexpr size_t kLabelMax = 24;
+// Room for the print progress of 64-bit offsets: " Print " and two 19-digit numbers.
+constexpr size_t kLabelMax = 48;
 
 constexpr int16_t kActionPop = 119;
 constexpr int16_t kActionDisable = 140;

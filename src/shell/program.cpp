@@ -13,13 +13,18 @@ Program::Program(Platform& platform)
       exit_menu_(ui_, file_, help_, *this),
       program_files_(platform.dos),
       help_viewer_(ui_, help_, program_files_),
-      viewer_(ui_, settings_, file_, page_window_, help_) {
+      viewer_(ui_, settings_, file_, page_window_, help_),
+      print_(ui_, settings_, file_, help_, *this) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
   main_screen_.mark_window(ui_.messages.action_window, 3);
   main_screen_.mark_window(ui_.messages.message_window, 4);
   main_screen_.mark_window(page_window_.desc, 5);
+  main_screen_.mark_window(print_.menu, 0);
+  main_screen_.mark_window(print_.range_window, 6);
+  main_screen_.mark_window(print_.codes_window, 7);
+  main_screen_.mark_window(print_.exists_window, 0);
   // Derived with the others at once: edit mode colours changed bytes and its cursor with
   // the search dialog's text and bar colours before the dialog ever opens. One item is
   // enough for that; the dialog lays itself out when it opens.
@@ -50,6 +55,7 @@ int Program::run(int argc, const char* const* argv) {
 int16_t Program::run_function(int16_t choice) {
   switch (choice) {
     case MainMenu::kView: return viewer_.view_mode();
+    case MainMenu::kPrint: return print_.print_menu();
     case MainMenu::kExit: return exit_menu_.exit_menu();
     default: return 0;
   }

@@ -8,6 +8,7 @@
 #include "help/help_viewer.h"
 #include "input/hot_keys.h"
 #include "platform/platform.h"
+#include "print/print_menu.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
 #include "setup/option_language.h"
@@ -27,7 +28,7 @@ namespace bl {
 // The program: owns every subsystem's records, wires them to one platform, runs the
 // start-up and the main loop. run returns (with status 0) once program_quit was called;
 // the caller then gives the terminal back. A test builds a fresh one per scenario.
-class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions {
+class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions, private EscapePoll {
  public:
   explicit Program(Platform& platform);
   Program(const Program&) = delete;
@@ -57,6 +58,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
   Viewer& viewer() { return viewer_; }
+  PrintMenu& print_menu() { return print_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -70,6 +72,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   void monitor_changed() override;
   std::string start_directory() override { return start_directory_; }
   std::string program_path() override;
+  bool escape_pressed() override { return false; }
 
   Platform& platform_;
   Ui ui_;
@@ -87,6 +90,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
   Viewer viewer_;
+  PrintMenu print_;
 
   const std::string dialog_colour_items_ = " ~";
 
