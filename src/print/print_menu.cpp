@@ -318,8 +318,28 @@ int PrintMenu::progress_width() const {
   return std::max(kNumberWidth, decimal_digits(std::max<int64_t>(print_last, 0)));
 }
 
+// Erase would delete the file being listed, Append would write into it while it is read.
+bool PrintMenu::output_is_current_file() const {
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  return settings_.output_device == kListingFileDevice && upper(settings_.output_name) == upper(listed_path());
+}
+
+std::string PrintMenu::listed_path() const {
+  // The path it was opened under stays right when the data path changes later.
+  if (!file_.full_path.empty()) return file_.full_path;
+  return settings_.data_path + (settings_.data_path.size() > 3 ? "\\" : "") + file_.file_name;
+}
+
 void PrintMenu::print_listing() {
   Dos& dos = ui_.platform.dos;
+  if (output_is_current_file()) {
+    ui_.messages.show_message(line_with_path(" The listing cannot go into ", settings_.output_name, ", the file printed. ~"));
+    return;
+  }
   bool append = false;
   if (settings_.output_device == kListingFileDevice && dos.exists(settings_.output_name)) {
     const int16_t choice = ask_erase_or_append();
@@ -351,7 +371,7 @@ void PrintMenu::print_listing() {
   }
 
   ListingHeader header;
-  header.path = settings_.data_path + (settings_.data_path.size() > 3 ? "\\" : "") + file_.file_name;
+  header.path = listed_path();
   if (const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle); stamp.ok()) header.stamp = stamp.value;
   header.file_size = file_.file_size;
   header.now = ui_.platform.clock.now();

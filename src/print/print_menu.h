@@ -47,6 +47,8 @@ class PrintMenu {
 
  private:
   void draw_menu_values();
+  bool output_is_current_file() const;
+  std::string listed_path() const;
   bool range_dialog();
   int16_t ask_erase_or_append();
   int16_t open_output(bool append, DosError& error);

@@ -239,6 +239,17 @@ TEST_F(ListingFileTest, NewFileThenEraseOrAppendOrEsc) {
     EXPECT_EQ(row(waits[i], 20, 2, 12).find(cp437("ACTION")), std::string::npos);
 }
 
+TEST_F(ListingFileTest, TheListingNeverGoesIntoTheFileBeingPrinted) {
+  open("ABCDEFGHIJKLMNOPQRST");
+  file.full_path = "C:\\DATA.BIN";
+  settings.output_name = "c:\\data.bin";
+  keys("PE ");
+  print->print_menu();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " The listing cannot go into c:\\data.bin, the file printed.~");
+  EXPECT_EQ(tp->dir->read("DATA.BIN"), "ABCDEFGHIJKLMNOPQRST");
+}
+
 TEST_F(PrintMenuTest, AnOutputThatCannotBeOpenedIsNamedAndNothingIsPrinted) {
   open("ABCDEFGHIJKLMNOPQRST");
   settings.output_device = 1;
