@@ -13,6 +13,7 @@
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
 #include "setup/settings.h"
+#include "shell/shell_scenario.h"
 #include "support/test_platform.h"
 #include "viewer/current_file.h"
 
@@ -334,6 +335,25 @@ TEST_F(PrintMenuTest, PrinterCodesDialogBesideTheChosenSetupItem) {
   EXPECT_EQ(row(first, 8, 32, 34), "END");
   EXPECT_FALSE(print->codes_window.is_open());
   EXPECT_TRUE(ui->windows.row_major_items);
+}
+
+// From the main menu bar: the arrows leave the pull-down for the neighbouring function.
+TEST(PrintFunction, ArrowsMoveToTheNeighbouringFunction) {
+  struct Case {
+    int scan;
+    int16_t function;  // the function run last
+    bool exit_menu;    // the eXit pull-down waits
+  } cases[] = {{scan::Right, 5, true}, {scan::Left, 3, false}};
+  for (const Case& c : cases) {
+    Scenario s;
+    s.tp->dir->write("data.bin", "hello");
+    s.keys("P");
+    s.key(c.scan);
+    ASSERT_FALSE(s.run({"/G0", "/Fdata.bin"}));
+    EXPECT_EQ(s.program->main_menu().menu_choice, c.function) << c.scan;
+    EXPECT_EQ(s.row(4, 57, 75) == " Return to DOS     ", c.exit_menu) << s.screen();
+    EXPECT_FALSE(s.program->print_menu().menu.is_open());
+  }
 }
 
 }  // namespace
