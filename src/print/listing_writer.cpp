@@ -8,7 +8,7 @@ namespace bl {
 namespace {
 
 constexpr int32_t kReadBlock = 64 * 1024;
-constexpr size_t kWriteBlock = 256 * 1024;
+constexpr size_t kWriteBlock = ListingSink::kLargeWrite;
 constexpr int kLinesPerReport = 64;
 
 // Both buffers 64-byte aligned: the kernel copies misaligned buffers much more slowly.
@@ -20,12 +20,13 @@ struct alignas(64) Buffers {
 // Formats into the output buffer and hands it to the sink whenever it is nearly full.
 class Output {
  public:
-  Output(ListingSink& sink, char* buffer) : sink_(sink), start_(buffer), end_(buffer) {}
+  Output(ListingSink& sink, char* buffer)
+      : sink_(sink), start_(buffer), end_(buffer), block_(std::min(sink.write_size(), kWriteBlock)) {}
 
   char* room() { return end_; }
   void advance(char* end) { end_ = end; }
   [[nodiscard]] bool flush_if_full() {
-    return static_cast<size_t>(end_ - start_) < kWriteBlock || flush();
+    return static_cast<size_t>(end_ - start_) < block_ || flush();
   }
   [[nodiscard]] bool flush() {
     const auto n = static_cast<size_t>(end_ - start_);
@@ -37,6 +38,7 @@ class Output {
   ListingSink& sink_;
   char* start_;
   char* end_;
+  size_t block_;
 };
 
 // How many bytes the next read asks for: up to the end of the line that holds `last`,

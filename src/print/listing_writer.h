@@ -13,6 +13,12 @@ class ListingSink {
   virtual ~ListingSink() = default;
   // Writes all n bytes; false when they could not all be written.
   [[nodiscard]] virtual bool write(const char* data, size_t n) = 0;
+  // How much to gather before a write: large for files, small for a printer, so that a
+  // slow device never holds the listing (and its Esc check) in one long write.
+  virtual size_t write_size() const { return kLargeWrite; }
+
+  static constexpr size_t kLargeWrite = 256 * 1024;
+  static constexpr size_t kDeviceWrite = 2 * 1024;
 };
 
 // Told how far the listing is while it runs: after its first line and then every few

@@ -77,7 +77,8 @@ std::string dos_error_text(DosError e) {
 // Writes the whole listing through one DOS handle; the first failure is kept.
 class DosSink final : public ListingSink {
  public:
-  DosSink(Dos& dos, int16_t handle) : dos_(dos), handle_(handle) {}
+  DosSink(Dos& dos, int16_t handle) : dos_(dos), handle_(handle), device_(dos.is_device(handle)) {}
+  size_t write_size() const override { return device_ ? kDeviceWrite : kLargeWrite; }
   bool write(const char* data, size_t n) override {
     while (n > 0) {
       const auto chunk = static_cast<int32_t>(std::min<size_t>(n, size_t{1} << 30));
@@ -96,6 +97,7 @@ class DosSink final : public ListingSink {
  private:
   Dos& dos_;
   int16_t handle_;
+  bool device_;
 };
 
 // A number in the ACTION box's bar colour, at the cursor as the console writes it.

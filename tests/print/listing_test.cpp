@@ -3,6 +3,7 @@
 // from the format's column rules, not taken from the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,9 +23,13 @@ struct StringSink final : ListingSink {
   std::string text;
   int writes = 0;
   int fail_after = -1;  // writes that succeed before every later one fails
+  size_t size = kLargeWrite;
+  size_t largest = 0;
+  size_t write_size() const override { return size; }
   bool write(const char* data, size_t n) override {
     if (fail_after >= 0 && writes >= fail_after) return false;
     ++writes;
+    largest = std::max(largest, n);
     text.append(data, n);
     return true;
   }
@@ -211,6 +216,16 @@ TEST_F(ListingTest, LargeFileInBlocksWithProgressEveryFewDozenLines) {
   ASSERT_GE(progress.calls, 2);
   EXPECT_LE(progress.calls, line_count / 32);  // never per line
   EXPECT_EQ(progress.shown.front(), 15);       // the first line reports at once
+}
+
+// A printer gets the listing in small writes, each soon after its lines are made.
+TEST_F(ListingTest, ASinkForADeviceGetsSmallWrites) {
+  make_file(std::string(20000, 'd'));
+  sink.size = ListingSink::kDeviceWrite;
+  const std::string text = lines(0, size);
+  EXPECT_EQ(outcome.end, ListingEnd::complete);
+  EXPECT_LE(sink.largest, ListingSink::kDeviceWrite + ListingFormatter::kLineMax);
+  EXPECT_GE(sink.writes, static_cast<int>(text.size() / (ListingSink::kDeviceWrite + ListingFormatter::kLineMax)));
 }
 
 TEST_F(ListingTest, CancelStopsBehindTheLineAndStillWritesTheFormFeed) {
