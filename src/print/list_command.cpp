@@ -5,9 +5,9 @@
 
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
-#include "setup/option_language.h"
-#include "setup/program_files.h"
-#include "setup/settings.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 

@@ -4,27 +4,28 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "help/help_context.h"
 #include "platform/cp437.h"
+#include "platform/letter_case.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
-#include "setup/output_device.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
-#include "viewer/page_view.h"
+#include "screen/window_op.h"
+#include "setup/options/output_device.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 
 namespace {
 
-// Window engine operations.
-constexpr int16_t kOpen = 1, kChoose = 20, kChooseReturningKeys = 25, kClose = 30;
-constexpr int16_t kItemsByRows = 101, kItemsByColumns = 102;
-// ACTION box codes.
-constexpr int16_t kPrintLabel = 2, kActionPop = 119;
-// Help pages.
-constexpr int16_t kHelpPrintMenu = 19, kHelpDiskFileExists = 20, kHelpRange = 21, kHelpCodes = 9;
-constexpr int16_t kLeafExists = 1, kLeafPrinting = 2, kLeafComplete = 0;
+using window_op::kChoose;
+using window_op::kClose;
+using window_op::kOpen;
+using window_op::kItemsColumnByColumn;
+using window_op::kItemsRowByRow;
+
+// The leaves of the help page on printing a listing.
+constexpr int16_t kLeafComplete = 0, kLeafExists = 1, kLeafPrinting = 2;
 
 // The print menu's items.
 constexpr int16_t kPrintFullFile = 1, kPrintSelected = 2, kOutputTo = 3, kControlChars = 4;
@@ -166,9 +167,9 @@ int16_t PrintMenu::print_menu() {
     if (engine.menu_window(kOpen, menu, title, kMenuItems) != 0) return 0;
     draw_menu_values();
     menu.current = remembered;
-    help_.set_help_context(kHelpPrintMenu);
+    help_.set_help_context(help_page::kPrintMenu);
     ui_.messages.show_keyhelp(cp437(kMenuKeyhelp));
-    const int16_t key = engine.menu_window(kChooseReturningKeys, menu, title, kMenuItems);
+    const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, menu, title, kMenuItems);
     remembered = menu.current;
 
     bool done = key != 0;
@@ -223,7 +224,7 @@ bool PrintMenu::range_dialog() {
   field.width = width;
   field.max_length = width;
   std::string text = std::to_string(print_first);
-  help_.set_help_context(kHelpRange);
+  help_.set_help_context(help_page::kPrintRange);
   ui_.messages.show_keyhelp(cp437(kFieldKeyhelp));
   bool printed = false;
   if (fields.edit_field(field, text) == 0) {
@@ -247,14 +248,14 @@ int16_t PrintMenu::edit_printer_codes(const WindowDesc& setup_menu) {
   codes_window.x = static_cast<int16_t>(setup_menu.x + setup_menu.width + 1);
   codes_window.y = static_cast<int16_t>(setup_menu.y + setup_menu.current - 1);
   codes_window.fill_attr = slot_mark(7);
-  engine.menu_window(kItemsByColumns);
+  engine.menu_window(kItemsColumnByColumn);
   if (engine.menu_window(kOpen, codes_window, codes_title(), kCodesItems) != 0) {
-    engine.menu_window(kItemsByRows);
+    engine.menu_window(kItemsRowByRow);
     return 1;
   }
   Screen& screen = ui_.screen;
   const int x = codes_window.x + kCodesFieldColumn, y = codes_window.y;
-  help_.set_help_context(kHelpCodes);
+  help_.set_help_context(help_page::kPrinterCodes);
   ui_.messages.show_keyhelp(cp437(kFieldKeyhelp));
   screen.put_text(x, y + 2, settings_.print_end_codes);
 
@@ -272,23 +273,23 @@ int16_t PrintMenu::edit_printer_codes(const WindowDesc& setup_menu) {
   if (ui_.fields.edit_field(field, text) == 0) settings_.print_end_codes = text;
 
   engine.menu_window(kClose, codes_window, codes_title(), kCodesItems);
-  engine.menu_window(kItemsByRows);
+  engine.menu_window(kItemsRowByRow);
   return 1;
 }
 
 int16_t PrintMenu::ask_erase_or_append() {
   WindowEngine& engine = ui_.windows;
   int16_t choice = 0;
-  engine.menu_window(kItemsByColumns);
+  engine.menu_window(kItemsColumnByColumn);
   if (engine.menu_window(kOpen, exists_window, exists_title(), kExistsItems) == 0) {
-    help_.set_help_context(kHelpDiskFileExists);
+    help_.set_help_context(help_page::kPrintFileExists);
     help_.set_help_leaf(kLeafExists);
     ui_.messages.show_keyhelp(cp437(kExistsKeyhelp));
     engine.menu_window(kChoose, exists_window, exists_title(), kExistsItems);
     choice = exists_window.current;
     engine.menu_window(kClose, exists_window, exists_title(), kExistsItems);
   }
-  engine.menu_window(kItemsByRows);
+  engine.menu_window(kItemsRowByRow);
   return choice;
 }
 
@@ -322,12 +323,8 @@ int PrintMenu::progress_width() const {
 
 // Erase would delete the file being listed, Append would write into it while it is read.
 bool PrintMenu::output_is_current_file() const {
-  auto upper = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-  };
-  return settings_.output_device == kListingFileDevice && upper(settings_.output_name) == upper(listed_path());
+  return settings_.output_device == kListingFileDevice &&
+         upper_ascii(settings_.output_name) == upper_ascii(listed_path());
 }
 
 std::string PrintMenu::listed_path() const {
@@ -356,10 +353,10 @@ void PrintMenu::print_listing() {
 
   // The box grows with the numbers, so that no digit covers the slash or leaves the box.
   const int width = progress_width();
-  ui_.messages.set_action_label(kPrintLabel, " Print " + std::string(static_cast<size_t>(width), ' ') + "/" +
+  ui_.messages.set_action_label(action::kPrinting, " Print " + std::string(static_cast<size_t>(width), ' ') + "/" +
                                                  std::string(static_cast<size_t>(width), ' ') + "~");
   help_.set_help_leaf(kLeafPrinting);
-  ui_.messages.action_box(kPrintLabel);
+  ui_.messages.action_box(action::kPrinting);
   const WindowDesc& box = ui_.messages.action_window;
   put_box_number(ui_.screen, box.x + 9 + width, box.y + 1, static_cast<uint8_t>(box.bar_attr), "%-*" PRId64,
                  width, print_last);
@@ -368,7 +365,7 @@ void PrintMenu::print_listing() {
   const int16_t out = open_output(append, open_error);
   if (out == 0) {
     report_open_failure(open_error);
-    ui_.messages.action_box(kActionPop);
+    ui_.messages.action_box(action::kPop);
     return;
   }
 
@@ -412,7 +409,7 @@ void PrintMenu::print_listing() {
                                                " failed - " + dos_error_text(sink.error) + ". ~"));
       break;
   }
-  ui_.messages.action_box(kActionPop);
+  ui_.messages.action_box(action::kPop);
 }
 
 }  // namespace bl

@@ -4,7 +4,7 @@
 
 #include "platform/dos.h"
 #include "print/listing_writer.h"
-#include "screen/window_desc.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 

@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "platform/cp437.h"
+#include "input/hard_error.h"
+#include "platform/fake/faulty_dos.h"
 #include "print/print_menu.h"
 #include "screen/ui.h"
-#include "screen/ui_fixture.h"
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 #include "shell/shell_scenario.h"
 #include "support/test_platform.h"
-#include "viewer/current_file.h"
+#include "viewer/page/current_file.h"
 
 namespace bl::test {
 namespace {
@@ -23,25 +25,52 @@ namespace {
 const std::string kArrow = "\xCD\x10";  // ═►
 constexpr int kCtrlEnd = 0x75;
 
-struct StubEscape final : EscapePoll {
-  int calls = 0;
-  std::function<bool(int)> answer = [](int) { return false; };
-  bool escape_pressed() override { return answer(++calls); }
+// Hands the scripted keys on, and shows a test what row 25 holds when a key is read
+// straight from the keyboard, as the hard-error prompt reads its answer.
+struct SpyKeyboard final : Keyboard {
+  explicit SpyKeyboard(Keyboard& k) : keys(k) {}
+  bool key_waiting(int timeout_ms) override { return keys.key_waiting(timeout_ms); }
+  KeyEvent read_key() override {
+    if (on_read) on_read();
+    return keys.read_key();
+  }
+  Keyboard& keys;
+  std::function<void()> on_read;
 };
 
-// The print menu on C:\ (a temporary directory); LPT1 collects into a file of its own
-// directory and LPT2 names a device that cannot be opened.
+struct RecordingQuit final : ProgramQuit {
+  int quits = 0, aborts = 0;
+  void program_quit() override { ++quits; }
+  void abort_program() override { ++aborts; }  // returns, so the test goes on
+};
+
+// The program's Esc check; a test may put its own answer in its place.
+struct Escape final : EscapePoll {
+  HardError* real = nullptr;
+  int calls = 0;
+  std::function<bool(int)> answer;
+  bool escape_pressed() override { return answer ? answer(++calls) : (++calls, real->escape_pressed()); }
+};
+
+// The print menu on C:\ (a temporary directory) behind the fault layer, with the
+// hard-error prompt installed; LPT1 collects into a file of its own directory and LPT2
+// names a device that cannot be opened.
 struct PrintMenuTest : ::testing::Test {
   TempDir ports;
   std::unique_ptr<TestPlatform> tp;
+  std::unique_ptr<FaultyDos> faulty;
+  std::unique_ptr<SpyKeyboard> keyboard;
+  std::unique_ptr<Platform> platform;
   std::unique_ptr<Ui> ui;
+  RecordingQuit quit;
+  std::unique_ptr<HardError> hard_error;
   Settings settings;
   CurrentFile file;
   HelpContext help;
-  StubEscape escape;
+  Escape escape;
   std::unique_ptr<PrintMenu> print;
-  ScreenSpy spy;
   std::vector<std::string> messages;  // each message box's lines, joined by '~'
+  std::vector<std::string> prompts;   // row 25 at each hard-error prompt
   std::vector<VideoMemory> waits;     // the screen at every key wait that changed it
   int message_reads = -1;
 
@@ -51,14 +80,24 @@ struct PrintMenuTest : ::testing::Test {
       env = {{"BYTELORE_LPT1", (ports.path() / "lpt1.out").string()},
              {"BYTELORE_LPT2", "/nonexistent/bytelore/lpt2"}};
     tp = TestPlatform::with_files(env);
-    ui = std::make_unique<Ui>(tp->platform());
+    faulty = std::make_unique<FaultyDos>(tp->dos());
+    keyboard = std::make_unique<SpyKeyboard>(tp->keyboard);
+    platform = std::make_unique<Platform>(Platform{tp->console, *keyboard, tp->mouse, *faulty, tp->clock, tp->speaker});
+    ui = std::make_unique<Ui>(*platform);
+    hard_error = std::make_unique<HardError>(ui->hard_error_parts(), quit);
+    faulty->set_critical_error_handler(hard_error.get());
+    escape.real = hard_error.get();
     print = std::make_unique<PrintMenu>(*ui, settings, file, help, escape);
-    ui->keys.set_mouse(&spy);
-    spy.on_poll = [this] { watch(); };
+    tp->keyboard.on_poll = [this] { watch(); };
+    keyboard->on_read = [this] {
+      const std::string row25 = row_text(ui->video, 25);
+      if (row25.find("NOT READY") != std::string::npos) prompts.push_back(row25.substr(0, 41));
+    };
     settings.data_path = "C:\\";
   }
   ~PrintMenuTest() override {
     if (file.handle > 0) (void)ui->platform.dos.close(file.handle);
+    faulty->set_critical_error_handler(nullptr);
   }
 
   void watch() {
@@ -92,6 +131,12 @@ struct PrintMenuTest : ::testing::Test {
   std::string lpt1() const { return ports.read("lpt1.out"); }
 
   void keys(const std::string& text) { tp->keyboard.push_text(text); }
+  // Keys typed once the listing has run: the Esc check reads and drops every key that
+  // waits while the listing runs, so these come after a pause.
+  void after_listing(const std::string& text) {
+    tp->keyboard.push_idle(1);
+    keys(text);
+  }
   void key(int scan) { tp->keyboard.push_scan(scan); }
   std::string row(const VideoMemory& v, int y, int from = 1, int to = 80) const { return row_text(v, y, from, to); }
   bool any_wait_shows(int y, const std::string& text) const {
@@ -113,7 +158,8 @@ const std::string kLine16 = "\r\n     16  51 52 53 54" + std::string(38, ' ') + 
 
 TEST_F(PrintMenuTest, PrintFullFileWritesTheListingAndWaitsForAKey) {
   open("ABCDEFGHIJKLMNOPQRST");
-  keys("P ");
+  keys("P");
+  after_listing(" ");
   EXPECT_EQ(print->print_menu(), 0);
   EXPECT_EQ(lpt1(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
   // While "Printing Complete" waits, the box shows the last offset printed and the end.
@@ -181,7 +227,8 @@ TEST_F(PrintMenuTest, RangeDialogRoundsFirstDownAndListsTheLineHoldingLast) {
   key(kCtrlEnd);
   keys("100\r");
   key(kCtrlEnd);
-  keys("113\r ");
+  keys("113\r");
+  after_listing(" ");
   EXPECT_EQ(print->print_menu(), 0);
   const std::string out = lpt1();
   EXPECT_EQ(out.substr(0, header(96, 113, 200).size()), header(96, 113, 200));
@@ -219,16 +266,19 @@ struct ListingFileTest : PrintMenuTest {
 TEST_F(ListingFileTest, NewFileThenEraseOrAppendOrEsc) {
   open("ABCDEFGHIJKLMNOPQRST");
   const std::string full = header(0, 20, 20) + kLine0 + kLine16 + "\x0C";
-  keys("P ");
+  keys("P");
+  after_listing(" ");
   print->print_menu();
   EXPECT_EQ(listing(), full);
 
-  keys("PA ");  // Append keeps the earlier listing in front
+  keys("PA");  // Append keeps the earlier listing in front
+  after_listing(" ");
   print->print_menu();
   EXPECT_EQ(listing(), full + full);
   EXPECT_TRUE(any_wait_shows(8, cp437("┤ Disk File Exists. ...? ├")));
 
-  keys("PE ");  // Erase starts afresh
+  keys("PE");  // Erase starts afresh
+  after_listing(" ");
   print->print_menu();
   EXPECT_EQ(listing(), full);
 
@@ -263,16 +313,30 @@ TEST_F(PrintMenuTest, AnOutputThatCannotBeOpenedIsNamedAndNothingIsPrinted) {
   for (const VideoMemory& v : waits) EXPECT_EQ(row(v, 25).find("Printing Complete"), std::string::npos);
 }
 
-TEST_F(PrintMenuTest, EscapeStopsBehindTheCurrentLineAndStillCompletes) {
+// Two Esc: the check asks, the second confirms; the listing ends behind the line printed.
+TEST_F(PrintMenuTest, TwoEscapesStopBehindTheCurrentLineAndTheFormFeedIsWritten) {
   open(std::string(5000, 'e'));
-  escape.answer = [](int call) { return call == 1; };
-  keys("P ");
+  keys("P\x1B\x1B");
+  after_listing(" ");
   print->print_menu();
-  const std::string out = lpt1();
-  EXPECT_EQ(out, header(0, 5000, 5000) + "\r\n      0  " + "65 65 65 65 65 65 65 65  65 65 65 65 65 65 65 65  |" +
-                     std::string(16, 'e') + "|\x0C");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(" ESCAPE pressed.~", 0), 0u) << messages[0];
+  EXPECT_EQ(lpt1(), header(0, 5000, 5000) + "\r\n      0  " + "65 65 65 65 65 65 65 65  65 65 65 65 65 65 65 65  |" +
+                        std::string(16, 'e') + "|\x0C");
   EXPECT_TRUE(any_wait_shows(25, "Printing Complete"));
   EXPECT_EQ(row(waits.back(), 21, 3, 24), " Print      15/5000   ");
+}
+
+TEST_F(PrintMenuTest, EscapeThenAnotherKeyGoesOn) {
+  open(std::string(5000, 'e'));
+  keys("P\x1Bx");
+  after_listing(" ");
+  print->print_menu();
+  EXPECT_EQ(messages.size(), 1u);
+  const std::string out = lpt1();
+  EXPECT_NE(out.find("\r\n   4992  65 65 65 65 65 65 65 65 "), std::string::npos);
+  EXPECT_EQ(out.back(), '\x0C');
+  EXPECT_EQ(row(waits.back(), 21, 3, 24), " Print    5000/5000   ");
 }
 
 TEST_F(PrintMenuTest, AFileShortenedDuringTheListingIsReportedNotComplete) {
@@ -289,25 +353,55 @@ TEST_F(PrintMenuTest, AFileShortenedDuringTheListingIsReportedNotComplete) {
   EXPECT_EQ(lpt1().back(), '\x0C');
 }
 
-// Without a hard-error handler a device that takes nothing fails the write: the user is
-// told, and the listing is never called complete.
-struct FullDeviceTest : PrintMenuTest {
-  FullDeviceTest() : PrintMenuTest({{"BYTELORE_LPT1", "/dev/full"}}) {}
+const std::string kPrinterPrompt = cp437(" PRINTER NOT READY. ║ [R]etry │ [A]bort │");
+const std::string kDiskPrompt = cp437("    DISK NOT READY. ║ [R]etry │ [A]bort │");
+
+// A port that takes nothing: the printer prompt, R tries again, A quits. When quitting
+// leaves the program running (a test's quit does), the failure is still reported.
+struct FullPortTest : PrintMenuTest {
+  FullPortTest() : PrintMenuTest({{"BYTELORE_LPT1", "/dev/full"}}) {}
 };
 
-TEST_F(FullDeviceTest, AFailedWriteIsReported) {
+TEST_F(FullPortTest, PrinterPromptRetriesThenAbortQuits) {
   open("ABCDEFGHIJKLMNOPQRST");
-  keys("P ");
+  keys("PRA ");
   print->print_menu();
+  EXPECT_EQ(prompts, (std::vector<std::string>{kPrinterPrompt, kPrinterPrompt}));
+  EXPECT_EQ(quit.aborts, 1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " Printing to LPT1 failed - write fault.~");
+  for (const VideoMemory& v : waits) EXPECT_EQ(row(v, 25).find("Printing Complete"), std::string::npos);
+}
+
+TEST_F(ListingFileTest, FullDiskPromptsAndARetryLosesNothing) {
+  open("ABCDEFGHIJKLMNOPQRST");
+  faulty->fail(FaultyDos::Op::write, 1, ENOSPC, 1);
+  keys("PR");
+  after_listing(" ");
+  print->print_menu();
+  EXPECT_EQ(prompts, std::vector<std::string>{kDiskPrompt});
+  EXPECT_EQ(listing(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
+  EXPECT_TRUE(any_wait_shows(25, "Printing Complete"));
+  EXPECT_EQ(quit.aborts, 0);
+}
+
+// The last bytes go out at the close: a failure there is a failed listing too.
+TEST_F(ListingFileTest, AFailedWriteOutAtTheCloseIsNeverCalledComplete) {
+  open("ABCDEFGHIJKLMNOPQRST");
+  faulty->fail(FaultyDos::Op::close, 1, EIO, 1000);
+  keys("P");
+  after_listing("RA ");
+  print->print_menu();
+  EXPECT_EQ(prompts, (std::vector<std::string>{kDiskPrompt, kDiskPrompt}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " Printing to C:\\BYTELORE.PRN failed - write fault.~");
   for (const VideoMemory& v : waits) EXPECT_EQ(row(v, 25).find("Printing Complete"), std::string::npos);
 }
 
 TEST_F(PrintMenuTest, ProgressBoxGrowsForOffsetsOfMoreThanSevenDigits) {
   open("x");
   print->print_last = 123456789;
-  keys(" ");
+  after_listing(" ");
   print->print_listing();
   ASSERT_FALSE(waits.empty());
   EXPECT_EQ(row(waits.back(), 21, 3, 29), " Print        15/123456789\xB3");

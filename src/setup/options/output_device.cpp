@@ -1,6 +1,6 @@
-#include "setup/output_device.h"
+#include "setup/options/output_device.h"
 
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 
