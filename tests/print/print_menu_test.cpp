@@ -450,5 +450,16 @@ TEST(PrintFunction, ArrowsMoveToTheNeighbouringFunction) {
   }
 }
 
+// In the program, A at the printer prompt leaves the program from inside the listing.
+TEST(PrintFunction, AbortAtThePrinterPromptQuitsTheProgram) {
+  Scenario s(std::vector<std::pair<std::string, std::string>>{{"BYTELORE_LPT1", "/dev/full"}});
+  s.tp->dir->write("data.bin", "hello");
+  s.keys("PPRA");
+  ASSERT_TRUE(s.run({"/G0", "/Fdata.bin"})) << s.screen();
+  EXPECT_EQ(s.status, 0);
+  EXPECT_TRUE(s.program->quit_requested());
+  EXPECT_EQ(s.program->current_file().handle, 0) << "program_quit closed the file";
+}
+
 }  // namespace
 }  // namespace bl::test
