@@ -21,12 +21,12 @@ struct ListRequest {
 
 // The arguments behind "--list". Nothing, with a message in `error`, when they are not
 // FILE [FIRST [LAST]] with decimal numbers.
-std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& args, std::string& error);
+[[nodiscard]] std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& args, std::string& error);
 
 // Lists the file `name` of the current directory of `dos` (the folder of the host path)
 // to out, with the option file and BLOR applied as at start-up. Returns the exit status:
 // 0, or 1 after a message on err when the file cannot be read or out cannot be written.
-int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRequest& request,
+[[nodiscard]] int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRequest& request,
                      std::FILE* out, std::FILE* err);
 
 }  // namespace bl

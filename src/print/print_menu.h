@@ -51,7 +51,7 @@ class PrintMenu {
   std::string listed_path() const;
   bool range_dialog();
   int16_t ask_erase_or_append();
-  int16_t open_output(bool append, DosError& error);
+  [[nodiscard]] int16_t open_output(bool append, DosError& error);
   void report_open_failure(DosError error);
   int progress_width() const;
   void draw_progress(int64_t shown, int width);

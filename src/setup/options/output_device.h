@@ -14,6 +14,6 @@ inline constexpr int16_t kListingFileDevice = 7;
 // The name a device is opened under: "LPT1" ... "COM4", or for the listing file the
 // program's own path with its last three characters replaced by "PRN". Nothing for a
 // number out of range, or a program path too long for an output name.
-std::optional<std::string> output_device_name(int16_t device, std::string_view program_path);
+[[nodiscard]] std::optional<std::string> output_device_name(int16_t device, std::string_view program_path);
 
 }  // namespace bl
