@@ -28,7 +28,7 @@ Program::Program(Platform& platform)
   main_screen_.mark_window(print_.menu, 0);
   main_screen_.mark_window(print_.range_window, 6);
   main_screen_.mark_window(print_.codes_window, 7);
-  main_screen_.mark_window(print_.exists_window, 0);
+  main_screen_.mark_window(print_.job.exists_window, 0);
   // Derived with the others at once: edit mode colours changed bytes and its cursor with
   // the search dialog's text and bar colours before the dialog ever opens. One item is
   // enough for that; the dialog lays itself out when it opens.
