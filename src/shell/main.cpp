@@ -1,6 +1,6 @@
 // The program entry on the host: the terminal is the PC's screen and keyboard, the host
-// file system is DOS. "--help" and "--version" alone answer without taking the screen;
-// any other argument list is option text.
+// file system is DOS. "--help" and "--version" alone, and "--list FILE ...", answer
+// without taking the screen; any other argument list is option text.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
