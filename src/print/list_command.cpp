@@ -5,6 +5,8 @@
 
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
+#include "screen/base/colour_scheme.h"
+#include "setup/options/option_file.h"
 #include "setup/options/option_language.h"
 #include "setup/options/program_files.h"
 #include "setup/options/settings.h"
@@ -29,28 +31,6 @@ class ListOptionActions final : public OptionActions {
  private:
   Dos& dos_;
 };
-
-// The option file's lines joined into one option text, each without its line end.
-void apply_option_file(Dos& dos, OptionLanguage& options) {
-  ProgramFiles files(dos);
-  if (files.find_program_file("BYTELORE.cfg") == 0) return;
-  const DosResult<int16_t> opened = dos.open(files.found_path, OpenMode::read);
-  if (!opened.ok()) return;
-  constexpr int32_t kMostRead = 1 << 16;  // no option file comes near it
-  std::string text(kMostRead, '\0');
-  const DosResult<int32_t> got = dos.read(opened.value, text.data(), kMostRead);
-  (void)dos.close(opened.value);  // read only: nothing to write out
-  text.resize(got.ok() ? static_cast<size_t>(got.value) : 0);
-  std::string joined;
-  for (const char c : text) {
-    if (c == '\n') {
-      while (!joined.empty() && static_cast<uint8_t>(joined.back()) < 0x20) joined.pop_back();
-      continue;
-    }
-    joined += c;
-  }
-  options.parse_options(joined);
-}
 
 class StreamSink final : public ListingSink {
  public:
@@ -109,7 +89,10 @@ int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRe
   std::string no_file;
   ListOptionActions actions(dos);
   OptionLanguage options(settings, no_file, actions);
-  apply_option_file(dos, options);
+  ProgramFiles files(dos);
+  const ColourScheme colours;
+  OptionFile option_file(dos, settings, no_file, colours, files, options);
+  option_file.read_option_file();
   if (const std::optional<std::string> blor = dos.getenv("BLOR")) options.parse_options(*blor);
 
   // The file as the program would show it: its folder's DOS path and its DOS name.

@@ -450,6 +450,20 @@ TEST(PrintFunction, ArrowsMoveToTheNeighbouringFunction) {
   }
 }
 
+// setUp's edit Print opens the codes dialog beside the menu's chosen item.
+TEST(PrintFunction, EditPrintInSetUpOpensThePrinterCodesDialog) {
+  Scenario s;
+  s.keys("UP");
+  s.key(kCtrlEnd);
+  s.keys("(s3B\r\r");
+  ASSERT_FALSE(s.run({"/G0"}));
+  EXPECT_EQ(s.program->settings().print_start_codes, "(s3B");
+  EXPECT_EQ(s.program->settings().print_end_codes, "");
+  EXPECT_FALSE(s.program->print_menu().codes_window.is_open());
+  EXPECT_EQ(s.program->print_menu().codes_window.y,
+            s.program->setup_menu().window.y + SetupMenu::kEditPrint - 1);
+}
+
 // In the program, A at the printer prompt leaves the program from inside the listing.
 TEST(PrintFunction, AbortAtThePrinterPromptQuitsTheProgram) {
   Scenario s(std::vector<std::pair<std::string, std::string>>{{"BYTELORE_LPT1", "/dev/full"}});
