@@ -54,7 +54,7 @@ TEST(EndToEnd, EditAByteAndInsertABlock) {
   pty.wait_quiet();
 
   pty.send("E");
-  if (!pty.wait_for_text("edit File", 2000)) GTEST_SKIP() << "this build has no Edit pull-down yet";
+  ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
   pty.send("F");
   ASSERT_TRUE(pty.wait_for_text(kEditKeys)) << pty.screen_text();
   pty.wait_quiet();

@@ -1,9 +1,5 @@
-// Edit mode inside the whole program, with the colours and records the program wires,
-// until the Edit menu leads there: the program is started on a file and waits on the
-// menu bar, then edit mode runs on its records.
+// Edit mode inside the whole program, reached as a user reaches it: Edit, then edit File.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "platform/key_event.h"
 #include "shell/shell_scenario.h"
@@ -11,26 +7,27 @@
 namespace bl::test {
 namespace {
 
+// The program started on data.bin with the keys given; they begin with Edit → edit File.
 struct EditScenario : Scenario {
   explicit EditScenario(const std::string& contents) {
     tp->dir->write("data.bin", contents);
-    EXPECT_FALSE(run({"/G0", "/Fdata.bin"}));
+    keys("EF");
   }
-  void edit() {
-    program->viewer().edit_mode();
-    tp->dos().at_key_wait();
+  void start(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args{"/G0", "/Fdata.bin"};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_FALSE(run(args));  // the script ends on the menus again
   }
   std::string file() const { return tp->dir->read("data.bin"); }
 };
 
 TEST(EditScenario, HexByteWrittenBackInTheDataEntryColours) {
   EditScenario s("Hello, page!");
-  s.program->settings().hex_entry = 1;
   s.key(scan::Right);
   s.keys("4A");
   s.key(scan::F10);
   s.keys("W");
-  s.edit();
+  s.start({"/HY"});
   EXPECT_EQ(s.file(), "HJllo, page!");
   // The data Entry slot gives the changed and cursor colours, apart from the page's.
   const WindowDesc& entry = s.program->viewer().dialog.desc;
@@ -48,7 +45,7 @@ TEST(EditScenario, InsertThreeBytesMakesTheFileLonger) {
   s.key(scan::CtrlEnd);
   s.keys("3\r");
   s.key(scan::F10);
-  s.edit();
+  s.start();
   EXPECT_EQ(s.file(), std::string("AB\0\0\0CDEF", 9));
   EXPECT_EQ(s.program->current_file().file_size, 9);
 }
