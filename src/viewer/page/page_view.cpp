@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "platform/hex_digits.h"
 #include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/hex_digits.h"  // the digits build_page_line shows
 #include "setup/options/settings.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/page_window.h"
