@@ -73,12 +73,7 @@ void EditMode::edit_mode() {
   const RestoreSetting button{settings_.button_key_2, settings_.button_key_2};
   settings_.button_key_2 = -scan::F10;
   help_.set_help_context(help_page::kEditMode);
-  WindowDesc& d = window_.desc;
-  d.fill_attr = slot_mark(5);
-  ui_.windows.menu_window(window_op::kOpen, d, window_.title, window_.items);
-  // The window was drawn empty: whatever page was loaded before is not on the screen.
-  file_.loaded_offset = kNoPage;
-  page_.draw_search_status();
+  page_.open_window();
   ui_.keys.set_busy_notice(false);
   engine_.dialog_leaf = kSearchLeaf;
   counter_.dialog_leaf = kSearchLeaf;
@@ -94,17 +89,15 @@ void EditMode::edit_mode() {
     run_key_loop();
   }
   flush_page();
-  ui_.windows.menu_window(window_op::kClose, d, window_.title, window_.items);
+  page_.close_window();
   ui_.keys.set_busy_notice(true);
   ui_.screen.set_cursor_shape(kNormalCursor);
 }
 
 void EditMode::move_marker() {
-  Screen& s = ui_.screen;
-  const int x = window_.desc.x + window_.desc.width + 1;
-  s.put_char(x, window_.origin_y + marker_row_, 0xB3);
+  page_.put_marker(marker_row_, false);
   marker_row_ = marker_row(file_.page_offset, file_.file_size);
-  s.put_char(x, window_.origin_y + marker_row_, 0x04);
+  page_.put_marker(marker_row_, true);
 }
 
 EditMode::CursorCells EditMode::cursor_cells() const {

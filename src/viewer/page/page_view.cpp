@@ -9,6 +9,7 @@
 #include "platform/hex_digits.h"
 #include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -89,6 +90,22 @@ void PageView::reset_colours() {
   for (int j = 0; j < kPageLines; ++j)
     for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
       ui_.screen.put_attr(x, (window_.desc.y + 1) + j, attr);
+}
+
+void PageView::open_window() {
+  window_.desc.fill_attr = slot_mark(5);
+  ui_.windows.menu_window(window_op::kOpen, window_.desc, window_.title, window_.items);
+  // The window was drawn empty: whatever page was loaded before is not on the screen.
+  file_.loaded_offset = kNoPage;
+  draw_search_status();
+}
+
+void PageView::close_window() {
+  ui_.windows.menu_window(window_op::kClose, window_.desc, window_.title, window_.items);
+}
+
+void PageView::put_marker(int row, bool shown) {
+  ui_.screen.put_char(window_.desc.x + window_.desc.width + 1, window_.origin_y + row, shown ? 0x04 : kVertical);
 }
 
 void PageView::draw_page() {
