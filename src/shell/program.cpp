@@ -15,8 +15,14 @@ Program::Program(Platform& platform)
       program_files_(platform.dos),
       help_viewer_(ui_, help_, program_files_),
       viewer_(ui_, settings_, file_, page_window_, help_),
-      hard_error_(ui_.hard_error_parts(), *this) {
+      hard_error_(ui_.hard_error_parts(), *this),
+      macro_(ui_.screen, platform.speaker, ui_.keys, ui_.messages, settings_.animation_delay),
+      mouse_(platform.mouse, platform.clock,
+             MouseSettings{settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y,
+                           settings_.left_button, settings_.button_key_1, settings_.button_key_2,
+                           settings_.button_key_4}) {
   ui_.keys.set_hot_keys(this);
+  ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
   main_screen_.mark_window(ui_.messages.action_window, 3);
@@ -81,6 +87,8 @@ void Program::start_up(int argc, const char* const* argv) {
 
   if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(*blor);
   options_.parse_options(join_arguments(argc, argv));
+  mouse_.init_mouse();
+  ui_.windows.has_mouse = mouse_.has_mouse();
 
   colour_setup_.apply_colours();
   help_viewer_.load_help_file();

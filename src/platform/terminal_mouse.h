@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/key_decoder.h"
+#include "platform/mouse_driver.h"
+#include "platform/video_memory.h"
+
+namespace bl {
+
+// The mouse driver of a terminal that reports the mouse (SGR reports with motion). A
+// terminal cannot move the real pointer, so the driver keeps a virtual one: it moves by
+// the real pointer's movement, scaled by the mickey ratio, and "set position" moves the
+// virtual pointer alone. One cell of real movement counts as kDefaultMickeysX mickeys
+// across and kDefaultMickeysY down, so the program's default ratio moves the virtual
+// pointer cell for cell with the real one; a larger ratio moves it more slowly.
+//
+// Pure: reports go in through take(), the four functions answer from the state.
+class TerminalMouse final : public MouseDriver {
+ public:
+  // present: the terminal reports the mouse; otherwise the reset says "absent".
+  explicit TerminalMouse(bool present) : present_(present) {}
+
+  // One report as the key decoder handed it out.
+  void take(const MouseReport& report);
+
+  bool reset() override;
+  MouseState position_and_buttons() override { return state_; }
+  void set_position(int16_t x, int16_t y) override;
+  void set_mickey_ratio(int16_t h, int16_t v) override;
+
+  // The pointer stays on the 80 x 25 screen, as a DOS driver keeps it.
+  static constexpr int kMaxX = kScreenColumns * kMousePixelsPerCell - 1;
+  static constexpr int kMaxY = kScreenRows * kMousePixelsPerCell - 1;
+
+ private:
+
+  // One axis: real cells in, virtual pixels out, the fraction of a pixel kept.
+  struct Axis {
+    int64_t mickeys_per_cell;
+    int64_t ratio;          // mickeys per 8 pixels
+    int64_t remainder = 0;  // in mickeys x 8, below one pixel's worth
+    int64_t real_moved(int64_t cells);  // the virtual pixels the movement gives
+  };
+
+  static MouseState centre() { return {0, (kMaxX + 1) / 2, (kMaxY + 1) / 2}; }
+  void move_real(int x, int y);
+  void change_buttons(const MouseReport& report);
+
+  bool present_;
+  MouseState state_ = centre();
+  Axis x_axis_{kDefaultMickeysX, kDefaultMickeysX};
+  Axis y_axis_{kDefaultMickeysY, kDefaultMickeysY};
+  bool have_real_ = false;  // the real pointer's last cell is known
+  int real_x_ = 0, real_y_ = 0;
+};
+
+}  // namespace bl
