@@ -53,19 +53,46 @@ void TerminalMouse::change_buttons(const MouseReport& report) {
   const int code = report.button & kSgrButtonMask;
   // Motion with nothing held: whatever release was lost, no button is down now.
   if (code == kSgrNoButton) {
-    state_.buttons = 0;
+    for (size_t i = 0; i < press_queries_.size(); ++i) release(i);
     return;
   }
-  const uint16_t bit = code == 0 ? kMouseLeft : code == kSgrMiddle ? kMouseMiddle : kMouseRight;
-  if ((report.button & kSgrMotion) != 0 || report.press) {
-    state_.buttons = static_cast<uint16_t>(state_.buttons | bit);
+  const size_t index = code == 0 ? 0 : code == kSgrMiddle ? 2 : 1;
+  const uint16_t bit = button_bit(index);
+  const bool motion = (report.button & kSgrMotion) != 0;
+  if (!motion && !report.press) {
+    release(index);
+    return;
+  }
+  if (!motion && (state_.buttons & bit) == 0) press_queries_[index] = kPressQueries;
+  state_.buttons = static_cast<uint16_t>(state_.buttons | bit);
+  deferred_release_ = static_cast<uint16_t>(deferred_release_ & ~bit);
+}
+
+// A press not yet reported often enough keeps its button down until it has been.
+void TerminalMouse::release(size_t index) {
+  const uint16_t bit = button_bit(index);
+  if (press_queries_[index] > 0) {
+    deferred_release_ = static_cast<uint16_t>(deferred_release_ | bit);
   } else {
     state_.buttons = static_cast<uint16_t>(state_.buttons & ~bit);
   }
 }
 
+MouseState TerminalMouse::position_and_buttons() {
+  const MouseState answer = state_;
+  for (size_t i = 0; i < press_queries_.size(); ++i) {
+    if (press_queries_[i] == 0 || --press_queries_[i] > 0) continue;
+    const uint16_t bit = button_bit(i);
+    if ((deferred_release_ & bit) != 0) state_.buttons = static_cast<uint16_t>(state_.buttons & ~bit);
+    deferred_release_ = static_cast<uint16_t>(deferred_release_ & ~bit);
+  }
+  return answer;
+}
+
 bool TerminalMouse::reset() {
   state_ = centre();
+  press_queries_ = {};
+  deferred_release_ = 0;
   set_mickey_ratio(kDefaultMickeysX, kDefaultMickeysY);
   return present_;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "platform/key_decoder.h"
@@ -14,6 +15,10 @@ namespace bl {
 // across and kDefaultMickeysY down, so the program's default ratio moves the virtual
 // pointer cell for cell with the real one; a larger ratio moves it more slowly.
 //
+// A press is reported by at least kPressQueries position queries, even when its release
+// came in the same read: the program polls between reads, and a quick click must not
+// fall between two polls (one look, then the poll that takes the event).
+//
 // Pure: reports go in through take(), the four functions answer from the state.
 class TerminalMouse final : public MouseDriver {
  public:
@@ -24,7 +29,7 @@ class TerminalMouse final : public MouseDriver {
   void take(const MouseReport& report);
 
   bool reset() override;
-  MouseState position_and_buttons() override { return state_; }
+  MouseState position_and_buttons() override;
   void set_position(int16_t x, int16_t y) override;
   void set_mickey_ratio(int16_t h, int16_t v) override;
 
@@ -33,6 +38,8 @@ class TerminalMouse final : public MouseDriver {
   static constexpr int kMaxY = kScreenRows * kMousePixelsPerCell - 1;
 
  private:
+  static constexpr int kPressQueries = 2;
+  static constexpr int kButtons = 3;  // left, right, middle: bits 0-2
 
   // One axis: real cells in, virtual pixels out, the fraction of a pixel kept.
   struct Axis {
@@ -45,11 +52,17 @@ class TerminalMouse final : public MouseDriver {
   static MouseState centre() { return {0, (kMaxX + 1) / 2, (kMaxY + 1) / 2}; }
   void move_real(int x, int y);
   void change_buttons(const MouseReport& report);
+  void release(size_t index);
+  // Buttons by index: 0 left, 1 right, 2 middle, as the driver's bits 1, 2 and 4.
+  static uint16_t button_bit(size_t index) { return static_cast<uint16_t>(1u << index); }
 
   bool present_;
   MouseState state_ = centre();
   Axis x_axis_{kDefaultMickeysX, kDefaultMickeysX};
   Axis y_axis_{kDefaultMickeysY, kDefaultMickeysY};
+  // Per button: queries still owed to the last press, and a release waiting for them.
+  std::array<int, kButtons> press_queries_{};
+  uint16_t deferred_release_ = 0;
   bool have_real_ = false;  // the real pointer's last cell is known
   int real_x_ = 0, real_y_ = 0;
 };
