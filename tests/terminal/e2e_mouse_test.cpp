@@ -1,0 +1,136 @@
+// The real program in a pseudo-terminal with the terminal's mouse: SGR reports move the
+// bar and click, a flood of them loses no typed key, and every exit switches them off.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace bl::test {
+namespace {
+
+struct MouseFolder {
+  MouseFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-mouse-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path = templ;
+    std::ofstream(path / "sample.bin", std::ios::binary) << std::string(1000, 'M');
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~MouseFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path, old;
+};
+
+std::string sgr(int button, int x, int y, bool press = true) {
+  return "\x1B[<" + std::to_string(button) + ";" + std::to_string(x) + ";" + std::to_string(y) +
+         (press ? "M" : "m");
+}
+std::string motion(int x, int y) { return sgr(35, x, y); }
+
+bool start_on_the_bar(PtyHarness& pty, const PtyHarness::Options& options = {}) {
+  if (!pty.start({BYTELORE_PATH, "/Fsample.bin", "/G0"}, options)) return false;
+  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
+  if (!pty.wait_for_text("SAMPLE.BIN")) return false;
+  pty.wait_quiet();
+  return true;
+}
+
+// The bar's items stand at columns 3 (setUp) and 18 (View), 0-based 2 and 17, of row 1.
+bool bar_on(const PtyHarness& pty, int item_col, int other_col) {
+  return !(pty.cell(1, item_col + 2).bg == pty.cell(1, other_col + 2).bg) &&
+         pty.cell(1, other_col + 2).bg == pty.cell(1, 40).bg;
+}
+
+TEST(EndToEndMouse, MotionMovesTheBarAClickChoosesAndQuittingTurnsTheReportsOff) {
+  MouseFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(start_on_the_bar(pty)) << pty.screen_text();
+  EXPECT_NE(pty.mouse_mode(), 0) << "the terminal was asked to report the mouse";
+  EXPECT_EQ(pty.row_text(0).rfind("╒■╡", 0), 0u) << pty.screen_text();
+  ASSERT_TRUE(bar_on(pty, 2, 17)) << "setUp chosen at start";
+
+  pty.send(motion(41, 13));  // where the real pointer is
+  pty.send(motion(42, 13));  // one cell right
+  pty.wait_quiet();
+  EXPECT_TRUE(bar_on(pty, 17, 2)) << "the bar moved to View";
+
+  pty.send(sgr(0, 42, 13));
+  pty.send(sgr(0, 42, 13, false));
+  ASSERT_TRUE(pty.wait_for_text("SEARCH FOR")) << "the click chose View\n" << pty.screen_text();
+  pty.wait_quiet();
+
+  pty.send("\x1B[21~");  // F10 ends view mode
+  ASSERT_TRUE(pty.wait_for_text("ESC►eXit")) << pty.screen_text();
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("\r");
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_EQ(pty.mouse_mode(), 0) << "the terminal no longer reports the mouse";
+  EXPECT_GT(pty.output().rfind("\x1B[?1003l"), pty.output().rfind("\x1B[?1003h"));
+}
+
+TEST(EndToEndMouse, AFloodOfReportsLosesNoTypedKey) {
+  MouseFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(start_on_the_bar(pty)) << pty.screen_text();
+  // In writes of whole reports, as a terminal sends them. Across only: on the bar, Up
+  // and Down would open a menu.
+  auto flood = [&](int reports, auto position) {
+    std::string bytes;
+    for (int i = 0; i < reports; ++i) {
+      bytes += position(i);
+      if (i % 64 == 63) {
+        pty.send(bytes);
+        bytes.clear();
+      }
+    }
+    pty.send(bytes);
+  };
+  flood(4000, [](int i) { return motion(41 + i % 3, 13); });
+  pty.send(motion(41, 13) + "x" + motion(41, 13));  // eXit, typed among the reports
+  flood(4000, [](int) { return motion(41, 13); });  // no further movement
+  ASSERT_TRUE(pty.wait_for_text("Return to DOS", 10000)) << pty.screen_text();
+  pty.send(sgr(0, 99999, 99999) + sgr(0, 99999, 99999, false));  // a click far outside: Enter
+  ASSERT_TRUE(pty.wait_exit(10000)) << "the click chose Return to DOS\n" << pty.screen_text();
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_EQ(pty.mouse_mode(), 0);
+}
+
+TEST(EndToEndMouse, HangupTurnsTheReportsOff) {
+  MouseFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(start_on_the_bar(pty)) << pty.screen_text();
+  ASSERT_NE(pty.mouse_mode(), 0);
+  pty.kill_child(SIGHUP);
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(pty.mouse_mode(), 0);
+}
+
+TEST(EndToEndMouse, BytelorMouseZeroMeansNoMouse) {
+  MouseFolder folder;
+  PtyHarness pty;
+  PtyHarness::Options options;
+  options.env = {"BYTELORE_MOUSE=0"};
+  ASSERT_TRUE(start_on_the_bar(pty, options)) << pty.screen_text();
+  EXPECT_EQ(pty.mouse_mode(), 0);
+  EXPECT_EQ(pty.row_text(0).rfind("╒═╡", 0), 0u) << pty.screen_text();
+  pty.send(motion(41, 13) + motion(60, 13));
+  pty.wait_quiet();
+  EXPECT_TRUE(bar_on(pty, 2, 17)) << "reports move nothing";
+  pty.kill_child(SIGTERM);
+  ASSERT_TRUE(pty.wait_exit());
+}
+
+}  // namespace
+}  // namespace bl::test
