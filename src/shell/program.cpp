@@ -87,8 +87,7 @@ void Program::start_up(int argc, const char* const* argv) {
 
   if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(*blor);
   options_.parse_options(join_arguments(argc, argv));
-  mouse_.init_mouse();
-  ui_.windows.has_mouse = mouse_.has_mouse();
+  init_mouse();
 
   colour_setup_.apply_colours();
   help_viewer_.load_help_file();
@@ -129,6 +128,11 @@ void Program::abort_program() {
 }
 
 void Program::show_help() { help_viewer_.show_help(); }
+
+void Program::init_mouse() {
+  mouse_.init_mouse();
+  ui_.windows.has_mouse = mouse_.has_mouse();
+}
 
 void Program::open_file() { files_.open_file(); }
 

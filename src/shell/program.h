@@ -72,6 +72,9 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   HardError& hard_error() { return hard_error_; }
   KeyboardMacro& keyboard_macro() { return macro_; }
   Mouse& mouse() { return mouse_; }
+  // Sets the mouse up from the settings (again after the sensitivity changed); frames
+  // carry the mouse mark while a mouse is present.
+  void init_mouse();
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
