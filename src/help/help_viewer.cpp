@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "screen/messages.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -17,7 +19,6 @@ constexpr size_t kTitleKeyIndex = 12;    // the x of "Help Page x"
 constexpr size_t kTitleBlankFrom = 16;   // blanked up to kTitleBlankTo
 constexpr size_t kTitleBlankTo = 71;
 constexpr size_t kTitleTextFrom = 17;
-constexpr size_t kMessageLineMax = 77;
 
 // The help file through a DOS handle; the handle's own cache makes small reads cheap.
 class DosHelpSource final : public HelpSource {
@@ -33,17 +34,6 @@ class DosHelpSource final : public HelpSource {
   Dos& dos_;
   int16_t handle_;
 };
-
-// The first n items of an item text (each ended by '~').
-std::string first_items(const std::string& items, int n) {
-  size_t end = 0;
-  for (int i = 0; i < n; ++i) {
-    const size_t tilde = items.find('~', end);
-    if (tilde == std::string::npos) return items;
-    end = tilde + 1;
-  }
-  return items.substr(0, end);
-}
 
 uint8_t swap_nibbles(int16_t attr) {
   const auto a = static_cast<uint8_t>(attr);
@@ -93,11 +83,7 @@ void HelpViewer::load_help_file() {
 
 // A long path keeps its end, so that the message still fits on the screen.
 void HelpViewer::show_missing_message(const std::string& name) {
-  const std::string words = " not present! ";
-  std::string shown = name;
-  const size_t room = kMessageLineMax - 1 - words.size();
-  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  ui_.messages.show_message(" " + shown + words + "~ Help WILL NOT be available. ~");
+  ui_.messages.show_message(line_with_path(" ", name, " not present! ") + "~ Help WILL NOT be available. ~");
 }
 
 void HelpViewer::show_help() {
@@ -115,7 +101,7 @@ void HelpViewer::show_help() {
   leaving_ = false;
 
   while (!leaving_) {
-    ui_.messages.show_keyhelp(kLoadingKeyHelp);
+    ui_.messages.show_keyhelp(kLoadingNotice);
     prepare_help_page();
     if (!frame_window_.is_open()) open_frame();
     if (!frame_window_.is_open()) break;
@@ -126,10 +112,10 @@ void HelpViewer::show_help() {
     help_key_loop();
     if (current_page_ != prepared_page_) {
       context_.leaf = 0;
-      ui_.windows.menu_window(30, frame_window_, frame_title_, " ~");
+      ui_.windows.menu_window(window_op::kClose, frame_window_, frame_title_, " ~");
     }
   }
-  if (frame_window_.is_open()) ui_.windows.menu_window(30, frame_window_, frame_title_, " ~");
+  if (frame_window_.is_open()) ui_.windows.menu_window(window_op::kClose, frame_window_, frame_title_, " ~");
   prepared_page_ = -1;
 
   if (timeout > 0) ui_.keys.set_key_timeout(timeout, hide);
@@ -177,7 +163,7 @@ void HelpViewer::place_windows() {
 
 void HelpViewer::open_frame() {
   frame_window_.fill_attr = slot_mark(kHelpSlot);
-  if (ui_.windows.menu_window(1, frame_window_, frame_title_, " ~") != 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, frame_window_, frame_title_, " ~") != 0) {
     prepared_page_ = -1;
     leaving_ = true;
     return;
@@ -199,7 +185,7 @@ void HelpViewer::draw_leaf_number() {
 
 void HelpViewer::help_key_loop() {
   text_window_.fill_attr = slot_mark(kHelpSlot);
-  if (ui_.windows.menu_window(1, text_window_, "", leaf_text_) != 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, text_window_, "", leaf_text_) != 0) {
     prepared_page_ = -1;
     leaving_ = true;
     return;
@@ -210,7 +196,7 @@ void HelpViewer::help_key_loop() {
   draw_help_scroll_bar();
   while (!leaving_ && current_page_ == prepared_page_ && current_leaf_ == shown_leaf_)
     act_on_key(read_help_key());
-  ui_.windows.menu_window(30, text_window_, "", leaf_text_);
+  ui_.windows.menu_window(window_op::kClose, text_window_, "", leaf_text_);
 }
 
 void HelpViewer::draw_help_scroll_bar() {

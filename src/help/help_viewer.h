@@ -35,8 +35,6 @@ class HelpViewer {
   static constexpr std::string_view kKeyHelp =
       "F1-HelpIndex \x11\xD9/ESC-ExitHelp [1\x1D" "9\xFF" "A\x1DZ]-HelpPage PgupPgdn-Page \x18\x19HomeEnd-Leaf";
   static constexpr size_t kLeafKeysLength = 15;  // " \x18\x19HomeEnd-Leaf"
-  static constexpr std::string_view kLoadingKeyHelp =
-      "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
 
  private:
   void prepare_help_page();

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -11,17 +12,26 @@ namespace {
 
 constexpr size_t kLabelMax = 24;
 
-constexpr int16_t kActionPop = 119;
-constexpr int16_t kActionDisable = 140;
-constexpr int16_t kActionEnable = 150;
-
 }  // namespace
+
+std::string path_end(std::string_view path, size_t width) {
+  if (path.size() <= width) return std::string(path);
+  if (width <= 3) return std::string(path.substr(path.size() - width));
+  return "..." + std::string(path.substr(path.size() - (width - 3)));
+}
+
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
+  size_t fixed = before.size() + after.size();
+  if (!after.empty() && after.back() == '~') --fixed;
+  const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
+  return std::string(before) + path_end(path, room) + std::string(after);
+}
 
 Messages::Messages(Ui& ui) : ui_(ui) {
   message_window = window_at(11, 2, 1, 1, slot_mark(4));  // y and rows set per message
   action_window = window_at(11, 2, 1, 1, slot_mark(3));   // y set per push
-  set_action_label(1, " Read Directory ~");
-  set_action_label(2, " Print        /       ~");
+  set_action_label(action::kReadDirectory, " Read Directory ~");
+  set_action_label(action::kPrinting, " Print        /       ~");
 }
 
 void Messages::set_action_label(int code, std::string_view label) {
@@ -42,9 +52,9 @@ int16_t Messages::show_message(std::string_view text) {
   message_window.rows = lines;
   message_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 4 - lines);
   WindowEngine& w = ui_.windows;
-  w.menu_window(1, message_window, title, text);
+  w.menu_window(window_op::kOpen, message_window, title, text);
   ui_.keys.get_key();
-  w.menu_window(30, message_window, title, text);
+  w.menu_window(window_op::kClose, message_window, title, text);
   pop_keyhelp();
 
   const KeyEvent k = ui_.keys.last_key();
@@ -58,22 +68,22 @@ void Messages::open_action(int16_t code) {
   action_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 5);
   const bool known = code >= 0 && code < static_cast<int>(action_labels_.size());
   const std::string label = known ? action_labels_[code] : std::string();
-  ui_.windows.menu_window(1, action_window, title, label);
+  ui_.windows.menu_window(window_op::kOpen, action_window, title, label);
   // The box never shows the mouse mark in its top border.
   ui_.screen.put_char(action_window.x + 1, action_window.y, 0xC4);
 }
 
 void Messages::close_action() {
   static const std::string title = cp437("┤ ACTION ├");
-  ui_.windows.menu_window(30, action_window, title, "");
+  ui_.windows.menu_window(window_op::kClose, action_window, title, "");
 }
 
 void Messages::action_box(int16_t code) {
-  if (code == kActionDisable) {
+  if (code == action::kDisable) {
     action_enabled = false;
-  } else if (code == kActionEnable) {
+  } else if (code == action::kEnable) {
     action_enabled = true;
-  } else if (code == kActionPop) {
+  } else if (code == action::kPop) {
     if (action_depth > 0) {
       close_action();
       --action_depth;

@@ -12,6 +12,25 @@ namespace bl {
 
 struct Ui;
 
+// The most characters of one message box line.
+inline constexpr size_t kMessageLineMax = 77;
+
+// The path cut to at most width characters: a longer one keeps its end behind "...".
+std::string path_end(std::string_view path, size_t width);
+
+// A message line before + path + after that fits a message box: a long path is shown by
+// its end. `after` may end in the line's "~"; that does not count.
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
+
+// The codes of Messages::action_box: labels to push, and the three controls.
+namespace action {
+inline constexpr int16_t kReadDirectory = 1;  // " Read Directory ", while the file selector scans
+inline constexpr int16_t kPrinting = 2;       // " Print        /       ", the listing's progress
+inline constexpr int16_t kPop = 119;          // close the box; the label below comes back
+inline constexpr int16_t kDisable = 140;      // pushes are ignored (during start-up)
+inline constexpr int16_t kEnable = 150;
+}  // namespace action
+
 // The key-help line (kept by KeyHelpLine), message boxes, the ACTION box and the beep.
 class Messages final : public MessagePrompt {
  public:
@@ -23,7 +42,7 @@ class Messages final : public MessagePrompt {
   // Shows the lines (each ended by '~') in a box above the key-help line and waits for
   // a key: 0 for Esc (or an expired wait), a character upper-cased, or a scan code.
   int16_t show_message(std::string_view text) override;
-  // 119 pop, 140 disable, 150 enable, any other code pushes that label.
+  // action::kPop, kDisable and kEnable control the box; any other code pushes that label.
   void action_box(int16_t code);
   void beep();
   void set_action_label(int code, std::string_view label);

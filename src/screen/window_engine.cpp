@@ -4,8 +4,11 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
+
+using namespace window_op;
 
 namespace {
 
@@ -17,12 +20,22 @@ std::string_view c_text(std::string_view s) {
 
 }  // namespace
 
+std::string first_items(std::string_view items, int n) {
+  size_t end = 0;
+  for (int i = 0; i < n; ++i) {
+    const size_t tilde = items.find('~', end);
+    if (tilde == std::string_view::npos) return std::string(items);
+    end = tilde + 1;
+  }
+  return std::string(items.substr(0, end));
+}
+
 WindowEngine::WindowEngine(Ui& ui) : WindowDrawing(ui.screen), ui_(ui) {}
 
 int16_t WindowEngine::menu_window(int16_t op) {
   if (op <= 0) return set_adapter_type(op);
-  if (op == 101) row_major_items = true;
-  if (op == 102) row_major_items = false;
+  if (op == kItemsRowByRow) row_major_items = true;
+  if (op == kItemsColumnByColumn) row_major_items = false;
   return 0;
 }
 
@@ -30,18 +43,18 @@ int16_t WindowEngine::menu_window(int16_t op, WindowDesc& desc, std::string_view
                                   std::string_view items) {
   detect_once();
   switch (op) {
-    case 1:
-    case 3:
+    case kOpen:
+    case kLayOut:
       return open(op, desc, c_text(title), c_text(items));
-    case 20:
-    case 21:
-    case 22:
-    case 24:
-    case 25:
-    case 26:
+    case kChoose:
+    case kChooseConfirmed:
+    case kPaintBar:
+    case kRemoveBar:
+    case kChooseReturningLeftRight:
+    case kChooseReturningUpDown:
       return choose(op, desc);
-    case 30:
-    case 31:
+    case kClose:
+    case kCloseLeavingDrawn:
       return close(op, desc);
     default:
       return menu_window(op);
@@ -50,7 +63,7 @@ int16_t WindowEngine::menu_window(int16_t op, WindowDesc& desc, std::string_view
 
 int16_t WindowEngine::open(int16_t op, WindowDesc& d, std::string_view title,
                            std::string_view items) {
-  const OpenResult r = open_window(op == 1, d, title, items);
+  const OpenResult r = open_window(op == kOpen, d, title, items);
   if (r.code == kTooWide) {
     char msg[48];
     std::snprintf(msg, sizeof msg, "Menu too wide[%3ld] for the screen", r.outer_width);
@@ -67,7 +80,7 @@ int16_t WindowEngine::close(int16_t op, WindowDesc& d) {
     d.current = -1;
     return 0;
   }
-  close_window(op == 30, d);
+  close_window(op == kClose, d);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "screen/base/window_drawing.h"
@@ -10,12 +11,12 @@ namespace bl {
 struct Ui;
 
 // The one window engine: opens (lays out, colours, saves and draws), chooses in and
-// closes every window of the program through menu_window's operation codes.
-//   op <= 0   set the adapter type to (-op) AND the detected type; returns it
-//   1 open, 3 derive colours and lay out only
-//   20, 21, 22, 24, 25, 26 choose variants; 30 close and restore, 31 close leaving it drawn
-//   101 / 102 items row by row / column by column
+// closes every window of the program through menu_window's operation codes, named in
+// screen/window_op.h.
 // Texts are code page 437 byte strings; an item text lists items each ended by '~'.
+// The first n items of an item text (each ended by '~'); all of it when it has fewer.
+std::string first_items(std::string_view items, int n);
+
 // The drawing is WindowDrawing's; this layer adds choosing and the error line, which
 // wait for keys.
 class WindowEngine : public WindowDrawing {

@@ -59,12 +59,11 @@ int64_t CountReplace::walk_file(bool replacing) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
-  const NullExclusions ex = engine_.exclusions();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan);
   walk.on_window = SearchEngine::present_while_working;
   walk.on_window_arg = &ui_;
   const int64_t blocks = std::max<int64_t>(file_.file_size, 0) / stride;
-  const int64_t count = replacing ? walk.replace(stride, blocks) : walk.count(stride, blocks);
+  const int64_t count = replacing ? walk.replace(stride, blocks, *this) : walk.count(stride, blocks);
   replacing_ = false;
   return count;
 }

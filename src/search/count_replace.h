@@ -24,7 +24,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
   void replace_all();
 
   // The help leaf base given to the dialog when these operations open it themselves.
-  int16_t dialog_leaf = 2;
+  int16_t dialog_leaf = help_leaf::kViewSearch;
 
  private:
   bool start_walk();  // the common start; false when there is no pattern

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "search/count_replace.h"
 
 namespace bl {
@@ -34,13 +35,6 @@ int hex_digit(int ch) {
   if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
   return -1;
-}
-
-// The first two items: the text up to and including its second "~".
-std::string first_two_items(const std::string& items) {
-  const size_t first = items.find('~');
-  const size_t second = first == std::string::npos ? first : items.find('~', first + 1);
-  return second == std::string::npos ? items : items.substr(0, second + 1);
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ void SearchDialog::to_replacement_line(Edit& e) {
   ui_.messages.show_keyhelp(replacement_line_keys());
 }
 
-void SearchDialog::close_window() { ui_.windows.menu_window(30, desc, title, items); }
+void SearchDialog::close_window() { ui_.windows.menu_window(window_op::kClose, desc, title, items); }
 
 SearchDialog::Ending SearchDialog::act_on_key(Edit& e, int16_t scan) {
   std::string& t = text();
@@ -250,13 +244,13 @@ void SearchDialog::search_dialog(int16_t leaf) {
     ui_.messages.show_keyhelp(replace_form_keys());
   } else {
     desc.rows = 2;
-    shown_items = first_two_items(items);
+    shown_items = first_items(items, 2);
     help_.set_help_leaf(leaf);
     ui_.messages.show_keyhelp(search_form_keys());
   }
 
   Ending end = Ending::leave;
-  if (ui_.windows.menu_window(1, desc, title, shown_items) == 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, desc, title, shown_items) == 0) {
     e.entry_row = desc.y + 1;
     draw_case();
     end = Ending::stay;

@@ -23,7 +23,7 @@ class SearchDialog final : public SearchSpecEditor {
   SearchDialog(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, PageView& page,
                HelpContext& help, SearchEngine& engine, CountReplace& counter);
 
-  // leaf: the help leaf base of the caller's help page (view mode 2, edit mode 4).
+  // leaf: the help leaf base of the caller's help page (help_leaf::kViewSearch, kEditSearch).
   void search_dialog(int16_t leaf) override;
 
   WindowDesc desc;

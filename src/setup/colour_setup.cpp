@@ -1,6 +1,7 @@
 #include "setup/colour_setup.h"
 
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -23,14 +24,14 @@ void ColourSetup::set_default_colours() { settings_.colour_table = kDefaultColou
 
 void ColourSetup::apply_colours() {
   WindowEngine& engine = ui_.windows;
-  settings_.monitor_mask = engine.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
+  settings_.monitor_mask = engine.menu_window(window_op::set_adapter_type(settings_.monitor_mask));
   const int16_t type = settings_.monitor_mask;
   engine.colours.follow_monitor(type == 0, settings_.colour_table);
   if (type > 3) ui_.screen.set_blink(false);
 
   for (const Marked& m : marked_) m.desc->fill_attr = slot_mark(m.slot);
   for (const Marked& m : marked_)
-    if (m.title != nullptr) engine.menu_window(3, *m.desc, *m.title, *m.items);
+    if (m.title != nullptr) engine.menu_window(window_op::kLayOut, *m.desc, *m.title, *m.items);
   if (background_window_ != nullptr)
     background_.background_attr = static_cast<uint8_t>(background_window_->text_attr);
   page_window_.origin_x = page_window_.desc.x;
@@ -39,7 +40,7 @@ void ColourSetup::apply_colours() {
 
 void ColourSetup::monitor_changed() {
   WindowEngine& engine = ui_.windows;
-  engine.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
+  engine.menu_window(window_op::set_adapter_type(settings_.monitor_mask));
   if (settings_.monitor_choice == 0) {
     engine.colours.follow_monitor(true, settings_.colour_table);
     return;

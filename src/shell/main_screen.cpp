@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -51,7 +52,7 @@ MainScreen::MainScreen(Ui& ui, Settings& settings, ColourSetup& colours, ScreenB
   title_line = cp437("╡ xxxxxxxx Version xxxx ╞");
   overlay_text(title_line.data() + 2, "BYTELORE");
   overlay_text(title_line.data() + 19, "1.10");
-  wait_notice = "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
+  wait_notice = std::string(kLoadingNotice);
 
   mark_window(main_window, 2, main_title, main_items);
   mark_window(logo_panel, 2, empty_title_, logo_items);
@@ -80,8 +81,8 @@ void MainScreen::draw_main_screen() {
 
 void MainScreen::draw_main_window() {
   WindowEngine& engine = ui_.windows;
-  if (engine.menu_window(1, main_window, main_title, main_items) == 0)
-    engine.menu_window(31, main_window, main_title, main_items);
+  if (engine.menu_window(window_op::kOpen, main_window, main_title, main_items) == 0)
+    engine.menu_window(window_op::kCloseLeavingDrawn, main_window, main_title, main_items);
   ui_.keys.redraw_clock();
   clear_screen_rows(2, 23);
   draw_logo_panel();
@@ -99,12 +100,12 @@ void MainScreen::draw_logo_panel() {
     return;
   }
   WindowEngine& engine = ui_.windows;
-  if (engine.menu_window(1, logo_panel, empty_title_, logo_items) == 0)
-    engine.menu_window(31, logo_panel, empty_title_, logo_items);
+  if (engine.menu_window(window_op::kOpen, logo_panel, empty_title_, logo_items) == 0)
+    engine.menu_window(window_op::kCloseLeavingDrawn, logo_panel, empty_title_, logo_items);
 }
 
 void MainScreen::clear_screen_rows(int top, int bottom) { background_.clear_rows(ui_.screen, top, bottom); }
 
-void MainScreen::loading_done() { wait_notice.resize(14); }
+void MainScreen::loading_done() { wait_notice = std::string(kPleaseWait); }
 
 }  // namespace bl

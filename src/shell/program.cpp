@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "screen/window_op.h"
+
 namespace bl {
 
 Program::Program(Platform& platform)
@@ -72,12 +74,12 @@ int16_t Program::run_function(int16_t choice) {
 
 void Program::start_up(int argc, const char* const* argv) {
   Dos& dos = platform_.dos;
-  help_.set_help_context(64);
+  help_.set_help_context(help_page::kNone);
   ui_.keys.set_busy_notice(true);
-  ui_.messages.action_box(140);
+  ui_.messages.action_box(action::kDisable);
 
   start_drive_ = dos.current_drive();
-  start_directory_ = dos.current_directory().substr(0, Settings::kPathMax);
+  start_directory_ = dos.current_directory().substr(0, Settings::kDataPathMax);
   settings_.data_path = start_directory_;
 
   main_screen_.prepare_screen();
@@ -94,14 +96,14 @@ void Program::start_up(int argc, const char* const* argv) {
   main_screen_.draw_main_screen();
   main_screen_.loading_done();
   dos.set_critical_error_handler(&hard_error_);
-  ui_.messages.action_box(150);
+  ui_.messages.action_box(action::kEnable);
 }
 
 void Program::program_quit() {
   quitting_ = true;
   Screen& screen = ui_.screen;
   main_screen_.draw_title_line();
-  help_.set_help_context(26);
+  help_.set_help_context(help_page::kQuitting);
   ui_.messages.show_keyhelp(kPleaseWait);
   files_.close_file();
   platform_.dos.set_current_drive(start_drive_);

@@ -95,7 +95,7 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   EXPECT_EQ(test::row_text(during, 19, 3, 13), " First line");
   EXPECT_EQ(test::row_text(during, 21, 3, 8), " Third");
   EXPECT_EQ(test::row_glyphs(during, 22, 2, 3), "└─");
-  EXPECT_EQ(during.at(4, 23).attr, Screen::shadow_attr(before.at(4, 23).attr)) << "shadow row";
+  EXPECT_EQ(during.at(4, 23).attr, before.at(4, 23).attr >> 4) << "shadow row (the pattern's background)";
   EXPECT_EQ(test::row_text(during, 25, 1, 14), "ESC\x10" "Cancel\xB3" "ANY");
   EXPECT_EQ(during.at(3, 19).attr, 0x17) << "messaGes slot colours";
   EXPECT_EQ(tp.speaker.beeps, 1);
@@ -127,28 +127,28 @@ TEST_F(MessagesTest, ActionBoxStackWithTwoLabels) {
   ui.windows.has_mouse = true;
   fill_pattern();
   const VideoMemory before = video;
-  m.action_box(2);
+  m.action_box(action::kPrinting);
   EXPECT_EQ(m.action_depth, 1);
   EXPECT_EQ(m.action_window.y, 20);
   EXPECT_EQ(test::row_glyphs(video, 20, 2, 13), "┌─┤ ACTION ├") << "no mouse mark";
   EXPECT_EQ(row(21, 3, 25), " Print        /       \xB3");
   const VideoMemory with_print = video;
 
-  m.action_box(1);
+  m.action_box(action::kReadDirectory);
   EXPECT_EQ(m.action_depth, 2);
   EXPECT_EQ(row(21, 3, 17), " Read Directory");
   EXPECT_EQ(ch(3, 20), 0xC4);
 
-  m.action_box(119);
+  m.action_box(action::kPop);
   EXPECT_EQ(m.action_depth, 1);
   EXPECT_EQ(row(21, 3, 25), " Print        /       \xB3");
   EXPECT_EQ(ch(3, 20), 0xC4) << "reopened without the mouse mark too";
   EXPECT_EQ(test::changed_cells(video, with_print), 0);
 
-  m.action_box(119);
+  m.action_box(action::kPop);
   EXPECT_EQ(m.action_depth, 0);
   EXPECT_EQ(test::changed_cells(video, before), 0);
-  m.action_box(119);  // nothing to pop
+  m.action_box(action::kPop);  // nothing to pop
   EXPECT_EQ(m.action_depth, 0);
   EXPECT_EQ(test::changed_cells(video, before), 0);
   EXPECT_EQ(tp.keyboard.reads, 0) << "no error line: nothing was closed twice";
@@ -156,12 +156,12 @@ TEST_F(MessagesTest, ActionBoxStackWithTwoLabels) {
 
 TEST_F(MessagesTest, ActionBoxDisabledBetweenCodes140And150) {
   const VideoMemory before = video;
-  m.action_box(140);
-  m.action_box(2);
+  m.action_box(action::kDisable);
+  m.action_box(action::kPrinting);
   EXPECT_EQ(m.action_depth, 0);
   EXPECT_EQ(test::changed_cells(video, before), 0);
-  m.action_box(150);
-  m.action_box(2);
+  m.action_box(action::kEnable);
+  m.action_box(action::kPrinting);
   EXPECT_EQ(m.action_depth, 1);
   EXPECT_TRUE(m.action_window.is_open());
 }

@@ -69,7 +69,6 @@ TEST_F(ScreenFixture, AdapterDetectionFromThePlatformAnswers) {
   tp.console.ega = true;
   screen.detect_video();
   EXPECT_EQ(screen.detected_type & 3, 3);
-  EXPECT_EQ(screen.detected_type & 0, 0);
 }
 
 TEST_F(ScreenFixture, BlinkSwitchReachesTheVideoMemory) {

@@ -45,6 +45,7 @@ TEST_F(ViewModeTest, OffsetRulesOfEveryMovingKey) {
       {1000, 992, kDown, 992, "Down"},  {1000, 500, kHome, 0, "Home"},
       {1000, 100, kEnter, 420, "Enter"},
       {640, 0, kEnd, 640, "End"},       {1024, 1008, kDown, 1024, "Down"},
+      {640, 320, kPgDn, 320, "PgDn"},   {641, 320, kPgDn, 640, "PgDn"},  // the page ends at the end
       {100, 0, kEnd, 0, "End"},         {100, 0, kPgDn, 0, "PgDn"},
   };
   std::string data(1024, 'x');

@@ -10,6 +10,7 @@
 #include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
+#include "screen/window_op.h"
 #include "setup/options/settings.h"
 #include "support/test_platform.h"
 #include "viewer/page/current_file.h"
@@ -77,7 +78,7 @@ struct ViewerTest : ::testing::Test {
   std::filesystem::path host(const std::string& name = "DATA.BIN") const { return tp->dir->path() / name; }
   std::string contents(const std::string& name = "DATA.BIN") const { return tp->dir->read(name); }
 
-  void open_page_window() { ui.windows.menu_window(1, window.desc, window.title, window.items); }
+  void open_page_window() { ui.windows.menu_window(window_op::kOpen, window.desc, window.title, window.items); }
   // Page line j (0..19) as its 74 characters.
   std::string line(int j) const { return row_text(ui.video, 4 + j, 3, 76); }
   std::string search_line() const { return row_text(ui.video, 24, 4, 77); }

@@ -8,7 +8,10 @@ namespace bl {
 class Screen;
 
 // The busy line shown during long operations (the shortened loading notice).
-inline constexpr std::string_view kPleaseWait = "\x11!-Please\xFFWait";
+// The key-help line while the program loads; its start is the busy line shown during
+// long operations.
+inline constexpr std::string_view kLoadingNotice = "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
+inline constexpr std::string_view kPleaseWait = kLoadingNotice.substr(0, 14);
 
 // The key-help line on row 25 and its stack of saved lines. It sits below key input,
 // which shows the busy line on it.

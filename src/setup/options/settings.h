@@ -33,7 +33,7 @@ struct Settings {
   int16_t case_sensitive = 0;                   // /V
 
   static constexpr size_t kCodesMax = 10;
-  static constexpr size_t kPathMax = 64;
+  static constexpr size_t kDataPathMax = 64;   // the data path, a DOS folder path
   static constexpr size_t kSearchMax = 20;
   static constexpr size_t kOutputNameMax = 67;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/letter_case.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -13,14 +14,9 @@ constexpr size_t kTitleLength = 73;
 constexpr size_t kTitlePathStart = 8;  // behind "┤ FILE═►"
 // One "─" stays behind " ├" at the longest: 8 + 62 + 2 = 72 of 73.
 constexpr size_t kTitlePathMax = kTitleLength - kTitlePathStart - 3;
-constexpr size_t kMessageLineMax = 77;
 // The panel's data path stands at column 20 and must stop before the frame at column 79.
 constexpr size_t kPanelPathMax = 78 - 20 + 1;
 
-void upper_case_ascii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
 
 }  // namespace
 
@@ -39,7 +35,7 @@ void FileOperations::open_file() {
   close_file();
   std::string path = settings_.data_path;
   if (path.size() > 3) path += '\\';
-  upper_case_ascii(file_.file_name);
+  file_.file_name = upper_ascii(file_.file_name);
   path += file_.file_name;
 
   Dos& dos = ui_.platform.dos;
@@ -116,19 +112,6 @@ void rewrite_page_title(std::string& title, std::string_view path) {
   title.replace(kTitlePathStart, text.size(), text);
   // Everything behind " ├" becomes "─", so no tail of an earlier, longer path remains.
   for (size_t i = kTitlePathStart + text.size(); i < kTitleLength; ++i) title[i] = '\xC4';
-}
-
-std::string path_end(std::string_view path, size_t width) {
-  if (path.size() <= width) return std::string(path);
-  if (width <= 3) return std::string(path.substr(path.size() - width));
-  return "..." + std::string(path.substr(path.size() - (width - 3)));
-}
-
-std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
-  size_t fixed = before.size() + after.size();
-  if (!after.empty() && after.back() == '~') --fixed;
-  const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
-  return std::string(before) + path_end(path, room) + std::string(after);
 }
 
 }  // namespace bl

@@ -41,11 +41,4 @@ std::string backup_name(std::string_view full_path);
 // what an earlier, longer path left behind. A path too long for the title shows its end.
 void rewrite_page_title(std::string& title, std::string_view path);
 
-// The path cut to at most width characters: a longer one keeps its end behind "...".
-std::string path_end(std::string_view path, size_t width);
-
-// A message line before + path + after that fits the 77 columns of a message box: a long
-// path is shown by its end. `after` may end in the line's "~"; that does not count.
-std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
-
 }  // namespace bl
