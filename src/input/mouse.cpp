@@ -1,6 +1,7 @@
 #include "input/mouse.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/clock.h"
 #include "platform/mouse_driver.h"
@@ -28,7 +29,14 @@ float cell_size(int16_t pixels, float cells) {
 }
 
 // Driver pixels from a cell position, kept within what the driver can take.
-int16_t to_pixels(float pixels) { return static_cast<int16_t>(std::clamp(pixels, 0.0f, 32767.0f)); }
+int16_t to_pixels(float pixels) {
+  constexpr float kHigh = std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(std::clamp(pixels, 0.0f, kHigh));
+}
+
+// The left and right buttons' bits together: the other button of the two is this
+// minus left_button.
+constexpr int kSideButtons = kMouseLeft | kMouseRight;
 
 }  // namespace
 
@@ -57,7 +65,8 @@ void Mouse::init_mouse() {
 }
 
 int16_t Mouse::cell_of(int16_t pixels, float cell_size) const {
-  return static_cast<int16_t>(std::clamp(static_cast<float>(pixels) / cell_size, -32768.0f, 32767.0f));
+  constexpr float kLow = std::numeric_limits<int16_t>::min(), kHigh = std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(std::clamp(static_cast<float>(pixels) / cell_size, kLow, kHigh));
 }
 
 // Each later rule overrides an earlier one, so vertical movement wins, and a movement
@@ -79,7 +88,7 @@ KeyEvent Mouse::movement_key(int16_t column, int16_t row) const {
 int16_t Mouse::button_key(uint16_t buttons) const {
   const int left = settings_.left_button;
   if (buttons == left) return settings_.button_key_1;
-  if (buttons == 3 - left) return edit_mode_ ? kEditModeKey2 : settings_.button_key_2;
+  if (buttons == kSideButtons - left) return edit_mode_ ? kEditModeKey2 : settings_.button_key_2;
   if (buttons == kMouseMiddle) return settings_.button_key_4;
   return 0;
 }

@@ -10,6 +10,7 @@ namespace {
 // modifiers, 32 motion, 64 the wheel, 128 the extra buttons.
 constexpr int kSgrButtonMask = 3;
 constexpr int kSgrNoButton = 3;
+constexpr int kSgrLeft = 0;
 constexpr int kSgrMiddle = 1;
 constexpr int kSgrMotion = 32;
 constexpr int kSgrWheel = 64;
@@ -56,7 +57,7 @@ void TerminalMouse::change_buttons(const MouseReport& report) {
     for (size_t i = 0; i < press_queries_.size(); ++i) release(i);
     return;
   }
-  const size_t index = code == 0 ? 0 : code == kSgrMiddle ? 2 : 1;
+  const size_t index = code == kSgrLeft ? kLeftIndex : code == kSgrMiddle ? kMiddleIndex : kRightIndex;
   const uint16_t bit = button_bit(index);
   const bool motion = (report.button & kSgrMotion) != 0;
   if (!motion && !report.press) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/key_decoder.h"
@@ -39,7 +40,8 @@ class TerminalMouse final : public MouseDriver {
 
  private:
   static constexpr int kPressQueries = 2;
-  static constexpr int kButtons = 3;  // left, right, middle: bits 0-2
+  // Buttons by index, in the order of the driver's bits 1, 2 and 4.
+  static constexpr size_t kLeftIndex = 0, kRightIndex = 1, kMiddleIndex = 2, kButtons = 3;
 
   // One axis: real cells in, virtual pixels out, the fraction of a pixel kept.
   struct Axis {
@@ -53,7 +55,6 @@ class TerminalMouse final : public MouseDriver {
   void move_real(int x, int y);
   void change_buttons(const MouseReport& report);
   void release(size_t index);
-  // Buttons by index: 0 left, 1 right, 2 middle, as the driver's bits 1, 2 and 4.
   static uint16_t button_bit(size_t index) { return static_cast<uint16_t>(1u << index); }
 
   bool present_;

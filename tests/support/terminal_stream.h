@@ -24,7 +24,9 @@ class TerminalStream final : public Keyboard, public MouseDriver {
     return "\x1B[<" + std::to_string(button) + ";" + std::to_string(x) + ";" +
            std::to_string(y) + (press ? "M" : "m");
   }
-  static std::string motion(int x, int y) { return report(35, x, y); }
+  // Motion with no button held.
+  static std::string motion(int x, int y) { return report(kMotionNoButton, x, y); }
+  static constexpr int kMotionNoButton = 35;
 
   bool key_waiting(int timeout_ms) override;
   KeyEvent read_key() override;

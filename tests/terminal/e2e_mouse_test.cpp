@@ -118,7 +118,7 @@ TEST(EndToEndMouse, HangupTurnsTheReportsOff) {
   EXPECT_EQ(pty.mouse_mode(), 0);
 }
 
-TEST(EndToEndMouse, BytelorMouseZeroMeansNoMouse) {
+TEST(EndToEndMouse, MouseOffInTheEnvironmentMeansNoMouse) {
   MouseFolder folder;
   PtyHarness pty;
   PtyHarness::Options options;
