@@ -496,10 +496,13 @@ bool NcursesTerminal::mouse_wanted() const {
   return !capability("kmous").empty();
 }
 
+// With the terminal given back no release can come: no button counts as held.
 MouseState NcursesTerminal::position_and_buttons() {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
   if (active_ && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) read_input();
-  return pointer_.position_and_buttons();
+  MouseState state = pointer_.position_and_buttons();
+  if (!active_) state.buttons = 0;
+  return state;
 }
 
 KeyEvent NcursesTerminal::read_key() {
