@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "input/mouse.h"
+#include "screen/ui.h"
 #include "support/terminal_stream.h"
+#include "support/test_platform.h"
 
 namespace bl {
 namespace {
@@ -200,6 +202,45 @@ TEST_F(MouseTest, AFloodOfMotionIsOneArrowPerPoll) {
   term.send(flood);
   EXPECT_EQ(poll(), extended_key(scan::Right));
   EXPECT_EQ(poll(), KeyEvent{});
+}
+
+// Keys and reports in one stream, as the terminal sends them: every typed key comes
+// through, and a read full of motion gives at most an arrow or two, not one per report.
+TEST(MouseAndKeys, TypedKeysAmongAFloodAreNeverLost) {
+  test::TestPlatform tp;
+  TerminalStream term{tp.clock};
+  Platform platform{tp.console, term, term, tp.dos(), tp.clock, tp.speaker};
+  Ui ui{platform};
+  int16_t v[6] = {};
+  Mouse mouse{term, tp.clock, MouseSettings{v[0], v[1], v[2], v[3], v[4], v[5]}};
+  mouse.init_mouse();
+  ui.keys.set_mouse(&mouse);
+
+  const std::string typed = "hello";
+  for (char c : typed) {
+    std::string chunk;
+    for (int i = 0; i < 600; ++i) {
+      chunk += TerminalStream::motion(30 + i % 7, 10 + i % 5);
+      if (i == 300) chunk += c;
+    }
+    term.send(chunk);
+  }
+  std::string got;
+  int arrows = 0;
+  try {
+    for (;;) {
+      ui.keys.get_key();
+      const KeyEvent k = ui.keys.last_key();
+      if (k.char_code != 0) {
+        got += static_cast<char>(k.char_code);
+      } else {
+        ++arrows;
+      }
+    }
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(got, typed);
+  EXPECT_LE(arrows, 2 * static_cast<int>(typed.size()));
 }
 
 }  // namespace
