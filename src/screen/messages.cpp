@@ -21,11 +21,17 @@ std::string path_end(std::string_view path, size_t width) {
   return "..." + std::string(path.substr(path.size() - (width - 3)));
 }
 
+std::string within_line(std::string_view text) {
+  std::string s(text);
+  std::replace(s.begin(), s.end(), '~', '\xF7');
+  return s;
+}
+
 std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
   size_t fixed = before.size() + after.size();
   if (!after.empty() && after.back() == '~') --fixed;
   const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
-  return std::string(before) + path_end(path, room) + std::string(after);
+  return std::string(before) + within_line(path_end(path, room)) + std::string(after);
 }
 
 Messages::Messages(Ui& ui) : ui_(ui) {

@@ -18,6 +18,10 @@ inline constexpr size_t kMessageLineMax = 77;
 // The path cut to at most width characters: a longer one keeps its end behind "...".
 std::string path_end(std::string_view path, size_t width);
 
+// A text shown inside one message line as it is: a "~" would end the line there, so it
+// shows as its look-alike ≈ (F7h). File aliases (LONGNA~1.TXT) and search strings hold it.
+std::string within_line(std::string_view text);
+
 // A message line before + path + after that fits a message box: a long path is shown by
 // its end. `after` may end in the line's "~"; that does not count.
 std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/letter_case.h"
 #include "screen/ui.h"
+#include "viewer/page/file_stamp_text.h"
 
 namespace bl {
 
@@ -82,12 +83,8 @@ void FileOperations::show_file_info() {
 
   const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
   const FileStamp s = stamp.ok() ? stamp.value : FileStamp{};
-  const unsigned day = s.date & 0x1F, month = (s.date >> 5) & 0x0F, year = (s.date >> 9) + 80;
-  const unsigned hours = s.time >> 11, minutes = (s.time >> 5) & 0x3F;
-  std::snprintf(line, sizeof line, "Date\xCD\x10%02u-%02u-%02u", month, day, year);
-  screen.put_text(19, 7, line);
-  std::snprintf(line, sizeof line, "Time\xCD\x10%02u:%02u", hours, minutes);
-  screen.put_text(19, 8, line);
+  screen.put_text(19, 7, "Date\xCD\x10" + date_text(s));
+  screen.put_text(19, 8, "Time\xCD\x10" + time_text(s));
 }
 
 std::string backup_name(std::string_view full_path) {
