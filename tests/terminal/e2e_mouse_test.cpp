@@ -82,24 +82,18 @@ TEST(EndToEndMouse, MotionMovesTheBarAClickChoosesAndQuittingTurnsTheReportsOff)
 
 // Each burst stays below the terminal's input buffer (4 KiB), so that it arrives as the
 // terminal sent it, in one piece; the decoder's test splits reports at every byte. The
-// key is typed among reports that do not move: a movement still on its way when a key
-// is read is delivered after it (the mouse is asked first in each pass), and on the
-// eXit menu a Left or Right would leave for the neighbouring menu.
+// reports after the key do not move: on the eXit menu a Left or Right would leave for
+// the neighbouring menu.
 TEST(EndToEndMouse, AFloodOfReportsLosesNoTypedKey) {
   MouseFolder folder;
   PtyHarness pty;
   ASSERT_TRUE(start_on_the_bar(pty)) << pty.screen_text();
-  std::string moves;
-  for (int i = 0; i < 300; ++i) moves += motion(41 + i % 3, 13);  // across only: Up and Down would open a menu
-  moves += motion(41, 13);
-  ASSERT_LT(moves.size(), 4000u);
-  pty.send(moves);
-  pty.wait_quiet();
-  EXPECT_FALSE(pty.exited());
-
-  std::string still;
-  for (int i = 0; i < 150; ++i) still += motion(41, 13);
-  pty.send(still + "x" + still);  // eXit, typed among the reports
+  std::string burst;
+  for (int i = 0; i < 250; ++i) burst += motion(41 + i % 3, 13);  // across only: Up and Down would open a menu
+  burst += motion(41, 13) + "x";  // eXit, typed among the reports
+  for (int i = 0; i < 50; ++i) burst += motion(41, 13);
+  ASSERT_LT(burst.size(), 4000u);
+  pty.send(burst);
   ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
   pty.wait_quiet();
   pty.send(sgr(0, 99999, 99999) + sgr(0, 99999, 99999, false));  // a click far outside: Enter

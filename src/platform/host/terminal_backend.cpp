@@ -477,8 +477,10 @@ bool NcursesTerminal::key_waiting(int timeout_ms) {
     const int ready = ::poll(p, 2, static_cast<int>(wait));
     if (ready > 0 && (p[1].revents & POLLIN) && take_resize()) redraw_after_resize();
     if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+    // Mouse reports end the wait before a key of the same read counts: the key wait asks
+    // the mouse first, so movement made before the key is taken with it, not after it.
+    if (mouse_reported_) return false;
     if (!decoder_.keys().empty()) return true;
-    if (mouse_reported_) return false;  // the wait ends early: the key wait asks the mouse again
     now = steady_ms();
     if (now >= deadline && !(decoder_.pending() && decoder_.deadline_ms() <= now)) {
       // Time is up; an Esc whose delay has run out still counts.
