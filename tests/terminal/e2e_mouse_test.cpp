@@ -1,5 +1,6 @@
 // The real program in a pseudo-terminal with the terminal's mouse: SGR reports move the
 // bar and click, a flood of them loses no typed key, and every exit switches them off.
+// And the keyboard macro, recorded and replayed with real Alt sequences.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -44,10 +45,12 @@ bool start_on_the_bar(PtyHarness& pty, const PtyHarness::Options& options = {}) 
   return true;
 }
 
-// The bar's items stand at columns 3 (setUp) and 18 (View), 0-based 2 and 17, of row 1.
+// The bar's items stand at columns 3 (setUp), 18 (View), 33 (Edit) and 63 (eXit),
+// 0-based 2, 17, 32 and 62, of row 1. An item is chosen when it differs from another one
+// that looks like eXit, which is never chosen here.
 bool bar_on(const PtyHarness& pty, int item_col, int other_col) {
-  return !(pty.cell(1, item_col + 2).bg == pty.cell(1, other_col + 2).bg) &&
-         pty.cell(1, other_col + 2).bg == pty.cell(1, 40).bg;
+  const Rgb plain = pty.cell(1, 62 + 2).bg;
+  return !(pty.cell(1, item_col + 2).bg == plain) && pty.cell(1, other_col + 2).bg == plain;
 }
 
 TEST(EndToEndMouse, MotionMovesTheBarAClickChoosesAndQuittingTurnsTheReportsOff) {
@@ -123,6 +126,35 @@ TEST(EndToEndMouse, MouseOffInTheEnvironmentMeansNoMouse) {
   pty.send(motion(41, 13) + motion(60, 13));
   pty.wait_quiet();
   EXPECT_TRUE(bar_on(pty, 2, 17)) << "reports move nothing";
+  pty.kill_child(SIGTERM);
+  ASSERT_TRUE(pty.wait_exit());
+}
+
+TEST(EndToEndMacro, AltDRecordsAltRReplaysAndTheBorderShowsTheState) {
+  MouseFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(start_on_the_bar(pty)) << pty.screen_text();
+  auto mark = [&] {
+    const std::string row = pty.row_text(0);
+    return row.substr(row.rfind("╞") + std::string("╞").size());
+  };
+  pty.send("\x1B" "d");  // Alt+D
+  ASSERT_TRUE(pty.wait_for_text("Start DEFINING Keyboard Macro.")) << pty.screen_text();
+  EXPECT_EQ(mark(), "MD");
+  pty.send(" ");
+  pty.wait_quiet();
+  pty.send("\x1B[C");  // Right: the bar to View
+  pty.wait_quiet();
+  ASSERT_TRUE(bar_on(pty, 17, 2)) << pty.screen_text();
+  pty.send("\x1B" "d");
+  ASSERT_TRUE(pty.wait_for_text("Press [ALT]+[R] to Run Macro.")) << pty.screen_text();
+  pty.send(" ");
+  pty.wait_quiet();
+  EXPECT_EQ(mark(), "M√");
+  pty.send("\x1B" "r");  // Alt+R: Right again, to Edit
+  pty.wait_quiet();
+  EXPECT_TRUE(bar_on(pty, 32, 17)) << pty.screen_text();
+  EXPECT_EQ(mark(), "M√");
   pty.kill_child(SIGTERM);
   ASSERT_TRUE(pty.wait_exit());
 }
