@@ -95,6 +95,16 @@ void KeyboardMacro::record_macro_key(const KeyEvent& key) {
   ++macro_index_;
 }
 
+void KeyboardMacro::redraw_mark() {
+  if (macro_defining_) {
+    show_mark(kMarkDefining);
+  } else if (macro_playing_) {
+    show_mark(kMarkReplaying);
+  } else if (macro_length_ > 0) {
+    show_mark(kMarkDefined);
+  }
+}
+
 KeyEvent KeyboardMacro::replay_macro_key() {
   if (!macro_playing_ || macro_index_ >= macro_length_) return {};
   const auto slot = static_cast<size_t>(macro_index_);

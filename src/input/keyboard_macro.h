@@ -31,6 +31,8 @@ class KeyboardMacro {
   void start_macro_replay();
   void record_macro_key(const KeyEvent& key);
   KeyEvent replay_macro_key();
+  // The mark again after the main window was redrawn: MD, MR, M√, or the plain border.
+  void redraw_mark();
 
   bool macro_defining() const { return macro_defining_; }
   bool macro_playing() const { return macro_playing_; }

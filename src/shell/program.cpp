@@ -163,6 +163,7 @@ void Program::monitor_changed() { colour_setup_.monitor_changed(); }
 
 void Program::redraw_main_screen() {
   main_screen_.draw_main_screen();
+  macro_.redraw_mark();
   main_menu_.draw_main_menu();
 }
 

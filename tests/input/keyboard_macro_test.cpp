@@ -123,6 +123,26 @@ TEST_F(KeyboardMacroTest, TheMarkAfterEachTransition) {
   EXPECT_EQ(mark(), "═╕");
 }
 
+TEST_F(KeyboardMacroTest, TheMarkComesBackAfterARedrawOfTheBorder) {
+  const auto redrawn = [&] {
+    video.at(78, 1).ch = 0xCD;
+    video.at(79, 1).ch = 0xB8;
+    macro.redraw_mark();
+    return mark();
+  };
+  EXPECT_EQ(redrawn(), "═╕") << "no macro yet";
+  kb.push_char(' ');
+  macro.toggle_macro_definition();
+  EXPECT_EQ(redrawn(), "MD");
+  macro.record_macro_key(plain_key('a'));
+  macro.record_macro_key(plain_key('b'));
+  kb.push_char(' ');
+  macro.toggle_macro_definition();
+  EXPECT_EQ(redrawn(), "M√");
+  macro.start_macro_replay();
+  EXPECT_EQ(redrawn(), "MR");
+}
+
 TEST_F(KeyboardMacroTest, MessagesCloseAfterFiveSecondsWithTheCountdown) {
   std::string countdown;
   bool message_shown = false;
