@@ -1,6 +1,6 @@
-// Failed writes in the real program on a real terminal: a printer port on /dev/full and
-// a file on a full tmpfs (where one can be mounted). The write comes from write_probe's
-// Ctrl+W, which appends 5000 bytes to BYTELORE_PROBE_TARGET.
+// Failed writes of the real program on a real terminal, through its own menus: a listing
+// printed to LPT1 on /dev/full, and an Insert Block that grows a file on a full tmpfs
+// (where one can be mounted).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include "e2e_folder.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -18,39 +20,55 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWrite = "\x17";  // Ctrl+W
-constexpr int kPromptRow = 24;          // row 25 of the program's screen
+constexpr int kPromptRow = 24;  // row 25 of the program's screen
+constexpr const char* kRight = "\x1B[C";
+constexpr const char* kIns = "\x1B[2~";
+constexpr const char* kCtrlEnd = "\x1B[1;5F";
+constexpr const char* kEditKeys = "F2►Hx/AS";
 
-// Starts the probe in dir and waits for the main screen.
-bool start_probe(PtyHarness& pty, const fs::path& dir, const std::vector<std::string>& env) {
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
+// Starts the program in the working directory on the file and waits for the main screen.
+bool start_on(PtyHarness& pty, const std::string& file, const std::vector<std::string>& env = {}) {
   PtyHarness::Options options;
   options.env = env;
-  const bool started = pty.start({WRITE_PROBE_PATH, "/G0"}, options);
-  fs::current_path(old);
-  if (!started) return false;
+  if (!pty.start({BYTELORE_PATH, "/F" + file, "/G0"}, options)) return false;
   if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  const bool ready = pty.wait_for_text("setUp");
+  const bool ready = pty.wait_for_text(file);
   pty.wait_quiet();
   return ready;
 }
 
+// Waits until the program writes the text to the terminal again, after the first `from`
+// bytes of its output (the screen alone cannot tell a prompt drawn twice from one left).
+bool wait_for_output(PtyHarness& pty, size_t from, const std::string& text) {
+  for (int i = 0; i < 250 && pty.output().find(text, from) == std::string::npos; ++i) pty.pump(20);
+  return pty.output().find(text, from) != std::string::npos;
+}
+
 TEST(EndToEnd, PrinterOnDevFullPromptsRetriesAndAbortRestoresTheTerminal) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  E2eFolder folder;
+  folder.add_file("small.bin", std::string(100, 'p'));
   PtyHarness pty;
-  ASSERT_TRUE(start_probe(pty, fs::temp_directory_path(),
-                          {"BYTELORE_LPT1=/dev/full", "BYTELORE_PROBE_TARGET=LPT1"}));
-  pty.send(kWrite);
+  ASSERT_TRUE(start_on(pty, "SMALL.BIN", {"BYTELORE_LPT1=/dev/full"})) << pty.screen_text();
+  pty.send("P");
+  ASSERT_TRUE(pty.wait_for_text("Print full file")) << pty.screen_text();
+  ASSERT_TRUE(pty.wait_for_text("LPT1")) << pty.screen_text();
+  pty.send("P");
   ASSERT_TRUE(pty.wait_for_row(kPromptRow, " PRINTER NOT READY. ║ [R]etry │ [A]bort │")) << pty.screen_text();
   const TermCell c = pty.cell(kPromptRow, 1);
   EXPECT_EQ(c.bg, (Rgb{0xAA, 0x00, 0x00})) << to_string(c.bg);
   EXPECT_EQ(c.fg, (Rgb{0xFF, 0xFF, 0xFF})) << to_string(c.fg);
-  // R tries the same write again; /dev/full is still full, so the prompt returns.
+
+  pty.wait_quiet();
+
+  // R tries the same write again; /dev/full is still full, so the prompt comes back.
+  const size_t before = pty.output().size();
   pty.send("r");
-  pty.wait_quiet(400);
-  EXPECT_NE(pty.row_text(kPromptRow).find("PRINTER NOT READY"), std::string::npos) << pty.screen_text();
+  ASSERT_TRUE(wait_for_output(pty, before, "PRINTER NOT READY")) << pty.screen_text();
+  pty.wait_quiet();
+  EXPECT_NE(pty.row_text(kPromptRow).find(" PRINTER NOT READY."), std::string::npos) << pty.screen_text();
   EXPECT_FALSE(pty.exited());
+
   pty.send("a");
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);
@@ -59,7 +77,8 @@ TEST(EndToEnd, PrinterOnDevFullPromptsRetriesAndAbortRestoresTheTerminal) {
   EXPECT_EQ(pty.mouse_mode(), 0) << "the mouse reports are off again";
 }
 
-// A tmpfs of 256 KiB filled to its last page.
+// A tmpfs of 256 KiB holding data.bin and filled to its last page; the working directory
+// while it lives.
 struct FullTmpfs {
   FullTmpfs() {
     char templ[] = "/tmp/bl-e2e-full-XXXXXX";
@@ -72,44 +91,72 @@ struct FullTmpfs {
       return;
     }
     mounted = true;
-    std::ofstream(root / "data.bin", std::ios::binary) << std::string(8192, 'd');
+    for (int i = 0; i < 8192; ++i) data += static_cast<char>('A' + i % 26);
+    std::ofstream(root / "data.bin", std::ios::binary) << data;
     std::ofstream filler(root / "filler", std::ios::binary);
     const std::string chunk(4096, 'f');
     while (filler.write(chunk.data(), chunk.size()) && filler.flush()) {
     }
+    old = fs::current_path();
+    fs::current_path(root);
   }
   ~FullTmpfs() {
     if (!mounted) return;
+    std::error_code ec;
+    fs::current_path(old, ec);
     umount2(root.c_str(), MNT_DETACH);
-    fs::remove(root);
+    fs::remove(root, ec);
   }
-  fs::path root;
+  std::string on_disk() const {
+    std::ifstream in(root / "data.bin", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path root, old;
+  std::string data;
   bool mounted = false;
   std::string why;
 };
 
-TEST(EndToEnd, FullDiskPromptsAndRetryAfterFreeingSpaceWritesTheFile) {
+TEST(EndToEnd, FullDiskPromptsAndRetryAfterFreeingSpaceCompletesTheInsert) {
   FullTmpfs disk;
   if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs (" << disk.why << "; needs root): skipped";
   PtyHarness pty;
-  ASSERT_TRUE(start_probe(pty, disk.root, {"BYTELORE_PROBE_TARGET=DATA.BIN"}));
+  ASSERT_TRUE(start_on(pty, "DATA.BIN")) << pty.screen_text();
+  pty.send("E");
+  ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+  pty.send("F");
+  ASSERT_TRUE(pty.wait_for_row(kPromptRow, kEditKeys)) << pty.screen_text();
+  pty.wait_quiet();
   const std::string keyhelp = pty.row_text(kPromptRow);
-  pty.send(kWrite);  // the close writes the cache out and finds the disk full
+
+  // 5000 zero bytes in front of offset 2: the file grows into pages the disk has not got.
+  pty.send(kRight);
+  pty.send(kRight);
+  pty.send(kIns);
+  ASSERT_TRUE(pty.wait_for_text("Insert Block")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send(kCtrlEnd);
+  pty.send("5000\r");
   ASSERT_TRUE(pty.wait_for_row(kPromptRow, "    DISK NOT READY. ║ [R]etry │ [A]bort │")) << pty.screen_text();
   fs::remove(disk.root / "filler");
   pty.send("R");
-  ASSERT_TRUE(pty.wait_for_row(kPromptRow, keyhelp.substr(0, 20))) << pty.screen_text();
-  pty.wait_quiet();
-  EXPECT_EQ(pty.row_text(kPromptRow), keyhelp);
-  EXPECT_EQ(fs::file_size(disk.root / "data.bin"), 8192u + 5000u);
+  ASSERT_TRUE(pty.wait_for_row(kPromptRow, keyhelp)) << pty.screen_text();
+  std::string expected = disk.data;
+  expected.insert(2, 5000, '\0');
+  EXPECT_EQ(disk.on_disk(), expected);
 
-  pty.send("\x1B");
+  pty.send("\x1B[21~");  // F10
+  pty.wait_quiet();
+  pty.send("X");
   ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
-  pty.pump(200);
+  pty.wait_quiet();
   pty.send("\r");
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);
   EXPECT_FALSE(pty.alt_screen());
+  EXPECT_EQ(disk.on_disk(), expected);
 }
 
 }  // namespace
