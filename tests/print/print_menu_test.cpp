@@ -87,13 +87,7 @@ struct PrintMenuTest : ::testing::Test {
     const WindowDesc& m = ui->messages.message_window;
     if (!m.is_open() || tp->keyboard.reads == message_reads) return;
     message_reads = tp->keyboard.reads;
-    std::string text;
-    for (int y = m.y + 1; y <= m.y + m.rows; ++y) {
-      std::string line = row_text(ui->video, y, m.x + 1, m.x + m.width);
-      trim_right(line);
-      text += line + "~";
-    }
-    messages.push_back(text);
+    messages.push_back(window_lines(ui->video, m));
   }
 
   // Opens C:\DATA.BIN as the current file, dated 2026-12-19 14:30.

@@ -1,15 +1,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "screen/base/help_context.h"
-#include "screen/ui.h"
 #include "setup/file_selector.h"
-#include "support/test_platform.h"
-#include "viewer/page/file_operations.h"
+#include "support/file_operations_parts.h"
 
 namespace bl::test {
 
@@ -18,14 +15,7 @@ inline constexpr int kEnter = 0x0D, kEsc = 0x1B;
 // The file selector on real files in a temporary C:\, beside a setUp menu placed as the
 // program places it. The screen is kept at every key wait, and message boxes are
 // recorded as they appear.
-struct SelectorTest : ::testing::Test {
-  std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
-  Ui ui{tp->platform()};
-  Settings settings;
-  CurrentFile file;
-  PageWindow page_window;
-  ScreenBackground background;
-  FileOperations files{ui, settings, file, page_window, background};
+struct SelectorTest : ::testing::Test, FileOperationsParts {
   HelpContext help;
   FileSelector selector{ui, settings, file, files, help};
   WindowDesc menu;
@@ -34,8 +24,6 @@ struct SelectorTest : ::testing::Test {
   int reads_seen = -1;
 
   SelectorTest() {
-    settings.data_path = "C:\\";
-    tp->keyboard.idle_limit_ms = 0;
     tp->keyboard.on_poll = [this] { watch(); };
     menu = window_at(13, 3, 3, 7);
     menu.width = 14;
@@ -49,13 +37,7 @@ struct SelectorTest : ::testing::Test {
     waits.push_back(ui.video);
     const WindowDesc& m = ui.messages.message_window;
     if (!m.is_open()) return;
-    std::string text;
-    for (int y = m.y + 1; y <= m.y + m.rows; ++y) {
-      std::string line = row_text(ui.video, y, m.x + 1, m.x + m.width);
-      trim_right(line);
-      text += line + "~";
-    }
-    messages.push_back(text);
+    messages.push_back(window_lines(ui.video, m));
   }
 
   void keys(std::initializer_list<int> keys) {

@@ -18,6 +18,7 @@
 #include "setup/options/program_files.h"
 #include "setup/save_options.h"
 #include "shell/program.h"
+#include "support/file_operations_parts.h"
 #include "support/test_platform.h"
 
 namespace bl::test {
@@ -253,14 +254,7 @@ struct NoOptionActions final : OptionActions {
 };
 
 // The menu on its own, with the printer codes dialog and the screen redraw recorded.
-struct SetupMenuParts : ::testing::Test, SetupScreen {
-  std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
-  Ui ui{tp->platform()};
-  Settings settings;
-  CurrentFile file;
-  PageWindow page_window;
-  ScreenBackground background;
-  FileOperations files{ui, settings, file, page_window, background};
+struct SetupMenuParts : ::testing::Test, SetupScreen, FileOperationsParts {
   DataPath data_path{ui, settings, files};
   HelpContext help;
   FileSelector selector{ui, settings, file, files, help};
@@ -280,10 +274,8 @@ struct SetupMenuParts : ::testing::Test, SetupScreen {
                   }}};
 
   SetupMenuParts() {
-    settings.data_path = "C:\\";
     settings.animation_delay = 0;  // the animation drops keys typed ahead
     ui.keys.set_animation_delay_source(&settings.animation_delay);
-    tp->keyboard.idle_limit_ms = 0;
   }
   void redraw_main_screen() override { ++redraws; }
   void mouse_sensitivity_changed() override {}

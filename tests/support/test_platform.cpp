@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "screen/base/screen.h"
 
 namespace bl::test {
 
@@ -50,6 +51,16 @@ std::string row_glyphs(const VideoMemory& video, int row, int from, int to) {
 }
 
 uint8_t attr_at(const VideoMemory& video, int x, int y) { return video.at(x, y).attr; }
+
+std::string window_lines(const VideoMemory& video, const WindowDesc& w) {
+  std::string text;
+  for (int y = w.y + 1; y <= w.y + w.rows; ++y) {
+    std::string line = row_text(video, y, w.x + 1, w.x + w.width);
+    trim_right(line);
+    text += line + "~";
+  }
+  return text;
+}
 
 std::string screen_dump(const VideoMemory& video) {
   std::string s;

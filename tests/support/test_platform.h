@@ -8,6 +8,7 @@
 #include "platform/fake/no_files_dos.h"
 #include "platform/platform.h"
 #include "platform/video_memory.h"
+#include "screen/base/window_desc.h"
 
 namespace bl::test {
 
@@ -58,6 +59,8 @@ std::string row_text(const VideoMemory& video, int row, int from = 1, int to = 8
 // The row's characters as UTF-8 glyphs, for readable failure messages.
 std::string row_glyphs(const VideoMemory& video, int row, int from = 1, int to = 80);
 uint8_t attr_at(const VideoMemory& video, int x, int y);
+// The lines inside a window's frame, trailing blanks removed, each followed by '~'.
+std::string window_lines(const VideoMemory& video, const WindowDesc& w);
 std::string screen_dump(const VideoMemory& video);
 
 }  // namespace bl::test

@@ -46,13 +46,7 @@ struct ViewerTest : ::testing::Test {
     const WindowDesc& m = ui.messages.message_window;
     if (!m.is_open() || tp->keyboard.reads == message_reads_) return;
     message_reads_ = tp->keyboard.reads;
-    std::string text;
-    for (int y = m.y + 1; y <= m.y + m.rows; ++y) {
-      std::string line = row_text(ui.video, y, m.x + 1, m.x + m.width);
-      trim_right(line);
-      text += line + "~";
-    }
-    messages.push_back(text);
+    messages.push_back(window_lines(ui.video, m));
   }
 
   // Opens a file as open_file does: handle, path, size from a seek to the end, the page
