@@ -6,7 +6,6 @@
 //                                of one byte near the end), then print the peak RSS
 // Figures only; nothing here fails on time. The 1 GiB file is removed afterwards.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,20 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_platform.h"
+#include "bench_common.h"
 #include "viewer/page/block_move.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-long peak_rss_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using bl::bench::Clock;
+using bl::bench::seconds_since;
 
 // The screen of each key wait as the key was read: the last poll before each read.
 struct WaitSpy : bl::MousePoller {
@@ -126,7 +118,7 @@ void make_file(const std::filesystem::path& path, int64_t size) {
 }
 
 void block_moves(const std::filesystem::path& dir) {
-  constexpr int64_t kGiB = int64_t{1} << 30;
+  using bl::bench::kGiB;
   const std::filesystem::path path = dir / "move.bin";
   make_file(path, kGiB);
   bl::bench::BenchProgram p(dir.string());
@@ -229,23 +221,20 @@ void key_latency(const std::filesystem::path& dir) {
 }
 
 int rss_mode(const std::string& dir, const std::string& name) {
-  bl::bench::BenchProgram p(dir);
-  if (!p.open(name)) return 1;
-  p.settings.hex_entry = 1;
-  for (int i = 0; i < 50; ++i) p.keyboard.push_scan(bl::scan::PgDn);
-  p.keyboard.push_text("4142");
-  p.keyboard.push_scan(bl::scan::CtrlEnd);
-  p.keyboard.push_char('W');  // write the changed page back
-  p.keyboard.push_scan(bl::scan::Ins);
-  p.keyboard.push_char('\r');
-  p.keyboard.push_scan(bl::scan::Del);
-  p.keyboard.push_char('\r');
-  p.keyboard.push_scan(bl::scan::F10);
-  p.viewer->edit_mode();
-  p.dos->at_key_wait();
-  std::printf("%s: %lld bytes, peak RSS %ld KiB\n", name.c_str(), static_cast<long long>(p.file.file_size),
-              peak_rss_kib());
-  return 0;
+  return bl::bench::report_peak_rss(dir, name, [](bl::bench::BenchProgram& p) {
+    p.settings.hex_entry = 1;
+    for (int i = 0; i < 50; ++i) p.keyboard.push_scan(bl::scan::PgDn);
+    p.keyboard.push_text("4142");
+    p.keyboard.push_scan(bl::scan::CtrlEnd);
+    p.keyboard.push_char('W');  // write the changed page back
+    p.keyboard.push_scan(bl::scan::Ins);
+    p.keyboard.push_char('\r');
+    p.keyboard.push_scan(bl::scan::Del);
+    p.keyboard.push_char('\r');
+    p.keyboard.push_scan(bl::scan::F10);
+    p.viewer->edit_mode();
+    p.dos->at_key_wait();
+  });
 }
 
 }  // namespace

@@ -12,16 +12,13 @@
 #include <random>
 #include <string>
 
-#include "bench_platform.h"
+#include "bench_common.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int64_t kGiB = int64_t{1} << 30;
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using bl::bench::Clock;
+using bl::bench::kGiB;
+using bl::bench::seconds_since;
 
 double run_tool(const std::string& command) {
   const auto t = Clock::now();
@@ -31,24 +28,7 @@ double run_tool(const std::string& command) {
 
 // Lines of lower-case words: a text file in which the benchmark's pattern never occurs.
 void make_text(const std::filesystem::path& p) {
-  std::mt19937 rng(1);
-  std::string words[512];
-  for (auto& w : words)
-    for (int i = 0, n = 2 + static_cast<int>(rng() % 8); i < n; ++i) w += static_cast<char>('a' + rng() % 26);
-  std::ofstream out(p, std::ios::binary);
-  std::string chunk;
-  for (int64_t written = 0; written < kGiB;) {
-    chunk.clear();
-    while (chunk.size() < (1 << 20)) {
-      for (int i = 0; i < 12; ++i) {
-        chunk += words[rng() % 512];
-        chunk += i == 11 ? '\n' : ' ';
-      }
-    }
-    chunk.resize(static_cast<size_t>(std::min<int64_t>(chunk.size(), kGiB - written)));
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    written += static_cast<int64_t>(chunk.size());
-  }
+  bl::bench::make_word_lines(p, "\n", [](std::mt19937& rng) { return static_cast<char>('a' + rng() % 26); });
 }
 
 void make_random(const std::filesystem::path& p) {

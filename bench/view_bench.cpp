@@ -2,8 +2,6 @@
 //   view_bench [DIR]          time per key on a 1 MiB file of random bytes (made in DIR)
 //   view_bench rss FILE_DIR NAME   view NAME (PgDn, End, F6), then print the peak RSS
 // Figures only; nothing here fails on time.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "bench_platform.h"
+#include "bench_common.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bl::bench::Clock;
 
 struct WaitSpy : bl::MousePoller {
   std::vector<bl::VideoMemory>* screens = nullptr;
@@ -26,25 +24,16 @@ struct WaitSpy : bl::MousePoller {
   }
 };
 
-long peak_rss_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 int rss_mode(const std::string& dir, const std::string& name) {
-  bl::bench::BenchProgram p(dir);
-  if (!p.open(name)) return 1;
-  p.settings.search_string = "QZXJVKWQ";
-  for (int i = 0; i < 100; ++i) p.keyboard.push_scan(bl::scan::PgDn);
-  p.keyboard.push_scan(bl::scan::End);
-  p.keyboard.push_scan(bl::scan::F5);
-  p.keyboard.push_char(' ');
-  p.keyboard.push_char(0x1B);
-  p.viewer->view_mode();
-  std::printf("%s: %lld bytes, peak RSS %ld KiB\n", name.c_str(), static_cast<long long>(p.file.file_size),
-              peak_rss_kib());
-  return 0;
+  return bl::bench::report_peak_rss(dir, name, [](bl::bench::BenchProgram& p) {
+    p.settings.search_string = "QZXJVKWQ";
+    for (int i = 0; i < 100; ++i) p.keyboard.push_scan(bl::scan::PgDn);
+    p.keyboard.push_scan(bl::scan::End);
+    p.keyboard.push_scan(bl::scan::F5);
+    p.keyboard.push_char(' ');
+    p.keyboard.push_char(0x1B);
+    p.viewer->view_mode();
+  });
 }
 
 }  // namespace
