@@ -1,41 +1,23 @@
 // The real program in a pseudo-terminal: Edit → edit File, a byte typed in hexadecimal and
 // written back, then three zero bytes inserted; the file on disk is checked after each.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
 namespace {
 
-struct EditFolder {
+struct EditFolder : E2eFolder {
   EditFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-edit-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
     for (int i = 0; i < 1000; ++i) data += static_cast<char>('A' + i % 26);
-    std::ofstream(path / "sample.bin", std::ios::binary) << data;
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
+    add_file("sample.bin", data);
   }
-  ~EditFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string on_disk() const {
-    std::ifstream in(path / "sample.bin", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::filesystem::path path, old;
+  std::string on_disk() const { return read("sample.bin"); }
   std::string data;
 };
 
@@ -48,10 +30,7 @@ constexpr const char* kEditKeys = "F2►Hx/AS";
 TEST(EndToEnd, EditAByteAndInsertABlock) {
   EditFolder folder;
   PtyHarness pty;
-  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin", "/G0", "/HY"}));
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
-  pty.wait_quiet();
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0", "/HY"}, "SAMPLE.BIN")) << pty.screen_text();
 
   pty.send("E");
   ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();

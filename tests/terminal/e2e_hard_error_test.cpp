@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e_folder.h"
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -30,11 +30,7 @@ constexpr const char* kEditKeys = "F2►Hx/AS";
 bool start_on(PtyHarness& pty, const std::string& file, const std::vector<std::string>& env = {}) {
   PtyHarness::Options options;
   options.env = env;
-  if (!pty.start({BYTELORE_PATH, "/F" + file, "/G0"}, options)) return false;
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  const bool ready = pty.wait_for_text(file);
-  pty.wait_quiet();
-  return ready;
+  return start_program(pty, {BYTELORE_PATH, "/F" + file, "/G0"}, file, options);
 }
 
 // Waits until the program writes the text to the terminal again, after the first `from`

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "e2e_folder.h"
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {

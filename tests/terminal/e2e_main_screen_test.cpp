@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "e2e_folder.h"
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -23,12 +23,8 @@ TEST(EndToEnd, MainScreenWithAFileAndQuitThroughTheExitMenu) {
   E2eFolder folder;
   folder.add_file("sample.bin", std::string(4242, '\x5A'));
   PtyHarness pty;
-  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin"}));
-  // Without a help file beside the test binary's program, start-up may say so first.
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin"}, "SAMPLE.BIN")) << pty.screen_text();
   ASSERT_TRUE(pty.wait_for_text("ESC►eXit")) << pty.screen_text();
-  pty.wait_quiet();
 
   // The terminal reports the mouse, so frames carry the mouse mark.
   EXPECT_NE(pty.row_text(0).find("╒■╡ BYTELOREagement Utility Program ╞"), std::string::npos)

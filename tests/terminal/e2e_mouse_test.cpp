@@ -3,32 +3,18 @@
 // And the keyboard macro, recorded and replayed with real Alt sequences.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
 namespace {
 
-struct MouseFolder {
-  MouseFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-mouse-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
-    std::ofstream(path / "sample.bin", std::ios::binary) << std::string(1000, 'M');
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~MouseFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path, old;
+struct MouseFolder : E2eFolder {
+  MouseFolder() { add_file("sample.bin", std::string(1000, 'M')); }
 };
 
 std::string sgr(int button, int x, int y, bool press = true) {
@@ -38,11 +24,7 @@ std::string sgr(int button, int x, int y, bool press = true) {
 std::string motion(int x, int y) { return sgr(35, x, y); }
 
 bool start_on_the_bar(PtyHarness& pty, const PtyHarness::Options& options = {}) {
-  if (!pty.start({BYTELORE_PATH, "/Fsample.bin", "/G0"}, options)) return false;
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  if (!pty.wait_for_text("SAMPLE.BIN")) return false;
-  pty.wait_quiet();
-  return true;
+  return start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0"}, "SAMPLE.BIN", options);
 }
 
 // The bar's items stand at columns 3 (setUp), 18 (View), 33 (Edit) and 63 (eXit),

@@ -1,16 +1,14 @@
 // The real program in a pseudo-terminal prints a sample file to the listing file beside
 // it; the file holds the expected bytes, and `bytelore --list` writes the same listing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <utime.h>
 
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -20,17 +18,13 @@ const std::string kArrow = "\xCD\x10";  // ═►
 
 // A folder with a copy of the program (so the listing file is made there) and a sample
 // file of 40 bytes dated 2025-03-04 05:06 local time.
-struct PrintFolder {
-  PrintFolder() {
-    // Eight letters and digits: an 8.3 name, so the folder keeps its name in DOS form.
-    std::string templ = (std::filesystem::temp_directory_path() / "bpXXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
+struct PrintFolder : E2eFolder {
+  PrintFolder() : E2eFolder("bp") {
     std::filesystem::copy_file(BYTELORE_PATH, path / "bytelore");
     for (int i = 0; i < 40; ++i) data += static_cast<char>(0x30 + i);
     data[5] = '\x01';
     data[20] = '\x1A';
-    std::ofstream(path / "sample.bin", std::ios::binary) << data;
+    add_file("sample.bin", data);
     std::tm tm{};
     tm.tm_year = 2025 - 1900;
     tm.tm_mon = 2;
@@ -40,21 +34,7 @@ struct PrintFolder {
     tm.tm_isdst = -1;
     const utimbuf times{std::mktime(&tm), std::mktime(&tm)};
     utime((path / "sample.bin").c_str(), &times);
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
   }
-  ~PrintFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::filesystem::path path, old;
   std::string data;
 };
 
@@ -80,10 +60,8 @@ std::string without_print_time(std::string listing) {
 TEST(EndToEnd, PrintToTheListingFileAndTheSameWithList) {
   PrintFolder folder;
   PtyHarness pty;
-  ASSERT_TRUE(pty.start({(folder.path / "bytelore").string(), "/Fsample.bin", "/G0", "/T7"}));
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
-  pty.wait_quiet();
+  ASSERT_TRUE(start_program(pty, {(folder.path / "bytelore").string(), "/Fsample.bin", "/G0", "/T7"}, "SAMPLE.BIN"))
+      << pty.screen_text();
   pty.send("P");
   ASSERT_TRUE(pty.wait_for_text("Print full file")) << pty.screen_text();
   ASSERT_TRUE(pty.wait_for_text("BYTELORE.PRN")) << pty.screen_text();

@@ -2,46 +2,26 @@
 // panel; a colour changed in the colour menu and saved with save Options is there again
 // at the next start.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // A temporary working directory holding an (empty) option file, so that save Options
 // rewrites that one and never writes beside the binary. Its name is a valid 8.3 name:
 // the saved data path must name it again in the next run, whatever else /tmp holds then
 // (an alias such as BL-E2E~3 is numbered anew by each run).
-struct SetupFolder {
-  SetupFolder() {
-    std::string templ = (fs::temp_directory_path() / "blXXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
-    std::ofstream(path / "pick.txt") << "picked";
-    std::ofstream(path / "bytelore.cfg");
-    old = fs::current_path();
-    fs::current_path(path);
+struct SetupFolder : E2eFolder {
+  SetupFolder() : E2eFolder("bl") {
+    add_file("pick.txt", "picked");
+    add_file("bytelore.cfg", "");
   }
-  ~SetupFolder() {
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(path, ec);
-  }
-  std::string option_file() const {
-    std::ifstream in(path / "bytelore.cfg", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  fs::path path, old;
+  std::string option_file() const { return read("bytelore.cfg"); }
 };
 
 constexpr const char* kDown = "\x1B[B";
@@ -50,11 +30,7 @@ constexpr const char* kUp = "\x1B[A";
 bool start(PtyHarness& pty) {
   PtyHarness::Options options;
   options.env = {"BYTELORE_MOUSE=0", "BLOR"};
-  if (!pty.start({BYTELORE_PATH, "/G0"}, options)) return false;
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  const bool up = pty.wait_for_text("ESC►eXit");
-  pty.wait_quiet();
-  return up;
+  return start_program(pty, {BYTELORE_PATH, "/G0"}, "ESC►eXit", options);
 }
 
 void quit(PtyHarness& pty) {

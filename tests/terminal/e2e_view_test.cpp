@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "e2e_folder.h"
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -32,10 +32,7 @@ TEST(EndToEnd, ViewPageGoToSearchAndCount) {
   E2eFolder folder;
   folder.add_file("sample.bin", sample_data());
   PtyHarness pty;
-  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin", "/G0"}));
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
-  pty.wait_quiet();
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0"}, "SAMPLE.BIN")) << pty.screen_text();
 
   pty.send("V");
   ASSERT_TRUE(pty.wait_for_text("SEARCH FOR")) << pty.screen_text();
