@@ -9,11 +9,7 @@ namespace {
 
 TEST(MouseAndMacro, TheMiddleButtonOpensHelpAndFramesCarryTheMouseMark) {
   Scenario s;
-  s.tp->dir->write("BYTELORE.HLP",
-                   "\f\r\n0Index\r\nindex text\r\n"
-                   "\f\r\n1Files\r\nfile text\r\n"
-                   "\f\r\n2Main menu\r\nTHE MAIN MENU BAR HELP\r\n"
-                   "\f\r\n");
+  s.add_help_file();
   ScriptedMouse& mouse = s.tp->mouse;
   mouse.present = true;
   bool clicked = false;

@@ -31,6 +31,16 @@ struct Scenario {
     }
   }
 
+  // A help file beside the program: pages 0, 1 and 2 (the main menu's), each behind a
+  // form-feed line.
+  void add_help_file() {
+    tp->dir->write("BYTELORE.HLP",
+                   "\f\r\n0Index\r\nindex text\r\n"
+                   "\f\r\n1Files\r\nfile text\r\n"
+                   "\f\r\n2Main menu\r\nTHE MAIN MENU BAR HELP\r\n"
+                   "\f\r\n");
+  }
+
   void keys(const std::string& text) { tp->keyboard.push_text(text); }
   void key(int scan) { tp->keyboard.push_scan(scan); }
 

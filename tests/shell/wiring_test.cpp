@@ -27,12 +27,7 @@ TEST(Wiring, ViewShowsThePageWindowWithTheFileAndReturnsToTheBar) {
 
 TEST(Wiring, F1OnTheBarShowsTheMainMenuHelpPage) {
   Scenario s;
-  // A help file beside the program: pages 0, 1 and 2, each behind a form-feed line.
-  s.tp->dir->write("BYTELORE.HLP",
-                   "\f\r\n0Index\r\nindex text\r\n"
-                   "\f\r\n1Files\r\nfile text\r\n"
-                   "\f\r\n2Main menu\r\nTHE MAIN MENU BAR HELP\r\n"
-                   "\f\r\n");
+  s.add_help_file();
   s.key(scan::F1);
   ASSERT_FALSE(s.run());
   EXPECT_TRUE(s.program->ui().keyhelp.help_present());
