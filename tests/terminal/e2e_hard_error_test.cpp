@@ -139,8 +139,10 @@ TEST(EndToEnd, FullDiskPromptsAndRetryAfterFreeingSpaceCompletesTheInsert) {
   fs::remove(disk.root / "filler");
   pty.send("R");
   ASSERT_TRUE(pty.wait_for_row(kPromptRow, keyhelp)) << pty.screen_text();
+  // The prompt goes before the write is tried again: the bytes may land a moment later.
   std::string expected = disk.data;
   expected.insert(2, 5000, '\0');
+  for (int i = 0; i < 250 && disk.on_disk() != expected; ++i) pty.pump(20);
   EXPECT_EQ(disk.on_disk(), expected);
 
   pty.send("\x1B[21~");  // F10
