@@ -84,7 +84,8 @@ void FileOperations::show_file_info() {
 
   const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
   const FileStamp s = stamp.ok() ? stamp.value : FileStamp{};
-  const unsigned day = s.date & 0x1F, month = (s.date >> 5) & 0x0F, year = (s.date >> 9) + 80;
+  // Two-digit years as the clock shows them: 2026 is 26, not 126.
+  const unsigned day = s.date & 0x1F, month = (s.date >> 5) & 0x0F, year = two_digit_year(stamp_year(s));
   const unsigned hours = s.time >> 11, minutes = (s.time >> 5) & 0x3F;
   std::snprintf(line, sizeof line, "Date\xCD\x10%02u-%02u-%02u", month, day, year);
   screen.put_text(19, 7, line);

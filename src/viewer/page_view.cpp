@@ -155,8 +155,10 @@ void PageView::go_to_offset() {
   field.attr = 0x0F;
   field.restore_all = 0;
   if (ui_.fields.edit_field(field, text) == 0) file_.page_offset = parse_offset(text);
-  // A field wider than the offset column has covered hex digits: draw the page again.
-  if (field.width > 7) file_.loaded_offset = kNoPage;
+  // The typed text stands over the first line's offset (and, in a wide field, over hex
+  // digits): the page is drawn again even when the offset did not change, so that "-50"
+  // or "abc" never stays on the screen in place of the offset.
+  file_.loaded_offset = kNoPage;
 }
 
 }  // namespace bl
