@@ -84,7 +84,9 @@ class Dos {
  public:
   virtual ~Dos() = default;
 
-  // Files. Handles are small positive numbers; 0 is never a valid handle.
+  // Files. Handles are small positive numbers; 0 is never a valid handle. A file the user
+  // may not write, and a block device, open for reading only (access denied otherwise);
+  // fifos, sockets and character devices open for writing only, so no read ever blocks.
   virtual DosResult<int16_t> open(std::string_view path, OpenMode mode) = 0;
   virtual DosResult<int16_t> create(std::string_view path) = 0;  // create or truncate
   virtual DosError close(int16_t handle) = 0;

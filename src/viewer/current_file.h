@@ -13,6 +13,9 @@ inline constexpr int64_t kNoPage = -400;
 // is the one a 32-bit program would hold.
 struct CurrentFile {
   int16_t handle = 0;           // 0: no file open
+  // Opened for reading only (the user may not write it, or a block device): it can be
+  // viewed, searched, counted and printed; whatever would change it is refused.
+  bool read_only = false;
   std::string file_name;        // 8.3 name inside data_path, at most 12 characters
   std::string full_path;        // the path it was opened under
   int64_t file_size = 0;

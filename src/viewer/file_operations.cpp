@@ -40,8 +40,14 @@ void FileOperations::open_file() {
   upper_case_ascii(file_.file_name);
   path += file_.file_name;
 
+  // A file that can be read but not written opens read-only instead of being refused.
   Dos& dos = ui_.platform.dos;
-  const DosResult<int16_t> opened = dos.open(path, OpenMode::read_write);
+  DosResult<int16_t> opened = dos.open(path, OpenMode::read_write);
+  file_.read_only = false;
+  if (opened.error == DosError::access_denied) {
+    opened = dos.open(path, OpenMode::read);
+    file_.read_only = opened.ok();
+  }
   if (!opened.ok() || opened.value <= 0) {
     file_.handle = 0;
     file_.file_size = 0;
@@ -91,6 +97,12 @@ void FileOperations::show_file_info() {
   screen.put_text(19, 7, line);
   std::snprintf(line, sizeof line, "Time\xCD\x10%02u:%02u", hours, minutes);
   screen.put_text(19, 8, line);
+}
+
+bool refuse_read_only(Messages& messages, const CurrentFile& file) {
+  if (!file.read_only) return false;
+  messages.show_message(kReadOnlyMessage);
+  return true;
 }
 
 std::string backup_name(std::string_view full_path) {

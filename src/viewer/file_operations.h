@@ -33,6 +33,13 @@ class FileOperations {
   ScreenBackground& background_;
 };
 
+class Messages;
+
+// Said by every operation that would change a file opened read-only; it changes nothing.
+inline constexpr std::string_view kReadOnlyMessage = " File is read-only. ~";
+// True, after showing kReadOnlyMessage, when the current file may not be changed.
+[[nodiscard]] bool refuse_read_only(Messages& messages, const CurrentFile& file);
+
 // The backup's full path: the path's extension replaced by BK! (a dot in a directory name
 // counts when the file name has none).
 std::string backup_name(std::string_view full_path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <ctime>
@@ -121,6 +122,29 @@ TEST_F(CurrentFileTest, FailedOpenLeavesNoFileAndSaysWhichPath) {
   EXPECT_NE(row_text(tp->console.last_presented, 21).find(" Invalid File Name! - C:\\MISSING.TXT "),
             std::string::npos)
       << row_glyphs(tp->console.last_presented, 21);
+}
+
+// What can be read but not written opens read-only; what cannot be read without
+// blocking (a fifo) is refused like a missing name.
+TEST_F(CurrentFileTest, OpensReadOnlyWhatMayNotBeWritten) {
+  struct Case {
+    const char* name;
+    bool opens, read_only;
+  };
+  const auto ro = tp->dir->write("ro.txt", "keep");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  tp->dir->write("rw.txt", "free");
+  ASSERT_EQ(mkfifo((tp->dir->path() / "pipe").c_str(), 0666), 0);
+  const Case cases[] = {{"rw.txt", true, false}, {"ro.txt", true, true}, {"pipe", false, false},
+                        {"rw.txt", true, false}};
+  for (const Case& c : cases) {
+    if (!c.opens) tp->keyboard.push_char(' ');  // answers the message box
+    open("C:\\", c.name);
+    EXPECT_EQ(file.handle != 0, c.opens) << c.name;
+    EXPECT_EQ(file.read_only, c.read_only) << c.name;
+    EXPECT_EQ(file.file_size, c.opens ? 4 : 0) << c.name;
+  }
+  EXPECT_EQ(tp->speaker.beeps, 1) << "only the fifo was refused";
 }
 
 TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {

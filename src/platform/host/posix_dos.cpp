@@ -103,6 +103,18 @@ int open_host(const std::string& host, int flags) {
   return fd;
 }
 
+// What a file of this kind may be opened for. Reading a fifo, a socket or a character
+// device (the controlling terminal among them) would block or steal the typed keys, so
+// only writing reaches them (print destinations). A block device is read, never written:
+// a disk seen in a hex viewer is not patched by accident.
+DosError open_refusal(const struct stat& st, OpenMode mode) {
+  if (S_ISDIR(st.st_mode)) return DosError::access_denied;
+  if (S_ISBLK(st.st_mode)) return mode == OpenMode::read ? DosError::none : DosError::access_denied;
+  if (!S_ISREG(st.st_mode)) return mode == OpenMode::write ? DosError::none : DosError::access_denied;
+  if (mode != OpenMode::read && !user_may_write(st)) return DosError::access_denied;
+  return DosError::none;
+}
+
 int open_flags(OpenMode mode) {
   switch (mode) {
     case OpenMode::read:
@@ -409,7 +421,9 @@ DosResult<int16_t> PosixDos::add_handle(int fd) {
   auto on_error = [this](int, bool character_device) {
     return handler_ != nullptr && handler_->retry_after_error(character_device);
   };
-  handles_[h] = std::make_unique<CachedFile>(fd, S_ISREG(st.st_mode), S_ISCHR(st.st_mode), on_error);
+  // A block device is read at offsets like a file (and has its size from a seek to its end).
+  const bool cacheable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+  handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), on_error);
   return {h};
 }
 
@@ -431,10 +445,15 @@ DosResult<int16_t> PosixDos::open(std::string_view path, OpenMode mode) {
   const std::string host = f.value.host();
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return {0, DosError::file_not_found};
-  if (S_ISDIR(st.st_mode)) return {0, DosError::access_denied};
-  if (mode != OpenMode::read && S_ISREG(st.st_mode) && !user_may_write(st)) return {0, DosError::access_denied};
+  if (const DosError e = open_refusal(st, mode); e != DosError::none) return {0, e};
   const int fd = open_host(host, open_flags(mode));
   if (fd < 0) return {0, open_error(errno)};
+  // Checked again on the descriptor: the name may have been replaced meanwhile.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || open_refusal(opened, mode) != DosError::none) {
+    ::close(fd);
+    return {0, DosError::access_denied};
+  }
   return add_handle(fd);
 }
 
