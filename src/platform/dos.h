@@ -59,6 +59,13 @@ struct FindEntry {
   FileStamp stamp;
 };
 
+// Where a path of the host lies in DOS terms: a full directory ("C:\TMP") and, for a
+// file, its name there (an alias for a name that is not 8.3); name is empty for a directory.
+struct DosLocation {
+  std::string directory;
+  std::string name;
+};
+
 // The state of one find-first / find-next walk (the DTA of DOS).
 struct FindState {
   std::vector<FindEntry> entries;
@@ -128,6 +135,16 @@ class Dos {
   virtual int run_command(std::string_view line) = 0;
 
   virtual void set_critical_error_handler(CriticalErrorHandler* handler) = 0;
+
+  // Host paths, for a host whose users name files its own way (arguments given to the
+  // program). locate_host_path: an existing host file or directory, by the host's rules
+  // and relative to the start directory; nullopt when it names nothing.
+  virtual std::optional<DosLocation> locate_host_path(std::string_view) { return std::nullopt; }
+  // The host's own name of the file a DOS path names (what an alias stands for).
+  virtual std::optional<std::string> host_name(std::string_view) { return std::nullopt; }
+  // The host directory the program was started in when it could not be entered (deleted
+  // before the start); the program then starts in the root. Empty when all was well.
+  virtual std::string lost_start_directory() { return {}; }
 
   // Called at every key wait: caches are written out and dropped, so that a file changed
   // by another program is read afresh.

@@ -1,5 +1,8 @@
 #include "shell/program.h"
 
+#include "platform/cp437.h"
+#include "shell/start_arguments.h"
+
 namespace bl {
 
 Program::Program(Platform& platform)
@@ -70,14 +73,32 @@ void Program::start_up(int argc, const char* const* argv) {
   main_screen_.draw_logo_panel();
   ui_.screen.present();
 
-  if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(*blor);
-  options_.parse_options(join_arguments(argc, argv));
+  const std::string lost_start = dos.lost_start_directory();
+  if (!lost_start.empty())
+    ui_.messages.show_message(line_with_path(" Start directory not found - ", cp437(lost_start), " ~"));
+
+  // BLOR and the arguments come in the terminal's UTF-8; the option file is DOS text.
+  if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(cp437(*blor));
+  const StartArguments arguments = read_start_arguments(dos, argc, argv);
+  for (const DosLocation& at : arguments.host_paths) open_host_path(at);
+  if (!arguments.unknown_name.empty())
+    ui_.messages.show_message(line_with_path(kInvalidFileName, arguments.unknown_name, " ~"));
+  options_.parse_options(arguments.option_text);
 
   main_screen_.apply_colours();
   help_viewer_.load_help_file();
   main_screen_.draw_main_screen();
   main_screen_.loading_done();
   ui_.messages.action_box(150);
+}
+
+// A host file given as an argument: its folder becomes the data path and it is opened
+// there, as /D and /F would do; a directory becomes the data path.
+void Program::open_host_path(const DosLocation& at) {
+  data_path_.change_data_path(at.directory);
+  if (at.name.empty() || settings_.data_path != at.directory) return;
+  file_.file_name = at.name;
+  files_.open_file();
 }
 
 void Program::program_quit() {

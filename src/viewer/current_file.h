@@ -18,6 +18,9 @@ struct CurrentFile {
   bool read_only = false;
   std::string file_name;        // 8.3 name inside data_path, at most 12 characters
   std::string full_path;        // the path it was opened under
+  // The host's own name (code page 437) when file_name is only its alias
+  // ("Quarterly Report.text" for QUARTE~1.TEX); empty for a plain 8.3 name.
+  std::string host_name;
   int64_t file_size = 0;
   int64_t page_offset = 0;
   int64_t loaded_offset = 0;    // the offset page_buffer holds and the window shows

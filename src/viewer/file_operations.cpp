@@ -15,7 +15,8 @@ constexpr size_t kTitlePathStart = 8;  // behind "┤ FILE═►"
 constexpr size_t kTitlePathMax = kTitleLength - kTitlePathStart - 3;
 constexpr size_t kMessageLineMax = 77;
 // The panel's data path stands at column 20 and must stop before the frame at column 79.
-constexpr size_t kPanelPathMax = 78 - 20 + 1;
+constexpr int kPanelRight = 78;
+constexpr size_t kPanelPathMax = kPanelRight - 20 + 1;
 
 void upper_case_ascii(std::string& s) {
   for (char& c : s)
@@ -51,12 +52,16 @@ void FileOperations::open_file() {
   if (!opened.ok() || opened.value <= 0) {
     file_.handle = 0;
     file_.file_size = 0;
-    ui_.messages.show_message(line_with_path(" Invalid File Name! - ", path, " ~"));
+    ui_.messages.show_message(line_with_path(kInvalidFileName, path, " ~"));
     return;
   }
 
   file_.handle = opened.value;
   file_.full_path = path;
+  const std::optional<std::string> host = dos.host_name(path);
+  std::string host_upper = host.value_or(file_.file_name);
+  upper_case_ascii(host_upper);
+  file_.host_name = host_upper == file_.file_name ? std::string() : cp437(*host);
   const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
   file_.found_count = 0;
   file_.page_offset = 0;
@@ -69,7 +74,7 @@ void FileOperations::open_file() {
   file_.cursor_column = 0;
   file_.block_modified = false;
   file_.search_restart = true;
-  rewrite_page_title(page_window_.title, path);
+  rewrite_page_title(page_window_.title, path, file_.host_name);
   file_.backup_name = backup_name(path);
   file_.backup_made = false;
 }
@@ -83,6 +88,11 @@ void FileOperations::show_file_info() {
 
   screen.put_text(14, 5, cp437("File Name═\x10"));
   screen.put_text(25, 5, file_.file_name);
+  // An alias is followed by the host's own name, so the user sees which file it is.
+  if (!file_.host_name.empty()) {
+    const int x = 25 + static_cast<int>(file_.file_name.size());
+    screen.put_text(x, 5, " = " + path_end(file_.host_name, static_cast<size_t>(kPanelRight - x - 2)));
+  }
 
   char line[64];
   std::snprintf(line, sizeof line, "Size\xCD\x10%lld", static_cast<long long>(file_.file_size));
@@ -121,9 +131,21 @@ std::string backup_name(std::string_view full_path) {
   return name + "BK!";
 }
 
-void rewrite_page_title(std::string& title, std::string_view path) {
+void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name) {
   title.resize(kTitleLength, '\xC4');
-  const std::string text = path_end(path, kTitlePathMax) + cp437(" ├");
+  // The host's own name of an alias follows in a box of its own; the path keeps at least
+  // its 8.3 name's worth of room, the host name what is left (each shortened by its end).
+  static const std::string open_box = cp437("─┤ "), close_box = cp437(" ├");
+  size_t path_room = kTitlePathMax;
+  std::string host_box;
+  if (!host_name.empty()) {
+    constexpr size_t kHostMin = 16;
+    const size_t box = open_box.size() + close_box.size();
+    path_room = std::min(path.size(), kTitlePathMax - box - std::min(host_name.size(), kHostMin));
+    const size_t host_room = kTitlePathMax - path_room - box;
+    host_box = open_box + path_end(host_name, host_room) + close_box;
+  }
+  const std::string text = path_end(path, path_room) + close_box + host_box;
   title.replace(kTitlePathStart, text.size(), text);
   // Everything behind " ├" becomes "─", so no tail of an earlier, longer path remains.
   for (size_t i = kTitlePathStart + text.size(); i < kTitleLength; ++i) title[i] = '\xC4';

@@ -35,6 +35,9 @@ class FileOperations {
 
 class Messages;
 
+// The start of the message for a name that cannot be opened; the name follows.
+inline constexpr std::string_view kInvalidFileName = " Invalid File Name! - ";
+
 // Said by every operation that would change a file opened read-only; it changes nothing.
 inline constexpr std::string_view kReadOnlyMessage = " File is read-only. ~";
 // True, after showing kReadOnlyMessage, when the current file may not be changed.
@@ -46,7 +49,8 @@ std::string backup_name(std::string_view full_path);
 
 // Writes the path into the page window's 73-character title behind "┤ FILE═►" and erases
 // what an earlier, longer path left behind. A path too long for the title shows its end.
-void rewrite_page_title(std::string& title, std::string_view path);
+// A host name (of an alias) follows the path in a box of its own: "├─┤ name ├".
+void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name = {});
 
 // The path cut to at most width characters: a longer one keeps its end behind "...".
 std::string path_end(std::string_view path, size_t width);

@@ -155,6 +155,9 @@ class PosixDos final : public Dos {
   int run_command(std::string_view line) override;
   void set_critical_error_handler(CriticalErrorHandler* handler) override { handler_ = handler; }
   void at_key_wait() override;
+  std::optional<DosLocation> locate_host_path(std::string_view host_path) override;
+  std::optional<std::string> host_name(std::string_view path) override;
+  std::string lost_start_directory() override { return lost_start_; }
 
  private:
   struct Drive {
@@ -186,6 +189,7 @@ class PosixDos final : public Dos {
   void map_drives(const PosixDosConfig& config);
   int mount_as_free_drive(const std::string& host);
   std::optional<HostDir> dos_form(const std::string& host);
+  std::optional<HostDir> dos_form_or_drive(const std::string& host);
   DosResult<SplitPath> split_path(std::string_view path, bool last_is_dir) const;
   DosResult<HostDir> resolve_dir(int drive, const std::vector<std::string>& parts);
   DosResult<HostFile> resolve_file(std::string_view path);
@@ -204,6 +208,8 @@ class PosixDos final : public Dos {
   DosDirCache dirs_;
   std::map<int16_t, std::unique_ptr<CachedFile>> handles_;
   CriticalErrorHandler* handler_ = nullptr;
+  std::string start_host_;  // the host directory relative host paths start from
+  std::string lost_start_;
 };
 
 PosixDos::PosixDos(const PosixDosConfig& config) {
@@ -226,26 +232,28 @@ PosixDos::PosixDos(const PosixDosConfig& config) {
 
   map_drives(config);
 
-  // The start directory; one without a short enough DOS form becomes a drive's root.
+  // The start directory; one without a short enough DOS form becomes a drive's root. One
+  // deleted before the start cannot be entered: the program starts in the root and says
+  // so (lost_start_directory) instead of pretending the root was where it started.
   char cwd[PATH_MAX];
-  const std::string start = canonical(!config.start_directory.empty() ? config.start_directory
-                                      : getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd)
-                                                                           : std::string("/"));
-  std::optional<HostDir> start_dos = dos_form(start);
-  if (!start_dos) {
-    const int d = mount_as_free_drive(start);
-    if (d >= 0) start_dos = HostDir{d, start, {}};
+  std::string start = config.start_directory;
+  if (start.empty() && getcwd(cwd, sizeof cwd) != nullptr) start = cwd;
+  if (start.empty()) {
+    const ssize_t n = readlink("/proc/self/cwd", cwd, sizeof cwd - 1);
+    lost_start_ = n > 0 ? std::string(cwd, static_cast<size_t>(n)) : std::string("?");
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (lost_start_.ends_with(kDeleted)) lost_start_.resize(lost_start_.size() - kDeleted.size());
+  } else if (struct stat st {}; stat(start.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    lost_start_ = start;
   }
-  if (start_dos) {
+  start = lost_start_.empty() ? canonical(start) : drives_[current_].root;
+  start_host_ = start;
+  if (std::optional<HostDir> start_dos = dos_form_or_drive(start)) {
     current_ = start_dos->drive;
     drives_[current_].cwd = start_dos->dos;
   }
 
-  std::optional<HostDir> exe_dos = dos_form(exe_dir);
-  if (!exe_dos) {
-    const int d = mount_as_free_drive(exe_dir);
-    if (d >= 0) exe_dos = HostDir{d, exe_dir, {}};
-  }
+  std::optional<HostDir> exe_dos = dos_form_or_drive(exe_dir);
   const std::string dir = exe_dos ? dos_directory(exe_dos->drive, exe_dos->dos) : "C:\\";
   program_path_ = dir + (dir.size() > 3 ? "\\" : "") + "BYTELORE.EXE";
 }
@@ -323,6 +331,15 @@ std::optional<PosixDos::HostDir> PosixDos::dos_form(const std::string& host) {
   }
   if (dos_directory(dir.drive, dir.dos).size() > kMaxDirectoryChars) return std::nullopt;
   return dir;
+}
+
+std::optional<PosixDos::HostDir> PosixDos::dos_form_or_drive(const std::string& host) {
+  if (std::optional<HostDir> dir = dos_form(host)) return dir;
+  for (int d = 0; d < kDriveCount; ++d)
+    if (drives_[d].root == host) return HostDir{d, host, {}};  // mounted before
+  const int d = mount_as_free_drive(host);
+  if (d < 0) return std::nullopt;
+  return HostDir{d, host, {}};
 }
 
 DosResult<PosixDos::SplitPath> PosixDos::split_path(std::string_view path, bool last_is_dir) const {
@@ -680,6 +697,32 @@ int PosixDos::run_command(std::string_view line) {
   const int result = copy_host_file(source.value.host(), target);
   dirs_.invalidate(target_dir);
   return result;
+}
+
+std::optional<DosLocation> PosixDos::locate_host_path(std::string_view host_path) {
+  if (host_path.empty()) return std::nullopt;
+  const std::string given(host_path);
+  const std::string host = given[0] == '/' ? given : join_host_path(start_host_, given);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return std::nullopt;
+  const std::string real = canonical(host);
+  const bool is_dir = S_ISDIR(st.st_mode);
+  const std::optional<HostDir> dir = dos_form_or_drive(is_dir ? real : parent_of(real));
+  if (!dir) return std::nullopt;
+  DosLocation where{dos_directory(dir->drive, dir->dos), {}};
+  if (is_dir) return where;
+  auto table = dirs_.table(dir->host);
+  if (!table) return std::nullopt;
+  const auto it = table->by_host.find(base_of(real));
+  if (it == table->by_host.end()) return std::nullopt;
+  where.name = table->entries[it->second].dos;
+  return where;
+}
+
+std::optional<std::string> PosixDos::host_name(std::string_view path) {
+  auto f = resolve_file(path);
+  if (!f.ok() || !f.value.entry) return std::nullopt;
+  return f.value.entry->host;
 }
 
 void PosixDos::at_key_wait() {
