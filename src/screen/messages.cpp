@@ -98,8 +98,13 @@ int16_t Messages::show_message(std::string_view text) {
   const auto lines = static_cast<int16_t>(std::count(text.begin(), text.end(), '~'));
   message_window.rows = lines;
   message_window.y = static_cast<int16_t>(keyhelp_row - 4 - lines);
+  // The engine takes every "~" for a line end: the box is drawn with a blank in place of
+  // each shown "~", which is then put in.
+  std::string drawn(text);
+  std::replace(drawn.begin(), drawn.end(), kShownTilde, ' ');
   WindowEngine& w = ui_.windows;
-  w.menu_window(1, message_window, title, text);
+  w.menu_window(1, message_window, title, drawn);
+  if (message_window.is_open()) put_shown_tildes(text);
   ui_.keys.get_key();
   w.menu_window(30, message_window, title, text);
   pop_keyhelp();
@@ -108,6 +113,27 @@ int16_t Messages::show_message(std::string_view text) {
   if (k.char_code == 0) return k.scan_code;
   if (k.char_code == 0x1B) return 0;
   return static_cast<int16_t>(k.char_code > 'Z' ? k.char_code - 32 : k.char_code);
+}
+
+void Messages::put_shown_tildes(std::string_view text) {
+  int line = 1, column = 0;
+  for (const char c : text) {
+    if (c == '~') {
+      ++line;
+      column = 0;
+      continue;
+    }
+    if (c == kShownTilde)
+      ui_.screen.put_char(ui_.windows.item_col(message_window, line) + column,
+                          ui_.windows.item_row(message_window, line), '~');
+    ++column;
+  }
+}
+
+std::string shown_tildes(std::string_view name) {
+  std::string s(name);
+  std::replace(s.begin(), s.end(), '~', kShownTilde);
+  return s;
 }
 
 void Messages::open_action(int16_t code) {

@@ -13,6 +13,13 @@ struct Ui;
 // The busy line shown during long operations (the shortened loading notice).
 inline constexpr std::string_view kPleaseWait = "\x11!-Please\xFFWait";
 
+// In a message text, this byte is a "~" that is shown rather than a line end: names and
+// paths put into messages keep their "~" (every alias has one). A text ended by NUL, as
+// the program's texts are, never holds it otherwise.
+inline constexpr char kShownTilde = '\0';
+// The name with each "~" made a shown one, to put into a message text.
+std::string shown_tildes(std::string_view name);
+
 // The key-help line on row 25, message boxes, the ACTION box and the beep.
 class Messages {
  public:
@@ -37,6 +44,7 @@ class Messages {
   bool action_enabled = true;
 
  private:
+  void put_shown_tildes(std::string_view text);
   void open_action(int16_t code);
   void close_action();
 

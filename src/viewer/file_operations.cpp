@@ -161,7 +161,8 @@ std::string line_with_path(std::string_view before, std::string_view path, std::
   size_t fixed = before.size() + after.size();
   if (!after.empty() && after.back() == '~') --fixed;
   const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
-  return std::string(before) + path_end(path, room) + std::string(after);
+  // A "~" of the path is shown, not taken for the end of the line.
+  return std::string(before) + shown_tildes(path_end(path, room)) + std::string(after);
 }
 
 }  // namespace bl

@@ -56,7 +56,8 @@ void rewrite_page_title(std::string& title, std::string_view path, std::string_v
 std::string path_end(std::string_view path, size_t width);
 
 // A message line before + path + after that fits the 77 columns of a message box: a long
-// path is shown by its end. `after` may end in the line's "~"; that does not count.
+// path is shown by its end. `after` may end in the line's "~"; that does not count. A "~"
+// inside the path (an alias) is shown as part of it, not taken for a line end.
 std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
 
 }  // namespace bl

@@ -147,6 +147,32 @@ TEST_F(CurrentFileTest, OpensReadOnlyWhatMayNotBeWritten) {
   EXPECT_EQ(tp->speaker.beeps, 1) << "only the fifo was refused";
 }
 
+// Aliases hold "~": a path with one stays whole on the message's one line (row 21).
+TEST_F(CurrentFileTest, PathWithTildeStaysOnItsMessageLine) {
+  tp->dir->write("bl-window-dir/other.txt", "");
+  tp->dir->write("Long Name Here.text", "");
+  struct Case {
+    const char* data_path;
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"C:\\BL-WIN~1", "nothere.bin", " Invalid File Name! - C:\\BL-WIN~1\\NOTHERE.BIN "},
+      {"C:\\", "a~b~c.txt", " Invalid File Name! - C:\\A~B~C.TXT "},
+  };
+  for (const Case& c : cases) {
+    tp->keyboard.push_char(' ');
+    tp->clock.advance_ms(1000);  // the screen is shown again at the message's key wait
+    open(c.data_path, c.name);
+    EXPECT_EQ(file.handle, 0) << c.name;
+    const VideoMemory& shown = tp->console.last_presented;
+    const std::string line(c.line);
+    EXPECT_EQ(row_text(shown, 21, 3, 2 + static_cast<int>(line.size())), line) << row_glyphs(shown, 21);
+    EXPECT_EQ(row_glyphs(shown, 20, 2, 2), "┌") << "one line: the frame's top is row 20";
+    EXPECT_EQ(row_glyphs(shown, 22, 2, 2), "└") << "one line: the frame's bottom is row 22";
+  }
+}
+
 TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {
   const std::string long_path = "C:\\" + std::string(70, 'P') + "\\END.TXT";
   const std::string line = line_with_path(" Invalid File Name! - ", long_path, " ~");
