@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "viewer/page_view.h"
 
 namespace bl {
 
@@ -74,7 +75,9 @@ void FileOperations::open_file() {
   file_.cursor_column = 0;
   file_.block_modified = false;
   file_.search_restart = true;
-  rewrite_page_title(page_window_.title, path, file_.host_name);
+  // A file with offsets of 9 digits keeps room for the full offset at the title's end.
+  const std::string box = offset_box(0, file_.file_size);
+  rewrite_page_title(page_window_.title, path, file_.host_name, box.empty() ? 0 : box.size() + 1);
   file_.backup_name = backup_name(path);
   file_.backup_made = false;
 }
@@ -131,18 +134,21 @@ std::string backup_name(std::string_view full_path) {
   return name + "BK!";
 }
 
-void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name) {
+void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name,
+                        size_t reserve) {
   title.resize(kTitleLength, '\xC4');
-  // The host's own name of an alias follows in a box of its own; the path keeps at least
-  // its 8.3 name's worth of room, the host name what is left (each shortened by its end).
+  constexpr size_t kRoomMin = 24;
+  const size_t title_room = kTitlePathMax - std::min(reserve, kTitlePathMax - kRoomMin);
+  // The host's own name of an alias follows in a box of its own: it says more than the
+  // alias, so it keeps up to kHostMin characters and the path shows its end in the rest.
   static const std::string open_box = cp437("─┤ "), close_box = cp437(" ├");
-  size_t path_room = kTitlePathMax;
+  size_t path_room = title_room;
   std::string host_box;
   if (!host_name.empty()) {
-    constexpr size_t kHostMin = 16;
+    constexpr size_t kHostMin = 20;
     const size_t box = open_box.size() + close_box.size();
-    path_room = std::min(path.size(), kTitlePathMax - box - std::min(host_name.size(), kHostMin));
-    const size_t host_room = kTitlePathMax - path_room - box;
+    path_room = std::min(path.size(), title_room - box - std::min(host_name.size(), kHostMin));
+    const size_t host_room = title_room - path_room - box;
     host_box = open_box + path_end(host_name, host_room) + close_box;
   }
   const std::string text = path_end(path, path_room) + close_box + host_box;

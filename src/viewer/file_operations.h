@@ -49,8 +49,10 @@ std::string backup_name(std::string_view full_path);
 
 // Writes the path into the page window's 73-character title behind "┤ FILE═►" and erases
 // what an earlier, longer path left behind. A path too long for the title shows its end.
-// A host name (of an alias) follows the path in a box of its own: "├─┤ name ├".
-void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name = {});
+// A host name (of an alias) follows the path in a box of its own: "├─┤ name ├". The last
+// `reserve` characters stay "─" for what the page draws there (the full offset).
+void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name = {},
+                        size_t reserve = 0);
 
 // The path cut to at most width characters: a longer one keeps its end behind "...".
 std::string path_end(std::string_view path, size_t width);

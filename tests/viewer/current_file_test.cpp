@@ -102,6 +102,28 @@ TEST(PageTitle, ALongPathShowsItsEndWithinTheTitle) {
   const std::string fits = "C:\\" + std::string(59, 'X');
   rewrite_page_title(w.title, fits);
   EXPECT_EQ(w.title, cp437("┤ FILE═\x10") + fits + cp437(" ├─"));
+
+  // Room kept at the end (for a large file's offset) and a host name share what is left;
+  // the title keeps its 73 characters.
+  struct Case {
+    std::string host;
+    size_t reserve;
+    std::string text;  // behind "┤ FILE═►", before the "─" run
+  };
+  const Case cases[] = {
+      {"", 24, "..." + fits.substr(fits.size() - 35) + cp437(" ├")},
+      {"Quarterly Report.text", 0,
+       "..." + fits.substr(fits.size() - 34) + cp437(" ├─┤ ") + "...terly Report.text" + cp437(" ├")},
+      {"Quarterly Report.text", 24,
+       "..." + fits.substr(fits.size() - 10) + cp437(" ├─┤ ") + "...terly Report.text" + cp437(" ├")},
+  };
+  for (const Case& c : cases) {
+    rewrite_page_title(w.title, fits, c.host, c.reserve);
+    ASSERT_EQ(w.title.size(), 73u) << c.host << " " << c.reserve;
+    EXPECT_EQ(w.title.substr(8, c.text.size()), c.text) << c.host << " " << c.reserve;
+    EXPECT_EQ(w.title.substr(8 + c.text.size()), std::string(65 - c.text.size(), '\xC4'))
+        << c.host << " " << c.reserve;
+  }
 }
 
 TEST_F(CurrentFileTest, FailedOpenLeavesNoFileAndSaysWhichPath) {
