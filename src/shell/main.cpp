@@ -1,8 +1,10 @@
 // The program entry on the host: the terminal is the PC's screen and keyboard, the host
 // file system is DOS. "--help" and "--version" alone answer without taking the screen;
 // any other argument list is option text.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/host/posix_dos.h"
 #include "platform/host/terminal.h"
@@ -41,21 +43,24 @@ constexpr const char* kUsage =
     "The option file BYTELORE.cfg and the help file BYTELORE.HLP are looked for in the\n"
     "current directory, along PATH and beside the executable.\n";
 
+// Text for standard output; a write that fails (a full disk, a closed pipe) is said and
+// ends the program with status 1, never passed over as done.
+int print_text(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "bytelore: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("BYTELORE 1.10");
-    return 0;
-  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print_text(kUsage);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_text("BYTELORE 1.10\n");
 
-  std::unique_ptr<bl::TerminalBackEnd> terminal = bl::open_terminal();
+  std::string why_not;
+  std::unique_ptr<bl::TerminalBackEnd> terminal = bl::open_terminal(why_not);
   if (!terminal) {
-    std::fputs("bytelore: needs a terminal on standard input and output\n", stderr);
+    std::fprintf(stderr, "bytelore: %s\n", why_not.c_str());
     return 1;
   }
   std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});

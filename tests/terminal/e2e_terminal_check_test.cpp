@@ -86,7 +86,7 @@ TEST(TerminalCheck, AttributesUseTheVgaPalette) {
       const int bg = blink ? (a >> 4) & 7 : a >> 4;
       EXPECT_EQ(to_string(cell.fg), to_string(vga(a & 15))) << "attribute " << hex2(a) << " blink " << blink;
       EXPECT_EQ(to_string(cell.bg), to_string(vga(bg))) << "attribute " << hex2(a) << " blink " << blink;
-      EXPECT_EQ(cell.blink, blink && a >= 0x80) << "attribute " << hex2(a);
+      EXPECT_FALSE(cell.blink) << "attribute " << hex2(a) << ": the terminal's blink is never used";
       EXPECT_FALSE(cell.bold || cell.reverse) << "attribute " << hex2(a);
     }
     EXPECT_NE(check.pty.row_text(21).find("equipment 0020  EGA yes"), std::string::npos);
