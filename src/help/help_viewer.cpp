@@ -96,7 +96,7 @@ void HelpViewer::show_missing_message(const std::string& name) {
   std::string shown = name;
   const size_t room = kMessageLineMax - 1 - words.size();
   if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  ui_.messages.show_message(" " + shown + words + "~ Help WILL NOT be available. ~");
+  ui_.messages.show_message(" " + shown_tildes(shown) + words + "~ Help WILL NOT be available. ~");
 }
 
 void HelpViewer::show_help() {

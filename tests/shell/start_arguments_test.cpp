@@ -51,6 +51,14 @@ TEST(StartArguments, HostPathsThenOptionText) {
   }
 }
 
+// BLOR comes in UTF-8 as the arguments do; the option file is DOS text and is read as is.
+TEST(StartArguments, BlorIsReadInCodePage437) {
+  Scenario s(std::vector<std::pair<std::string, std::string>>{{"BLOR", "/Scaf\xC3\xA9 /R\xE9t\xE9"}});
+  ASSERT_FALSE(s.run({"/G0"}));
+  EXPECT_EQ(s.program->settings().search_string, "caf\x82");
+  EXPECT_EQ(s.program->settings().replace_string, "\xE9t\xE9");
+}
+
 // The host's own name stands beside the alias on the main screen and in the page title.
 TEST(StartArguments, HostFileOpensWithItsHostNameVisible) {
   for (const bool view : {false, true}) {

@@ -268,11 +268,13 @@ TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   PtyHarness pty;
   ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(20, 60)));
   ASSERT_TRUE(pty.wait_for_row(0, "enlarge the terminal to at least 80 x 25"));
-  pty.send("a");  // typed while too small: waits in the terminal until it is read
+  pty.send("a");  // typed while too small: the user cannot see what it does, so it is dropped
   pty.wait_quiet(100);
   EXPECT_FALSE(pty.exited());
   pty.resize(30, 100);
-  ASSERT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 61 00"));
+  ASSERT_TRUE(pty.wait_for_row(kKeyRow, "KEY #0"));
+  pty.send("b");
+  ASSERT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 62 00"));
   EXPECT_EQ(pty.row_text(0).substr(0, 25), "BYTELORE terminal check -");
   EXPECT_EQ(pty.cell(char_row(0xC9), 0xC9 % 32).ch, U'╔');
   EXPECT_EQ(pty.screen_text().find("enlarge"), std::string::npos);

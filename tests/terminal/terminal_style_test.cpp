@@ -21,7 +21,7 @@ TEST(TerminalStyle, AnsiColoursSwapRedAndBlueAndShowIntensity) {
       // Bit 7 never blinks: a bright background while blinking is off, else dropped.
       {0x9E, ColourDepth::ansi16, true, {11, 4, false, false, false, false}},
       {0x9E, ColourDepth::ansi16, false, {11, 12, false, false, false, false}},
-      {0x9E, ColourDepth::palette256, false, {nearest_xterm_colour(0xFFFF55), nearest_xterm_colour(0xFF5555), false, false, false, false}},
+      {0x9E, ColourDepth::palette256, false, {nearest_xterm_colour(0xFFFF55), nearest_xterm_colour(0x5555FF), false, false, false, false}},
       // Eight colours: intensity becomes bold, a bright background cannot be shown.
       {0x1E, ColourDepth::ansi8, true, {3, 4, true, false, false, false}},
       {0x9E, ColourDepth::ansi8, false, {3, 4, true, false, false, false}},
