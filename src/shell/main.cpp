@@ -13,10 +13,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bytelore [options...]\n"
+    "Usage: bytelore [file | directory ...] [options...]\n"
     "       bytelore --help | --version\n"
     "\n"
-    "A full-screen hex viewer and patcher for the terminal. Open a file with /F:\n"
+    "A full-screen hex viewer and patcher for the terminal. Open a file by its path or /F:\n"
+    "  bytelore notes.txt             the file; its directory becomes the data path\n"
+    "  bytelore /var/log              the directory becomes the data path\n"
     "  bytelore /Fdata.bin            the file DATA.BIN in the current directory\n"
     "  bytelore /DC:\\HOME\\ME /Fa.txt  first change the data path, then open A.TXT\n"
     "\n"
