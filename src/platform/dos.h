@@ -139,9 +139,9 @@ class Dos {
   // Host paths, for a host whose users name files its own way (arguments given to the
   // program). locate_host_path: an existing host file or directory, by the host's rules
   // and relative to the start directory; nullopt when it names nothing.
-  virtual std::optional<DosLocation> locate_host_path(std::string_view) { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<DosLocation> locate_host_path(std::string_view) { return std::nullopt; }
   // The host's own name of the file a DOS path names (what an alias stands for).
-  virtual std::optional<std::string> host_name(std::string_view) { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<std::string> host_name(std::string_view) { return std::nullopt; }
   // The host directory the program was started in when it could not be entered (deleted
   // before the start); the program then starts in the root. Empty when all was well.
   virtual std::string lost_start_directory() { return {}; }

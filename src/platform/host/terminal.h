@@ -26,7 +26,7 @@ class TerminalBackEnd {
 // no terminal to take, or when TERM names none that can show a full screen (unset,
 // unknown to terminfo, or without cursor addressing such as "dumb"); why_not then says
 // which, in words for the user.
-std::unique_ptr<TerminalBackEnd> open_terminal(std::string& why_not);
+[[nodiscard]] std::unique_ptr<TerminalBackEnd> open_terminal(std::string& why_not);
 std::unique_ptr<TerminalBackEnd> open_terminal();
 
 }  // namespace bl
