@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds BYTELORE with its tests and runs every test, then the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# Builds BYTELORE with its tests and benchmarks (built, never run here), runs every test,
+# then the same suite under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure_packages.sh libgtest-dev libgmock-dev libvterm-dev
 jobs=$(nproc)
 
 echo "== build and test (build-test) =="
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTELORE_TESTS=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTELORE_TESTS=ON -DBYTELORE_BENCH=ON >/dev/null
 cmake --build build-test -j "$jobs"
 (cd build-test && ctest --output-on-failure -j "$jobs")
 

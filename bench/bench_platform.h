@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "help/help_context.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/host/posix_dos.h"
 #include "platform/platform.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 #include "viewer/viewer.h"
 
 namespace bl::bench {
@@ -29,7 +29,8 @@ struct BenchProgram {
   }
   // Opens C:\name as the current file, as open_file does.
   bool open(const std::string& name) {
-    if (file.handle > 0) dos->close(file.handle);
+    // A read-only benchmark file: nothing is pending, so closing cannot fail.
+    if (file.handle > 0) (void)dos->close(file.handle);
     const auto r = dos->open("C:\\" + name, OpenMode::read_write);
     if (!r.ok()) return false;
     file.handle = r.value;

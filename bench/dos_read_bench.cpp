@@ -61,7 +61,7 @@ double time_dos_reads(const std::string& path, int64_t* total) {
     if (!r.ok() || r.value == 0) break;
     sum += r.value;
   }
-  dos->close(h.value);
+  (void)dos->close(h.value);  // read only: nothing pending to write out
   *total = sum;
   return seconds_since(start);
 }

@@ -1,5 +1,6 @@
 // Count, a forward search that finds nothing and replace_all on 1 GiB files from the
-// page cache, each against a host tool run on the same file in the same run:
+// page cache, each against host tools run on the same file in the same run (grep -c -F
+// with the same pattern, and cat FILE > /dev/null, the cost of reading the file):
 //   search_bench [DIR]      (default /tmp/blbench; the files are made there when missing)
 // Figures only; nothing here fails on time.
 #include <chrono>
@@ -84,13 +85,15 @@ int main(int argc, char** argv) {
 
   bl::bench::BenchProgram p(dir.string());
   const std::string pattern = "QZXJVKWQ";
-  std::printf("%-10s %-6s %10s %10s %10s %8s %8s\n", "file", "case", "grep -c -F", "count", "search", "count/g",
-              "search/g");
+  std::printf("%-10s %-6s %10s %10s %10s %10s %8s %8s %8s %8s\n", "file", "case", "cat", "grep -c -F", "count",
+              "search", "count/g", "search/g", "count/c", "search/c");
   for (const auto& file : {text, random}) {
-    run_tool("cat '" + file.string() + "' > /dev/null");  // into the page cache
+    const std::string cat = "cat '" + file.string() + "' > /dev/null";
+    run_tool(cat);  // into the page cache
     for (const bool ignore_case : {false, true}) {
       const std::string grep = std::string("grep -c -F ") + (ignore_case ? "-i " : "") + pattern + " '" +
                                file.string() + "' > /dev/null";
+      const double r = run_tool(cat);
       const double g = run_tool(grep);
       if (!p.open(file.filename().string())) return 1;
       p.settings.search_string = pattern;
@@ -104,8 +107,8 @@ int main(int argc, char** argv) {
       t = Clock::now();
       p.viewer->engine.search_forward();
       const double s = seconds_since(t);
-      std::printf("%-10s %-6s %9.3fs %9.3fs %9.3fs %7.2fx %7.2fx\n", file.filename().c_str(),
-                  ignore_case ? "-i" : "exact", g, c, s, c / g, s / g);
+      std::printf("%-10s %-6s %9.3fs %9.3fs %9.3fs %9.3fs %7.2fx %7.2fx %7.2fx %7.2fx\n", file.filename().c_str(),
+                  ignore_case ? "-i" : "exact", r, g, c, s, c / g, s / g, c / r, s / r);
     }
   }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "screen/messages.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -17,7 +19,6 @@ constexpr size_t kTitleKeyIndex = 12;    // the x of "Help Page x"
 constexpr size_t kTitleBlankFrom = 16;   // blanked up to kTitleBlankTo
 constexpr size_t kTitleBlankTo = 71;
 constexpr size_t kTitleTextFrom = 17;
-constexpr size_t kMessageLineMax = 77;
 
 // The help file through a DOS handle; the handle's own cache makes small reads cheap.
 class DosHelpSource final : public HelpSource {
@@ -34,17 +35,6 @@ class DosHelpSource final : public HelpSource {
   int16_t handle_;
 };
 
-// The first n items of an item text (each ended by '~').
-std::string first_items(const std::string& items, int n) {
-  size_t end = 0;
-  for (int i = 0; i < n; ++i) {
-    const size_t tilde = items.find('~', end);
-    if (tilde == std::string::npos) return items;
-    end = tilde + 1;
-  }
-  return items.substr(0, end);
-}
-
 uint8_t swap_nibbles(int16_t attr) {
   const auto a = static_cast<uint8_t>(attr);
   return static_cast<uint8_t>((a << 4) | (a >> 4));
@@ -58,7 +48,8 @@ HelpViewer::HelpViewer(Ui& ui, HelpContext& context, ProgramFiles& files)
 }
 
 HelpViewer::~HelpViewer() {
-  if (handle_ != 0) ui_.platform.dos.close(handle_);
+  // Opened for reading: there is nothing pending that a failed close could lose.
+  if (handle_ != 0) (void)ui_.platform.dos.close(handle_);
 }
 
 void HelpViewer::load_help_file() {
@@ -71,7 +62,7 @@ void HelpViewer::load_help_file() {
     path = files_.found_path;
   }
   if (handle_ != 0) {
-    dos.close(handle_);
+    (void)dos.close(handle_);  // read only, as above
     handle_ = 0;
   }
   reader_.reset();
@@ -79,7 +70,7 @@ void HelpViewer::load_help_file() {
   pages_ = HelpPages{};
   const auto opened = dos.open(path, OpenMode::read);
   if (!opened.ok()) {
-    ui_.messages.help_present = false;
+    ui_.keyhelp.set_help_present(false);
     show_missing_message(path);
     return;
   }
@@ -87,16 +78,12 @@ void HelpViewer::load_help_file() {
   source_ = std::make_unique<DosHelpSource>(dos, handle_);
   reader_ = std::make_unique<HelpReader>(*source_);
   pages_ = index_help_pages(*reader_);
-  ui_.messages.help_present = true;
+  ui_.keyhelp.set_help_present(true);
 }
 
 // A long path keeps its end, so that the message still fits on the screen.
 void HelpViewer::show_missing_message(const std::string& name) {
-  const std::string words = " not present! ";
-  std::string shown = name;
-  const size_t room = kMessageLineMax - 1 - words.size();
-  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  ui_.messages.show_message(" " + shown_tildes(shown) + words + "~ Help WILL NOT be available. ~");
+  ui_.messages.show_message(line_with_path(" ", name, " not present! ") + "~ Help WILL NOT be available. ~");
 }
 
 void HelpViewer::show_help() {
@@ -106,15 +93,15 @@ void HelpViewer::show_help() {
   current_page_ = std::max<int16_t>(context_.page, 0);
   ui_.messages.push_keyhelp();
   // Nobody is timed out while reading help; the caller's wait goes on afterwards.
-  const int16_t timeout = ui_.keys.key_timeout;
-  const bool hide = ui_.keys.hide_countdown;
+  const int16_t timeout = ui_.keys.key_timeout();
+  const bool hide = ui_.keys.countdown_hidden();
   ui_.keys.clear_key_timeout();
   reader_->invalidate();
   prepared_page_ = -1;
   leaving_ = false;
 
   while (!leaving_) {
-    ui_.messages.show_keyhelp(kLoadingKeyHelp);
+    ui_.messages.show_keyhelp(kLoadingNotice);
     prepare_help_page();
     if (!frame_window_.is_open()) open_frame();
     if (!frame_window_.is_open()) break;
@@ -125,10 +112,10 @@ void HelpViewer::show_help() {
     help_key_loop();
     if (current_page_ != prepared_page_) {
       context_.leaf = 0;
-      ui_.windows.menu_window(30, frame_window_, frame_title_, " ~");
+      ui_.windows.menu_window(window_op::kClose, frame_window_, frame_title_, " ~");
     }
   }
-  if (frame_window_.is_open()) ui_.windows.menu_window(30, frame_window_, frame_title_, " ~");
+  if (frame_window_.is_open()) ui_.windows.menu_window(window_op::kClose, frame_window_, frame_title_, " ~");
   prepared_page_ = -1;
 
   if (timeout > 0) ui_.keys.set_key_timeout(timeout, hide);
@@ -176,7 +163,7 @@ void HelpViewer::place_windows() {
 
 void HelpViewer::open_frame() {
   frame_window_.fill_attr = slot_mark(kHelpSlot);
-  if (ui_.windows.menu_window(1, frame_window_, frame_title_, " ~") != 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, frame_window_, frame_title_, " ~") != 0) {
     prepared_page_ = -1;
     leaving_ = true;
     return;
@@ -198,7 +185,7 @@ void HelpViewer::draw_leaf_number() {
 
 void HelpViewer::help_key_loop() {
   text_window_.fill_attr = slot_mark(kHelpSlot);
-  if (ui_.windows.menu_window(1, text_window_, "", leaf_text_) != 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, text_window_, "", leaf_text_) != 0) {
     prepared_page_ = -1;
     leaving_ = true;
     return;
@@ -209,7 +196,7 @@ void HelpViewer::help_key_loop() {
   draw_help_scroll_bar();
   while (!leaving_ && current_page_ == prepared_page_ && current_leaf_ == shown_leaf_)
     act_on_key(read_help_key());
-  ui_.windows.menu_window(30, text_window_, "", leaf_text_);
+  ui_.windows.menu_window(window_op::kClose, text_window_, "", leaf_text_);
 }
 
 void HelpViewer::draw_help_scroll_bar() {
@@ -232,13 +219,8 @@ void HelpViewer::draw_help_scroll_bar() {
 // Keys come straight from the key events, not through get_key: inside help F1 goes to
 // the index instead of opening help again, and Alt+D / Alt+R do nothing.
 KeyEvent HelpViewer::read_help_key() {
-  KeyInput& keys = ui_.keys;
   ui_.screen.present();
-  keys.last_key = {};
-  while (keys.last_key.char_code == 0 && keys.last_key.scan_code == 0) {
-    if (!keys.read_key_event()) keys.last_key = {};
-  }
-  return keys.last_key;
+  return ui_.keys.read_plain_key();
 }
 
 int64_t HelpViewer::next_page_offset() const {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "help/help_context.h"
 #include "help/help_index.h"
+#include "screen/base/help_context.h"
+#include "screen/base/window_desc.h"
 #include "screen/ui.h"
-#include "screen/window_desc.h"
-#include "setup/program_files.h"
+#include "setup/options/program_files.h"
 
 namespace bl {
 
@@ -26,7 +26,7 @@ class HelpViewer {
   // The viewer on the context page; returns when the user leaves with Enter or Esc.
   void show_help();
 
-  bool help_present() const { return ui_.messages.help_present; }
+  bool help_present() const { return ui_.keyhelp.help_present(); }
   const HelpPages& pages() const { return pages_; }
   int16_t current_page() const { return current_page_; }
   int16_t current_leaf() const { return current_leaf_; }
@@ -35,8 +35,6 @@ class HelpViewer {
   static constexpr std::string_view kKeyHelp =
       "F1-HelpIndex \x11\xD9/ESC-ExitHelp [1\x1D" "9\xFF" "A\x1DZ]-HelpPage PgupPgdn-Page \x18\x19HomeEnd-Leaf";
   static constexpr size_t kLeafKeysLength = 15;  // " \x18\x19HomeEnd-Leaf"
-  static constexpr std::string_view kLoadingKeyHelp =
-      "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
 
  private:
   void prepare_help_page();

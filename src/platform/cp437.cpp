@@ -56,23 +56,6 @@ const std::unordered_map<char32_t, int>& reverse_table() {
   return *table;
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is not valid.
-size_t decode_utf8(std::string_view s, size_t i, char32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  size_t len = 0;
-  if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
-  else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
-  else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
-  else return 0;
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return len;
-}
-
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t ch) { return kGlyphs[ch]; }
@@ -82,6 +65,25 @@ int unicode_to_cp437(char32_t cp) {
   const auto& t = reverse_table();
   const auto it = t.find(cp);
   return it == t.end() ? -1 : it->second;
+}
+
+Utf8Sequence decode_utf8(std::string_view bytes) {
+  const auto b = static_cast<uint8_t>(bytes[0]);
+  size_t len = 0;
+  char32_t cp = 0;
+  if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
+  else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
+  else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
+  else return {Utf8Sequence::invalid, 1};
+  for (size_t k = 1; k < len; ++k) {
+    if (k >= bytes.size()) return {Utf8Sequence::incomplete, k};
+    const auto c = static_cast<uint8_t>(bytes[k]);
+    if ((c & 0xC0) != 0x80) return {Utf8Sequence::invalid, k};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {Utf8Sequence::invalid, len};
+  return {Utf8Sequence::valid, len, cp};
 }
 
 std::string cp437_glyph_utf8(uint8_t ch) {
@@ -105,16 +107,15 @@ std::string cp437(std::string_view utf8) {
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     const auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = 0;
-    const size_t len = b < 0x80 ? 0 : decode_utf8(utf8, i, cp);
-    if (len == 0) {
+    const Utf8Sequence seq = b < 0x80 ? Utf8Sequence{} : decode_utf8(utf8.substr(i));
+    if (seq.kind != Utf8Sequence::valid) {
       out += static_cast<char>(b);
       ++i;
       continue;
     }
-    const int code = unicode_to_cp437(cp);
+    const int code = unicode_to_cp437(seq.cp);
     out += static_cast<char>(code < 0 ? '?' : code);
-    i += len;
+    i += seq.length;
   }
   return out;
 }

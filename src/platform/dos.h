@@ -3,12 +3,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bl {
 
 // DOS error codes, returned as values (there is no global error state).
-enum class DosError : int16_t {
+// Every result that can carry one must be looked at: a dropped error is a lost write.
+enum class [[nodiscard]] DosError : int16_t {
   none = 0,
   invalid_function = 1,
   file_not_found = 2,
@@ -22,8 +24,11 @@ enum class DosError : int16_t {
   read_fault = 30,
 };
 
+// A value or an error, never both: a failed call has no value to misread.
 template <class T>
-struct DosResult {
+struct [[nodiscard]] DosResult {
+  DosResult(T v) : value(std::move(v)) {}  // implicit, so that "return n;" reads well
+  DosResult(DosError e) : error(e) {}      // and "return DosError::access_denied;"
   T value{};
   DosError error = DosError::none;
   bool ok() const { return error == DosError::none; }
@@ -76,9 +81,11 @@ enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
 enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
 
 // The program's own critical-error handler (DOS interrupt 24h). Called when a read,
-// write or size change fails with an I/O error, a full disk, a read-only file system
-// or a device that is not ready. Returning true means "retry"; the handler's "abort"
-// ends the program and never returns.
+// write, size change or stamp change fails with an I/O error, a full disk, a read-only
+// file system or a device that is not ready; character_device is true for a printer
+// or serial port, false for a disk file. Returning true means "retry"; the handler's
+// "abort" ends the program and does not return normally (it unwinds, see
+// input/program_quit.h), so a caller must keep its state consistent across the call.
 class CriticalErrorHandler {
  public:
   virtual ~CriticalErrorHandler() = default;
@@ -100,7 +107,10 @@ class Dos {
   virtual DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) = 0;
   // Reads up to n bytes at the position; fewer only at the end of the file.
   virtual DosResult<int32_t> read(int16_t handle, void* buffer, int32_t n) = 0;
-  // Writes n bytes at the position, overwriting, and advances the position.
+  // Writes n bytes at the position, overwriting, and advances the position. A handle
+  // opened for reading fails at once with access_denied. Bytes may wait in the handle's
+  // cache; a later write-out that fails reaches the critical-error handler and the call
+  // that wrote them out (close, size or stamp change) reports it.
   virtual DosResult<int32_t> write(int16_t handle, const void* buffer, int32_t n) = 0;
   // A longer file gets zero bytes at its end, a shorter one is cut.
   virtual DosError set_size(int16_t handle, int64_t size) = 0;
@@ -132,7 +142,7 @@ class Dos {
   virtual std::string program_path() = 0;
   // The command interpreter: carries out "copy SRC DST >nul" itself; any other line does
   // nothing. Returns 0 when the command was carried out.
-  virtual int run_command(std::string_view line) = 0;
+  [[nodiscard]] virtual int run_command(std::string_view line) = 0;
 
   virtual void set_critical_error_handler(CriticalErrorHandler* handler) = 0;
 
@@ -147,7 +157,8 @@ class Dos {
   virtual std::string lost_start_directory() { return {}; }
 
   // Called at every key wait: caches are written out and dropped, so that a file changed
-  // by another program is read afresh.
+  // by another program is read afresh. A write-out that fails goes to the critical-error
+  // handler; what it could not write stays pending. Does nothing while that handler runs.
   virtual void at_key_wait() = 0;
 };
 

@@ -393,31 +393,13 @@ void KeyDecoder::text_key(long code, int mods) {
 }
 
 KeyDecoder::Parse KeyDecoder::decode_utf8(bool timed_out, size_t& used) {
-  const auto b = static_cast<uint8_t>(cur_[0]);
-  size_t len = 0;
-  char32_t cp = 0;
-  if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
-  else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
-  else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
-  else { used = 1; return Parse::complete; }  // a stray byte: ignored
-  for (size_t k = 1; k < len; ++k) {
-    if (k >= cur_.size()) {
-      if (!timed_out) return Parse::incomplete;
-      used = k;
-      return Parse::complete;
-    }
-    const auto c = static_cast<uint8_t>(cur_[k]);
-    if ((c & 0xC0) != 0x80) {  // broken sequence: drop what came so far
-      used = k;
-      return Parse::complete;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  used = len;
-  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Parse::complete;
+  const Utf8Sequence seq = bl::decode_utf8(cur_);
+  if (seq.kind == Utf8Sequence::incomplete && !timed_out) return Parse::incomplete;
+  // Stray, broken and cut-off sequences are dropped, as far as they came.
+  used = seq.length;
+  if (seq.kind != Utf8Sequence::valid) return Parse::complete;
   // Characters whose code page 437 code is below 80h would pose as control keys.
-  const int code = unicode_to_cp437(cp);
+  const int code = unicode_to_cp437(seq.cp);
   if (code >= 0x80) emit(plain_key(code));
   return Parse::complete;
 }

@@ -12,65 +12,66 @@ namespace {
 constexpr char kFiller = '\xFA';  // · marks a free position of the field
 constexpr int kEnter = 0x0D, kEsc = 0x1B, kBackspace = 0x08;
 
-// The state of one edit: the buffer holds max characters, free positions hold the filler.
+// The state of one edit: the buffer holds capacity characters; free positions hold the
+// filler.
 struct Edit {
   Screen& screen;
-  int x, y, visible, max;
+  int x, y, visible, capacity;  // visible cells; most characters the text may hold
   std::string buf;
-  int n = 0;  // characters in the text
-  int m = 0;  // cursor index
-  int s = 0;  // scroll offset: text position in the first cell
+  int length = 0;       // characters in the text
+  int cursor = 0;       // index of the character under the cursor
+  int first_shown = 0;  // text position in the field's first cell
   bool insert = false;
   bool dirty = true;
 
   void load(const std::string& text) {
-    n = std::min<int>(static_cast<int>(text.size()), max);
-    buf.assign(static_cast<size_t>(max), kFiller);
-    std::copy_n(text.begin(), n, buf.begin());
+    length = std::min<int>(static_cast<int>(text.size()), capacity);
+    buf.assign(static_cast<size_t>(capacity), kFiller);
+    std::copy_n(text.begin(), length, buf.begin());
     dirty = true;
   }
   void draw() {
     for (int i = 0; i < visible; ++i) {
-      const int p = s + i;
-      const char c = p < max ? buf[static_cast<size_t>(p)] : ' ';
+      const int p = first_shown + i;
+      const char c = p < capacity ? buf[static_cast<size_t>(p)] : ' ';
       screen.put_char(x + i, y, static_cast<uint8_t>(c));
     }
     dirty = false;
   }
   void type(char c) {
     if (insert) {
-      if (n >= max) return;
-      buf.insert(buf.begin() + m, c);
+      if (length >= capacity) return;
+      buf.insert(buf.begin() + cursor, c);
       buf.pop_back();
-      ++n;
-      ++m;
+      ++length;
+      ++cursor;
       dirty = true;
     } else {
-      buf[static_cast<size_t>(m)] = c;
-      if (m == n) ++n;
-      screen.put_char(x + m - s, y, static_cast<uint8_t>(c));
-      ++m;
+      buf[static_cast<size_t>(cursor)] = c;
+      if (cursor == length) ++length;
+      screen.put_char(x + cursor - first_shown, y, static_cast<uint8_t>(c));
+      ++cursor;
     }
   }
   void remove_at(int p) {
     buf.erase(buf.begin() + p);
     buf.push_back(kFiller);
-    --n;
+    --length;
     dirty = true;
   }
   void clear() {
-    buf.assign(static_cast<size_t>(max), kFiller);
-    n = m = s = 0;
+    buf.assign(static_cast<size_t>(capacity), kFiller);
+    length = cursor = first_shown = 0;
     dirty = true;
   }
   void scroll() {
-    m = std::clamp(m, 0, max - 1);
-    const int old = s;
-    if (m < s)
-      s = m;
-    else if (m - s + 1 >= visible)
-      s = m - visible + 1;
-    if (s != old) dirty = true;
+    cursor = std::clamp(cursor, 0, capacity - 1);
+    const int old = first_shown;
+    if (cursor < first_shown)
+      first_shown = cursor;
+    else if (cursor - first_shown + 1 >= visible)
+      first_shown = cursor - visible + 1;
+    if (first_shown != old) dirty = true;
   }
 };
 
@@ -91,30 +92,30 @@ void act(Edit& e, const KeyEvent& k) {
     return;
   }
   if (k.char_code == kBackspace) {
-    if (e.m > 0) {
-      e.remove_at(e.m - 1);
-      --e.m;
+    if (e.cursor > 0) {
+      e.remove_at(e.cursor - 1);
+      --e.cursor;
     }
     return;
   }
   if (k.char_code != 0) return;
   switch (k.scan_code) {
     case scan::Del:
-      if (e.m < e.n) e.remove_at(e.m);
+      if (e.cursor < e.length) e.remove_at(e.cursor);
       break;
     case scan::Left:
-      if (e.m > 0) --e.m;
+      if (e.cursor > 0) --e.cursor;
       break;
     case scan::Right:
-      if (e.m < e.n) ++e.m;
+      if (e.cursor < e.length) ++e.cursor;
       break;
-    case scan::Home: e.m = 0; break;
-    case scan::End: e.m = e.n; break;
+    case scan::Home: e.cursor = 0; break;
+    case scan::End: e.cursor = e.length; break;
     case scan::Ins: e.insert = !e.insert; break;
     case scan::CtrlIns:
       // After the last character there is nothing to copy: only the mode changes.
       e.insert = true;
-      if (e.m < e.n) e.type(e.buf[static_cast<size_t>(e.m)]);
+      if (e.cursor < e.length) e.type(e.buf[static_cast<size_t>(e.cursor)]);
       break;
     case scan::CtrlEnd:
     case scan::CtrlHome: e.clear(); break;
@@ -137,8 +138,8 @@ int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
   // A field needs room for one character; coordinates stay on the screen.
   const int x = std::clamp<int>(field.x, 1, 78);
   const int y = std::clamp<int>(field.y, 1, 25);
-  const int max = std::max<int>(field.max_length, 1);
-  const int visible = (field.width > 0 && field.width < max) ? field.width : std::min(max, 79 - x);
+  const int capacity = std::max<int>(field.max_length, 1);
+  const int visible = (field.width > 0 && field.width < capacity) ? field.width : std::min(capacity, 79 - x);
 
   const int save_from = field.restore_all ? x : x + visible;
   std::vector<Cell> saved;
@@ -147,17 +148,17 @@ int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
 
   const std::string original = text;
   for (int i = 0; i < visible; ++i) screen.put_cell(x + i, y, field.attr, ' ');
-  if (max > visible) screen.put_cell(x + visible, y, field.attr, '+');
+  if (capacity > visible) screen.put_cell(x + visible, y, field.attr, '+');
 
-  Edit e{screen, x, y, visible, max, {}};
+  Edit e{screen, x, y, visible, capacity, {}};
   e.load(text);
   int result = -1;
   while (result < 0) {
     if (e.dirty) e.draw();
-    screen.set_cursor_pos(x + e.m - e.s, y);
+    screen.set_cursor_pos(x + e.cursor - e.first_shown, y);
     screen.set_cursor_shape(e.insert ? 2 : 1);
     keys.get_key();
-    const KeyEvent k = keys.last_key;
+    const KeyEvent k = keys.last_key();
     result = ending(k);
     if (result < 0) {
       act(e, k);
@@ -179,7 +180,7 @@ int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
     for (int i = 0; i < visible; ++i)
       if (screen.get_char(x + i, y) == static_cast<uint8_t>(kFiller)) screen.put_char(x + i, y, ' ');
 
-  if (result != 100) text = e.buf.substr(0, static_cast<size_t>(e.n));
+  if (result != 100) text = e.buf.substr(0, static_cast<size_t>(e.length));
   screen.set_cursor_pos(cursor_x, cursor_y);
   screen.set_cursor_shape(cursor_type);
   keys.leave_key_wait();

@@ -4,30 +4,35 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
 namespace {
 
-constexpr uint8_t kKeyAttr = 0x74;   // red on grey
-constexpr uint8_t kTextAttr = 0x70;  // black on grey
-constexpr uint8_t kBar = 0xB3;       // │
-constexpr uint8_t kArrow = 0x10;     // ►
-constexpr int kKeyhelpColumns = 79;
-constexpr int kKeyhelpCapacity = 5;
 constexpr size_t kLabelMax = 24;
 
-constexpr int16_t kActionPop = 119;
-constexpr int16_t kActionDisable = 140;
-constexpr int16_t kActionEnable = 150;
-
 }  // namespace
+
+std::string path_end(std::string_view path, size_t width) {
+  if (path.size() <= width) return std::string(path);
+  if (width <= 3) return std::string(path.substr(path.size() - width));
+  return "..." + std::string(path.substr(path.size() - (width - 3)));
+}
+
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
+  size_t fixed = before.size() + after.size();
+  if (!after.empty() && after.back() == '~') --fixed;
+  const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
+  // A "~" of the path is shown, not taken for the end of the line.
+  return std::string(before) + shown_tildes(path_end(path, room)) + std::string(after);
+}
 
 Messages::Messages(Ui& ui) : ui_(ui) {
   message_window = window_at(11, 2, 1, 1, slot_mark(4));  // y and rows set per message
   action_window = window_at(11, 2, 1, 1, slot_mark(3));   // y set per push
-  set_action_label(1, " Read Directory ~");
-  set_action_label(2, " Print        /       ~");
+  set_action_label(action::kReadDirectory, " Read Directory ~");
+  set_action_label(action::kPrinting, " Print        /       ~");
 }
 
 void Messages::set_action_label(int code, std::string_view label) {
@@ -35,60 +40,9 @@ void Messages::set_action_label(int code, std::string_view label) {
   action_labels_[code] = std::string(label.substr(0, kLabelMax));
 }
 
-// Entries are "key-description" separated by blanks; the keys are red, the descriptions
-// black, each entry closed by │. FFh is a blank inside a description.
-void Messages::show_keyhelp(std::string_view text) {
-  text = text.substr(0, std::min(text.size(), text.find('\0')));
-  Screen& s = ui_.screen;
-  size_t i = 0;
-  if (!help_present && text.size() > 7 && text[0] == 'F') i = 8;
-  bool key_part = true;
-  bool closed = false;
-  uint8_t attr = kTextAttr;
-  for (int col = 1; col <= kKeyhelpColumns; ++col) {
-    if (i < text.size()) {
-      uint8_t c = static_cast<uint8_t>(text[i++]);
-      if (key_part) {
-        attr = kKeyAttr;
-        if (c == '-') {
-          c = kArrow;
-          key_part = false;
-        }
-      } else {
-        attr = kTextAttr;
-        if (c == ' ') {
-          c = kBar;
-          key_part = true;
-        }
-      }
-      s.put_cell(col, keyhelp_row, attr, c);
-    } else if (!closed) {
-      attr = kTextAttr;
-      s.put_cell(col, keyhelp_row, attr, kBar);
-      closed = true;
-    } else {
-      s.put_cell(col, keyhelp_row, attr, ' ');
-    }
-  }
-}
-
-// Pushes beyond the capacity are counted but not saved, so each pop still pairs with
-// its push; a pop at depth 0 does nothing.
-void Messages::push_keyhelp() {
-  Screen& s = ui_.screen;
-  if (keyhelp_depth_ < kKeyhelpCapacity)
-    s.save_rect(1, keyhelp_row, kKeyhelpColumns, keyhelp_row, keyhelp_saves_[keyhelp_depth_].data());
-  ++keyhelp_depth_;
-  for (int col = 1; col <= kKeyhelpColumns; ++col) s.put_cell(col, keyhelp_row, kTextAttr, ' ');
-}
-
-void Messages::pop_keyhelp() {
-  if (keyhelp_depth_ == 0) return;
-  --keyhelp_depth_;
-  if (keyhelp_depth_ < kKeyhelpCapacity)
-    ui_.screen.restore_rect(1, keyhelp_row, kKeyhelpColumns, keyhelp_row,
-                            keyhelp_saves_[keyhelp_depth_].data());
-}
+void Messages::show_keyhelp(std::string_view text) { ui_.keyhelp.show(text); }
+void Messages::push_keyhelp() { ui_.keyhelp.push(); }
+void Messages::pop_keyhelp() { ui_.keyhelp.pop(); }
 
 int16_t Messages::show_message(std::string_view text) {
   static const std::string title = cp437("┤ MESSAGE ├");
@@ -97,19 +51,19 @@ int16_t Messages::show_message(std::string_view text) {
   show_keyhelp("F1-Help ESC-Cancel ANY OTHER KEY-Continue");
   const auto lines = static_cast<int16_t>(std::count(text.begin(), text.end(), '~'));
   message_window.rows = lines;
-  message_window.y = static_cast<int16_t>(keyhelp_row - 4 - lines);
+  message_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 4 - lines);
   // The engine takes every "~" for a line end: the box is drawn with a blank in place of
   // each shown "~", which is then put in.
   std::string drawn(text);
   std::replace(drawn.begin(), drawn.end(), kShownTilde, ' ');
   WindowEngine& w = ui_.windows;
-  w.menu_window(1, message_window, title, drawn);
+  w.menu_window(window_op::kOpen, message_window, title, drawn);
   if (message_window.is_open()) put_shown_tildes(text);
   ui_.keys.get_key();
-  w.menu_window(30, message_window, title, text);
+  w.menu_window(window_op::kClose, message_window, title, text);
   pop_keyhelp();
 
-  const KeyEvent k = ui_.keys.last_key;
+  const KeyEvent k = ui_.keys.last_key();
   if (k.char_code == 0) return k.scan_code;
   if (k.char_code == 0x1B) return 0;
   return static_cast<int16_t>(k.char_code > 'Z' ? k.char_code - 32 : k.char_code);
@@ -138,25 +92,25 @@ std::string shown_tildes(std::string_view name) {
 
 void Messages::open_action(int16_t code) {
   static const std::string title = cp437("┤ ACTION ├");
-  action_window.y = static_cast<int16_t>(keyhelp_row - 5);
+  action_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 5);
   const bool known = code >= 0 && code < static_cast<int>(action_labels_.size());
   const std::string label = known ? action_labels_[code] : std::string();
-  ui_.windows.menu_window(1, action_window, title, label);
+  ui_.windows.menu_window(window_op::kOpen, action_window, title, label);
   // The box never shows the mouse mark in its top border.
   ui_.screen.put_char(action_window.x + 1, action_window.y, 0xC4);
 }
 
 void Messages::close_action() {
   static const std::string title = cp437("┤ ACTION ├");
-  ui_.windows.menu_window(30, action_window, title, "");
+  ui_.windows.menu_window(window_op::kClose, action_window, title, "");
 }
 
 void Messages::action_box(int16_t code) {
-  if (code == kActionDisable) {
+  if (code == action::kDisable) {
     action_enabled = false;
-  } else if (code == kActionEnable) {
+  } else if (code == action::kEnable) {
     action_enabled = true;
-  } else if (code == kActionPop) {
+  } else if (code == action::kPop) {
     if (action_depth > 0) {
       close_action();
       --action_depth;
@@ -172,6 +126,6 @@ void Messages::action_box(int16_t code) {
   }
 }
 
-void Messages::beep() { ui_.platform.speaker.tone(2000, 50); }
+void Messages::beep() { ui_.platform.speaker.beep(); }
 
 }  // namespace bl

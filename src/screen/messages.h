@@ -4,14 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "screen/window_desc.h"
+#include "screen/base/keyhelp_line.h"
+#include "input/message_prompt.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 
 struct Ui;
 
-// The busy line shown during long operations (the shortened loading notice).
-inline constexpr std::string_view kPleaseWait = "\x11!-Please\xFFWait";
+// The most characters of one message box line.
+inline constexpr size_t kMessageLineMax = 77;
 
 // In a message text, this byte is a "~" that is shown rather than a line end: names and
 // paths put into messages keep their "~" (every alias has one). A text ended by NUL, as
@@ -20,8 +22,24 @@ inline constexpr char kShownTilde = '\0';
 // The name with each "~" made a shown one, to put into a message text.
 std::string shown_tildes(std::string_view name);
 
-// The key-help line on row 25, message boxes, the ACTION box and the beep.
-class Messages {
+// The path cut to at most width characters: a longer one keeps its end behind "...".
+std::string path_end(std::string_view path, size_t width);
+
+// A message line before + path + after that fits a message box: a long path is shown by
+// its end. `after` may end in the line's "~"; that does not count. A "~" inside the path
+// (an alias) is shown as part of it, not taken for a line end.
+std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
+// The codes of Messages::action_box: labels to push, and the three controls.
+namespace action {
+inline constexpr int16_t kReadDirectory = 1;  // " Read Directory ", while the file selector scans
+inline constexpr int16_t kPrinting = 2;       // " Print        /       ", the listing's progress
+inline constexpr int16_t kPop = 119;          // close the box; the label below comes back
+inline constexpr int16_t kDisable = 140;      // pushes are ignored (during start-up)
+inline constexpr int16_t kEnable = 150;
+}  // namespace action
+
+// The key-help line (kept by KeyHelpLine), message boxes, the ACTION box and the beep.
+class Messages final : public MessagePrompt {
  public:
   explicit Messages(Ui& ui);
 
@@ -30,14 +48,12 @@ class Messages {
   void pop_keyhelp();
   // Shows the lines (each ended by '~') in a box above the key-help line and waits for
   // a key: 0 for Esc (or an expired wait), a character upper-cased, or a scan code.
-  int16_t show_message(std::string_view text);
-  // 119 pop, 140 disable, 150 enable, any other code pushes that label.
+  int16_t show_message(std::string_view text) override;
+  // action::kPop, kDisable and kEnable control the box; any other code pushes that label.
   void action_box(int16_t code);
   void beep();
   void set_action_label(int code, std::string_view label);
 
-  int16_t keyhelp_row = 25;
-  bool help_present = false;  // set by the help loader; without help "F1-Help " is dropped
   WindowDesc message_window;
   WindowDesc action_window;
   int16_t action_depth = 0;
@@ -49,8 +65,6 @@ class Messages {
   void close_action();
 
   Ui& ui_;
-  std::array<std::array<uint8_t, 79 * 2>, 5> keyhelp_saves_{};
-  int keyhelp_depth_ = 0;
   std::array<std::string, 16> action_labels_{};
   std::array<int16_t, 32> action_stack_{};
 };

@@ -1,10 +1,12 @@
 #pragma once
+#include "input/hard_error.h"
 #include "input/key_input.h"
 #include "platform/platform.h"
 #include "platform/video_memory.h"
+#include "screen/base/keyhelp_line.h"
+#include "screen/base/screen.h"
 #include "screen/field_editor.h"
 #include "screen/messages.h"
-#include "screen/screen.h"
 #include "screen/window_engine.h"
 
 namespace bl {
@@ -16,16 +18,20 @@ struct Ui {
   explicit Ui(Platform& p)
       : platform(p),
         screen(video, p.console, p.clock),
-        keys(*this),
+        keyhelp(screen),
+        keys(p, screen, keyhelp),
         windows(*this),
         messages(*this),
         fields(*this) {}
   Ui(const Ui&) = delete;
+  // What the hard-error prompt and the Esc check need of this core.
+  HardErrorParts hard_error_parts() { return {platform, screen, keyhelp, keys, messages}; }
   Ui& operator=(const Ui&) = delete;
 
   Platform& platform;
   VideoMemory video;
   Screen screen;
+  KeyHelpLine keyhelp;
   KeyInput keys;
   WindowEngine windows;
   Messages messages;

@@ -2,8 +2,11 @@
 
 #include "screen/ui.h"
 #include "screen/window_engine.h"
+#include "screen/window_op.h"
 
 namespace bl {
+
+using namespace window_op;
 
 namespace {
 
@@ -108,7 +111,7 @@ int16_t WindowEngine::choose(int16_t op, WindowDesc& d) {
   int first = 0;
   for (int n = 1; n <= count && first == 0; ++n)
     if (selectable(n, count)) first = n;
-  if (op == 21 && count > 0 && first == 0) first = 1;  // op 21 does not skip
+  if (op == kChooseConfirmed && count > 0 && first == 0) first = 1;  // a confirmed choice does not skip
   if (d.current < 0 || d.current > count) d.current = 0;
   if (d.current == 0) d.current = static_cast<int16_t>(first);
   int16_t result = 0;
@@ -116,11 +119,11 @@ int16_t WindowEngine::choose(int16_t op, WindowDesc& d) {
   if (first == 0) {
     d.current = 0;
   } else {
-    if (op == 24) {
+    if (op == kRemoveBar) {
       paint_item(0, d);
     } else {
       paint_bar(d);
-      if (op != 22) result = choose_loop(op, d, count);
+      if (op != kPaintBar) result = choose_loop(op, d, count);
     }
   }
   ui_.keys.leave_key_wait();
@@ -128,12 +131,12 @@ int16_t WindowEngine::choose(int16_t op, WindowDesc& d) {
 }
 
 int16_t WindowEngine::choose_loop(int16_t op, WindowDesc& d, int count) {
-  const bool returns_keys = op == 25 || op == 26;
+  const bool returns_keys = op == kChooseReturningLeftRight || op == kChooseReturningUpDown;
   const int rows = std::max<int>(d.rows, 1);
   const int per_row = std::min(items_per_row(d), count);
   for (;;) {
     ui_.keys.get_key();
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     paint_item(0, d);
     Mover move{count, d.current};
     bool chosen = false;
@@ -148,7 +151,7 @@ int16_t WindowEngine::choose_loop(int16_t op, WindowDesc& d, int count) {
       for (int i = 1; i <= count; ++i) {
         if (selectable(i, count) && hot_char[i] == u) {
           d.current = static_cast<int16_t>(i);
-          chosen = op != 21;
+          chosen = op != kChooseConfirmed;
           break;
         }
       }
@@ -175,19 +178,19 @@ int16_t WindowEngine::choose_loop(int16_t op, WindowDesc& d, int count) {
           move.backward = true;
           break;
         case scan::Up:
-          if (op == 26) return unused;
+          if (op == kChooseReturningUpDown) return unused;
           row_major_items ? move.back_by(per_row) : move.previous();
           break;
         case scan::Down:
-          if (op == 26) return unused;
+          if (op == kChooseReturningUpDown) return unused;
           row_major_items ? move.forward_by(per_row) : move.next();
           break;
         case scan::Left:
-          if (op == 25) return unused;
+          if (op == kChooseReturningLeftRight) return unused;
           row_major_items ? move.previous() : move.back_by(rows);
           break;
         case scan::Right:
-          if (op == 25) return unused;
+          if (op == kChooseReturningLeftRight) return unused;
           row_major_items ? move.next() : move.forward_by(rows);
           break;
         default:
@@ -195,7 +198,7 @@ int16_t WindowEngine::choose_loop(int16_t op, WindowDesc& d, int count) {
           break;
       }
     }
-    if (op != 21)
+    if (op != kChooseConfirmed)
       while (!selectable(d.current, count)) move.step_on();
     if (chosen) {
       paint_item(2, d);

@@ -11,16 +11,7 @@
 namespace bl {
 
 void NullExclusions::add(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const auto v = static_cast<uint8_t>(ch);
-    if (v == 0 || v > 253 || taken[v]) continue;
-    taken[v] = true;
-    --free_values;
-    --(v < 0x80 ? free_low : free_high);
-  }
-  size_t k = 0;
-  for (int v = 1; v <= 253 && k < probes.size(); ++v)
-    if (!taken[v]) probes[k++] = static_cast<uint8_t>(v);
+  for (const char ch : bytes) taken[static_cast<uint8_t>(ch)] = true;
 }
 
 uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions& ex) {
@@ -31,61 +22,26 @@ uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions
   return 0;
 }
 
-namespace {
-
-// Every free value must occur in the block, so the block needs at least as many bytes in
-// each half of the code table as that half has free values. Text fails the upper half at
-// once; only blocks that pass look at every value.
-bool lacks_substitute_scalar(const uint8_t* block, int n, const NullExclusions& ex) {
-  int high = 0, zero = 0;
-  for (int i = 0; i < n; ++i) {
-    high += block[i] >> 7;
-    zero += block[i] == 0;
-  }
-  if (high < ex.free_high || n - high - zero < ex.free_low) return false;
-  return choose_null_substitute(block, n, ex) == 0;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// A full block, 32 bytes at a time: the count of bytes 80h and above, then whether the
-// first eight free values all occur. Random data fails one of them almost always.
-__attribute__((target("avx2,popcnt"))) bool lacks_substitute_avx2(const uint8_t* block,
-                                                                  const NullExclusions& ex) {
-  constexpr int kChunks = 320 / 32;
-  __m256i chunk[kChunks];
-  int high = 0;
-  for (int c = 0; c < kChunks; ++c) {
-    chunk[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * c));
-    high += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(chunk[c])));
-  }
-  if (high < ex.free_high) return false;
-  for (const uint8_t v : ex.probes) {
-    const __m256i want = _mm256_set1_epi8(static_cast<char>(v));
-    __m256i any = _mm256_setzero_si256();
-    for (int c = 0; c < kChunks; ++c) any = _mm256_or_si256(any, _mm256_cmpeq_epi8(chunk[c], want));
-    if (_mm256_movemask_epi8(any) == 0) return false;
-  }
-  return lacks_substitute_scalar(block, 320, ex);
-}
-
-const bool kBlockAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-}();
+bool scan_path_available(ScanPath path) {
+#ifdef BL_X86
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return path != ScanPath::avx2 || avx2;
+#else
+  return path == ScanPath::scalar;
 #endif
-
-}  // namespace
-
-bool lacks_null_substitute(const uint8_t* block, int n, const NullExclusions& ex) {
-  if (n < ex.free_values) return false;
-#if defined(__x86_64__) || defined(__i386__)
-  if (n == 320 && kBlockAvx2) return lacks_substitute_avx2(block, ex);
-#endif
-  return lacks_substitute_scalar(block, n, ex);
 }
 
-PatternScanner::PatternScanner(std::string_view pattern, bool fold)
-    : m_(std::min(pattern.size(), pat_.size())), fold_(fold) {
+ScanPath widest_scan_path() {
+  for (const ScanPath p : {ScanPath::avx2, ScanPath::sse2})
+    if (scan_path_available(p)) return p;
+  return ScanPath::scalar;
+}
+
+PatternScanner::PatternScanner(std::string_view pattern, bool fold, ScanPath path)
+    : m_(std::min(pattern.size(), pat_.size())), fold_(fold), path_(scan_path_available(path) ? path : ScanPath::scalar) {
   std::memcpy(pat_.data(), pattern.data(), m_);
   if (m_ == 0) return;
   first_ = pat_[0];
@@ -104,7 +60,7 @@ PatternScanner::PatternScanner(std::string_view pattern, bool fold)
 bool PatternScanner::matches_at(const uint8_t* p) const {
   if (!fold_) return std::memcmp(p, pat_.data(), m_) == 0;
   for (size_t j = 0; j < m_; ++j)
-    if (fold_upper(p[j]) != pat_[j]) return false;
+    if (upper_letter(p[j]) != pat_[j]) return false;
   return true;
 }
 
@@ -119,64 +75,102 @@ int64_t PatternScanner::find_scalar(const uint8_t* hay, int64_t n, int64_t from)
 #ifdef BL_X86
 namespace {
 
-// The first- and last-byte filter over 32 positions at a time; candidates are verified.
-__attribute__((target("avx2"))) int64_t find_avx2(const uint8_t* hay, int64_t n, int64_t from,
-                                                  int64_t m, uint8_t first, uint8_t first_or,
-                                                  uint8_t last, uint8_t last_or,
-                                                  const PatternScanner& self,
-                                                  bool (*verify)(const PatternScanner&, const uint8_t*),
-                                                  int64_t& tail) {
-  const __m256i vf = _mm256_set1_epi8(static_cast<char>(first));
-  const __m256i vfo = _mm256_set1_epi8(static_cast<char>(first_or));
-  const __m256i vl = _mm256_set1_epi8(static_cast<char>(last));
-  const __m256i vlo = _mm256_set1_epi8(static_cast<char>(last_or));
-  int64_t i = from;
-  for (; i + m - 1 + 32 <= n; i += 32) {
-    const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i)), vfo);
-    const __m256i b =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + m - 1)), vlo);
-    auto mask = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, vf), _mm256_cmpeq_epi8(b, vl))));
-    while (mask != 0) {
+// The first- and last-byte filter, written once for both vector widths: a mask of the
+// positions i, i + 1, ... where the pattern's first byte stands at i and its last at
+// i + m - 1 (the 20h bit forced for letters when folding). Candidates are verified. Each
+// width's lanes are compiled for its target; the loop is inlined into each target's
+// function, so no vector crosses a call.
+struct FilterBytes {
+  uint8_t first, first_or, last, last_or;
+};
+
+template <class Lanes, bool kFold>
+__attribute__((always_inline)) inline int64_t find_filtered(const uint8_t* hay, int64_t n, int64_t from,
+                                                            int64_t m, FilterBytes f,
+                                                            const PatternScanner& self, int64_t& tail) {
+  const Lanes lanes(f);
+  constexpr int64_t w = Lanes::kWidth;
+  auto verified = [&](uint32_t mask, int64_t at) -> int64_t {
+    for (; mask != 0; mask &= mask - 1) {
       const int bit = __builtin_ctz(mask);
-      if (verify(self, hay + i + bit)) return i + bit;
-      mask &= mask - 1;
+      if (self.matches_at(hay + at + bit)) return at + bit;
     }
+    return -1;
+  };
+  int64_t i = from;
+  // Two vectors a turn: candidates are rare, so most turns end at one test.
+  for (; i + m - 1 + 2 * w <= n; i += 2 * w) {
+    const uint32_t a = lanes.template candidates<kFold>(hay + i, m), b = lanes.template candidates<kFold>(hay + i + w, m);
+    if ((a | b) == 0) continue;
+    if (const int64_t r = verified(a, i); r >= 0) return r;
+    if (const int64_t r = verified(b, i + w); r >= 0) return r;
   }
+  for (; i + m - 1 + w <= n; i += w)
+    if (const int64_t r = verified(lanes.template candidates<kFold>(hay + i, m), i); r >= 0) return r;
   tail = i;  // no match before i: the caller finishes the tail
   return -1;
 }
 
-__attribute__((target("sse2"))) int64_t find_sse2(const uint8_t* hay, int64_t n, int64_t from,
-                                                  int64_t m, uint8_t first, uint8_t first_or,
-                                                  uint8_t last, uint8_t last_or,
-                                                  const PatternScanner& self,
-                                                  bool (*verify)(const PatternScanner&, const uint8_t*),
-                                                  int64_t& tail) {
-  const __m128i vf = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i vfo = _mm_set1_epi8(static_cast<char>(first_or));
-  const __m128i vl = _mm_set1_epi8(static_cast<char>(last));
-  const __m128i vlo = _mm_set1_epi8(static_cast<char>(last_or));
-  int64_t i = from;
-  for (; i + m - 1 + 16 <= n; i += 16) {
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i)), vfo);
-    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1)), vlo);
-    auto mask = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vf), _mm_cmpeq_epi8(b, vl))));
-    while (mask != 0) {
-      const int bit = __builtin_ctz(mask);
-      if (verify(self, hay + i + bit)) return i + bit;
-      mask &= mask - 1;
+#pragma GCC push_options
+#pragma GCC target("avx2")
+struct Avx2Lanes {
+  static constexpr int kWidth = 32;
+  __m256i first, first_or, last, last_or;
+  explicit Avx2Lanes(FilterBytes f)
+      : first(_mm256_set1_epi8(static_cast<char>(f.first))),
+        first_or(_mm256_set1_epi8(static_cast<char>(f.first_or))),
+        last(_mm256_set1_epi8(static_cast<char>(f.last))),
+        last_or(_mm256_set1_epi8(static_cast<char>(f.last_or))) {}
+  template <bool kFold>
+  uint32_t candidates(const uint8_t* p, int64_t m) const {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+    if constexpr (kFold) {
+      a = _mm256_or_si256(a, first_or);
+      b = _mm256_or_si256(b, last_or);
     }
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
   }
-  tail = i;
-  return -1;
-}
+};
 
-const bool kHasAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+int64_t find_avx2(const uint8_t* hay, int64_t n, int64_t from, int64_t m, FilterBytes f,
+                  const PatternScanner& self, int64_t& tail) {
+  // Exact searches skip the case bits.
+  return f.first_or | f.last_or ? find_filtered<Avx2Lanes, true>(hay, n, from, m, f, self, tail)
+                                : find_filtered<Avx2Lanes, false>(hay, n, from, m, f, self, tail);
+}
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("sse2")
+struct Sse2Lanes {
+  static constexpr int kWidth = 16;
+  __m128i first, first_or, last, last_or;
+  explicit Sse2Lanes(FilterBytes f)
+      : first(_mm_set1_epi8(static_cast<char>(f.first))),
+        first_or(_mm_set1_epi8(static_cast<char>(f.first_or))),
+        last(_mm_set1_epi8(static_cast<char>(f.last))),
+        last_or(_mm_set1_epi8(static_cast<char>(f.last_or))) {}
+  template <bool kFold>
+  uint32_t candidates(const uint8_t* p, int64_t m) const {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    if constexpr (kFold) {
+      a = _mm_or_si128(a, first_or);
+      b = _mm_or_si128(b, last_or);
+    }
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+  }
+};
+
+int64_t find_sse2(const uint8_t* hay, int64_t n, int64_t from, int64_t m, FilterBytes f,
+                  const PatternScanner& self, int64_t& tail) {
+  // Exact searches skip the case bits.
+  return f.first_or | f.last_or ? find_filtered<Sse2Lanes, true>(hay, n, from, m, f, self, tail)
+                                : find_filtered<Sse2Lanes, false>(hay, n, from, m, f, self, tail);
+}
+#pragma GCC pop_options
 
 }  // namespace
 #endif
@@ -185,14 +179,15 @@ int64_t PatternScanner::find(const uint8_t* hay, int64_t n, int64_t from) const 
   const auto m = static_cast<int64_t>(m_);
   if (m == 0 || from < 0 || from + m > n) return -1;
 #ifdef BL_X86
-  auto verify = [](const PatternScanner& s, const uint8_t* p) { return s.matches_at(p); };
-  const auto vector_find = kHasAvx2 ? find_avx2 : find_sse2;
-  int64_t tail = from;
-  const int64_t r = vector_find(hay, n, from, m, first_, first_or_, last_, last_or_, *this, verify, tail);
-  return r >= 0 ? r : find_scalar(hay, n, tail);
-#else
-  return find_scalar(hay, n, from);
+  if (path_ != ScanPath::scalar) {
+    const FilterBytes f{first_, first_or_, last_, last_or_};
+    int64_t tail = from;
+    const int64_t r = path_ == ScanPath::avx2 ? find_avx2(hay, n, from, m, f, *this, tail)
+                                              : find_sse2(hay, n, from, m, f, *this, tail);
+    return r >= 0 ? r : find_scalar(hay, n, tail);
+  }
 #endif
+  return find_scalar(hay, n, from);
 }
 
 int64_t PatternScanner::count(const uint8_t* hay, int64_t n, int64_t from, int64_t start_end) const {

@@ -10,9 +10,8 @@ namespace {
 constexpr int kBlock = 320;
 }
 
-BlockWalk::BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner,
-                     const NullExclusions& ex, BlockHandler& handler)
-    : dos_(dos), handle_(handle), scanner_(scanner), ex_(ex), handler_(handler) {
+BlockWalk::BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner)
+    : dos_(dos), handle_(handle), scanner_(scanner) {
   // Reads go to a buffer aligned to 64 bytes: misaligned kernel copies are slow.
   storage_.reset(new uint8_t[kWindowBytes + 64]);
   const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
@@ -31,7 +30,7 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   w.base = first + k * stride;
   const int64_t want = (w.end_block - 1 - k) * stride + kBlock;
   if (on_window) on_window(on_window_arg);
-  dos_.seek(handle_, w.base, SeekFrom::start);
+  if (!dos_.seek(handle_, w.base, SeekFrom::start).ok()) return false;
   int64_t got = 0;
   while (got < want) {
     const auto r = dos_.read(handle_, buf_ + got, static_cast<int32_t>(want - got));
@@ -46,78 +45,54 @@ int BlockWalk::block_length(const Window& w, int64_t start) const {
   return static_cast<int>(std::clamp<int64_t>(w.end - start, 0, kBlock));
 }
 
-bool BlockWalk::block_is_bad(const Window& w, int64_t start) const {
-  return lacks_null_substitute(buf_ + (start - w.base), block_length(w, start), ex_);
-}
-
-int64_t BlockWalk::search(int64_t first, int64_t stride, int64_t last_block) {
+template <class Visit>
+void BlockWalk::each_window(int64_t first, int64_t stride, int64_t last_block, Visit visit) {
   Window w;
   for (int64_t k = 0; load(w, first, stride, k, last_block); k = w.end_block) {
-    int64_t j = w.first_block;
-    while (j < w.end_block) {
-      // A run of ordinary blocks: their union is one stretch of the file, and the first
-      // match in it is the one the block walk finds.
-      int64_t bad = j;
-      while (bad < w.end_block && !block_is_bad(w, first + bad * stride)) ++bad;
-      if (bad > j) {
-        const int64_t from = first + j * stride;
-        const int64_t to = std::min(w.end, first + (bad - 1) * stride + kBlock);
-        const int64_t i = scanner_.find(buf_, to - w.base, from - w.base);
-        if (i >= 0) return w.base + i;
-      }
-      if (bad == w.end_block) break;
-      const int64_t start = first + bad * stride;
-      const int64_t i = handler_.handle_block(start, buf_ + (start - w.base), block_length(w, start));
-      if (i >= 0) return start + i;
-      j = bad + 1;
-    }
-    if (w.end < w.base + (w.end_block - 1 - w.first_block) * stride + kBlock) break;  // end of file
+    if (visit(w)) return;
+    if (w.end < w.base + (w.end_block - 1 - w.first_block) * stride + kBlock) return;  // end of file
   }
-  return -1;
 }
 
+// The union of a window's blocks is one stretch of the file, and the first match in it is
+// the one the block walk finds.
+int64_t BlockWalk::search(int64_t first, int64_t stride, int64_t last_block) {
+  int64_t found = -1;
+  each_window(first, stride, last_block, [&](const Window& w) {
+    const int64_t i = scanner_.find(buf_, w.bytes(), 0);
+    if (i >= 0) found = w.base + i;
+    return i >= 0;
+  });
+  return found;
+}
+
+// Each occurrence belongs to the block it starts in (blocks overlap by m - 1 bytes, so it
+// also ends there), unless it runs past the end of the file.
 int64_t BlockWalk::count(int64_t stride, int64_t last_block) {
-  Window w;
   int64_t total = 0;
-  for (int64_t k = 0; load(w, 0, stride, k, last_block); k = w.end_block) {
-    int64_t j = w.first_block;
-    while (j < w.end_block) {
-      int64_t bad = j;
-      while (bad < w.end_block && !block_is_bad(w, bad * stride)) ++bad;
-      // Each occurrence belongs to the block it starts in (blocks overlap by m - 1 bytes,
-      // so it also ends there), unless it runs past the end of the file.
-      if (bad > j)
-        total += scanner_.count(buf_, w.end - w.base, j * stride - w.base, bad * stride - w.base);
-      if (bad == w.end_block) break;
-      const int64_t start = bad * stride;
-      total += handler_.handle_block(start, buf_ + (start - w.base), block_length(w, start));
-      j = bad + 1;
-    }
-    if (w.end < w.base + (w.end_block - 1 - w.first_block) * stride + kBlock) break;
-  }
+  each_window(0, stride, last_block, [&](const Window& w) {
+    total += scanner_.count(buf_, w.bytes(), 0, (w.end_block - w.first_block) * stride);
+    return false;
+  });
   return total;
 }
 
-int64_t BlockWalk::replace(int64_t stride, int64_t last_block) {
-  Window w;
+int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& handler) {
   int64_t total = 0;
   const auto m = static_cast<int64_t>(scanner_.size());
-  for (int64_t k = 0; load(w, 0, stride, k, last_block); k = w.end_block) {
-    int64_t j = w.first_block;
-    while (j < w.end_block) {
+  each_window(0, stride, last_block, [&](const Window& w) {
+    const int64_t scanned = std::min(w.end, w.end_block * stride - 1 + m) - w.base;
+    for (int64_t j = w.first_block; j < w.end_block;) {
       // The block of the next occurrence, in the bytes as the earlier blocks left them.
-      const int64_t i = scanner_.find(buf_, std::min(w.end, w.end_block * stride - 1 + m) - w.base,
-                                      j * stride - w.base);
-      const int64_t hit = i >= 0 ? (w.base + i) / stride : w.end_block;
-      int64_t next = j;
-      while (next < hit && !block_is_bad(w, next * stride)) ++next;
-      if (next == w.end_block) break;
-      const int64_t start = next * stride;
-      total += handler_.handle_block(start, buf_ + (start - w.base), block_length(w, start));
-      j = next + 1;
+      const int64_t i = scanner_.find(buf_, scanned, j * stride - w.base);
+      if (i < 0) break;
+      const int64_t hit = (w.base + i) / stride;
+      const int64_t start = hit * stride;
+      total += handler.handle_block(start, buf_ + (start - w.base), block_length(w, start));
+      j = hit + 1;
     }
-    if (w.end < w.base + (w.end_block - 1 - w.first_block) * stride + kBlock) break;
-  }
+    return false;
+  });
   return total;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "screen/ui.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 
@@ -44,8 +44,10 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   }
   if (changed) {
     Dos& dos = ui_.platform.dos;
-    dos.seek(file_.handle, position, SeekFrom::start);
-    dos.write(file_.handle, file_.page_buffer.data(), n);
+    // A block that could not be written holds no changes: they are not counted as made.
+    const bool written = dos.seek(file_.handle, position, SeekFrom::start).ok() &&
+                         dos.write(file_.handle, file_.page_buffer.data(), n).ok();
+    if (!written) return 0;
     std::memcpy(bytes, file_.page_buffer.data(), static_cast<size_t>(n));
   }
   return found;
@@ -58,12 +60,11 @@ int64_t CountReplace::walk_file(bool replacing) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
-  const NullExclusions ex = engine_.exclusions();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan);
   walk.on_window = SearchEngine::present_while_working;
   walk.on_window_arg = &ui_;
   const int64_t blocks = std::max<int64_t>(file_.file_size, 0) / stride;
-  const int64_t count = replacing ? walk.replace(stride, blocks) : walk.count(stride, blocks);
+  const int64_t count = replacing ? walk.replace(stride, blocks, *this) : walk.count(stride, blocks);
   replacing_ = false;
   return count;
 }

@@ -3,9 +3,9 @@
 
 #include "search/block_walk.h"
 #include "search/search_engine.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 
@@ -24,7 +24,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
   void replace_all();
 
   // The help leaf base given to the dialog when these operations open it themselves.
-  int16_t dialog_leaf = 2;
+  int16_t dialog_leaf = help_leaf::kViewSearch;
 
  private:
   bool start_walk();  // the common start; false when there is no pattern

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "search/count_replace.h"
 
 namespace bl {
@@ -34,13 +35,6 @@ int hex_digit(int ch) {
   if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
   return -1;
-}
-
-// The first two items: the text up to and including its second "~".
-std::string first_two_items(const std::string& items) {
-  const size_t first = items.find('~');
-  const size_t second = first == std::string::npos ? first : items.find('~', first + 1);
-  return second == std::string::npos ? items : items.substr(0, second + 1);
 }
 
 }  // namespace
@@ -89,13 +83,12 @@ void SearchDialog::draw_case() {
 // at once and stays in last_key for the key loop; a first digit typed is then dropped.
 void SearchDialog::read_hex_byte(const Edit& e) {
   Screen& s = ui_.screen;
-  KeyEvent& key = ui_.keys.last_key;
   s.set_cursor_pos(desc.x + 7 + 3 * e.n, e.entry_row + 1);
   s.set_text_attr(static_cast<uint8_t>(desc.bar_attr));
   int value = 0;
   for (int digits = 0; digits < 2;) {
     ui_.keys.get_key();
-    const int ch = key.char_code;
+    const int ch = ui_.keys.last_key().char_code;
     if (ch == 0 || ch == 0x08 || ch == 0x0D) return;
     const int d = hex_digit(ch);
     if (d < 0) {
@@ -108,7 +101,7 @@ void SearchDialog::read_hex_byte(const Edit& e) {
     ++digits;
   }
   // 00h is no character: nothing is stored.
-  key = KeyEvent{static_cast<int16_t>(value), 0};
+  ui_.keys.replace_last_key(KeyEvent{static_cast<int16_t>(value), 0});
 }
 
 void SearchDialog::store(Edit& e, uint8_t c) {
@@ -153,7 +146,7 @@ void SearchDialog::to_replacement_line(Edit& e) {
   ui_.messages.show_keyhelp(replacement_line_keys());
 }
 
-void SearchDialog::close_window() { ui_.windows.menu_window(30, desc, title, items); }
+void SearchDialog::close_window() { ui_.windows.menu_window(window_op::kClose, desc, title, items); }
 
 SearchDialog::Ending SearchDialog::act_on_key(Edit& e, int16_t scan) {
   std::string& t = text();
@@ -251,13 +244,13 @@ void SearchDialog::search_dialog(int16_t leaf) {
     ui_.messages.show_keyhelp(replace_form_keys());
   } else {
     desc.rows = 2;
-    shown_items = first_two_items(items);
+    shown_items = first_items(items, 2);
     help_.set_help_leaf(leaf);
     ui_.messages.show_keyhelp(search_form_keys());
   }
 
   Ending end = Ending::leave;
-  if (ui_.windows.menu_window(1, desc, title, shown_items) == 0) {
+  if (ui_.windows.menu_window(window_op::kOpen, desc, title, shown_items) == 0) {
     e.entry_row = desc.y + 1;
     draw_case();
     end = Ending::stay;
@@ -272,7 +265,7 @@ void SearchDialog::search_dialog(int16_t leaf) {
       s.set_cursor_pos(desc.x + 22 + e.n, e.entry_row);
       ui_.keys.get_key();
     }
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     if (key.char_code != 0)
       store(e, static_cast<uint8_t>(key.char_code));
     else

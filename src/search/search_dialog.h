@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <string>
 
-#include "help/help_context.h"
-#include "screen/window_desc.h"
+#include "screen/base/help_context.h"
+#include "screen/base/window_desc.h"
 #include "search/search_engine.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
-#include "viewer/page_window.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
+#include "viewer/page/page_window.h"
 
 namespace bl {
 
@@ -23,7 +23,7 @@ class SearchDialog final : public SearchSpecEditor {
   SearchDialog(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, PageView& page,
                HelpContext& help, SearchEngine& engine, CountReplace& counter);
 
-  // leaf: the help leaf base of the caller's help page (view mode 2, edit mode 4).
+  // leaf: the help leaf base of the caller's help page (help_leaf::kViewSearch, kEditSearch).
   void search_dialog(int16_t leaf) override;
 
   WindowDesc desc;

@@ -30,7 +30,7 @@ SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWi
 void SearchEngine::prepare_pattern() {
   search_pattern = std::string(string_part(settings_.search_string));
   if (settings_.case_sensitive == 0)
-    for (char& c : search_pattern) c = static_cast<char>(fold_upper(static_cast<uint8_t>(c)));
+    for (char& c : search_pattern) c = static_cast<char>(upper_letter(static_cast<uint8_t>(c)));
 }
 
 NullExclusions SearchEngine::exclusions() const {
@@ -41,38 +41,33 @@ NullExclusions SearchEngine::exclusions() const {
 }
 
 PatternScanner SearchEngine::scanner() const {
-  return PatternScanner(search_pattern, settings_.case_sensitive == 0);
+  return PatternScanner(search_pattern, settings_.case_sensitive == 0, scan_path);
 }
 
 void SearchEngine::prepare_block(int16_t n) {
   const int len = std::clamp<int>(n, 0, kPageBytes);
   std::memcpy(work_block.data(), file_.page_buffer.data(), static_cast<size_t>(len));
+  // With no value free to stand in (a block holding every byte value), the 00h bytes stay.
+  // The whole block is still searched: the pattern never holds 00h, so they never match,
+  // and cutting the block at its first 00h would miss real occurrences.
   null_substitute = choose_null_substitute(file_.page_buffer.data(), len, exclusions());
-  if (null_substitute == 0) ui_.messages.show_message(" Bad Null Search ~");
   // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
   // no pattern holds even when it is a small letter.
   if (settings_.case_sensitive == 0)
-    for (int i = 0; i < len; ++i) work_block[i] = fold_upper(work_block[i]);
+    for (int i = 0; i < len; ++i) work_block[i] = upper_letter(work_block[i]);
   for (int i = 0; i < len; ++i)
     if (work_block[i] == 0) work_block[i] = null_substitute;
   work_block[len] = 0;
+  work_length = len;
 }
 
 int SearchEngine::find_in_work_block(int from) const {
   const auto m = static_cast<int>(search_pattern.size());
-  const auto* end = static_cast<const uint8_t*>(std::memchr(work_block.data(), 0, work_block.size()));
-  const int len = end ? static_cast<int>(end - work_block.data()) : kPageBytes;
   if (m == 0) return -1;
-  for (int i = std::max(from, 0); i + m <= len; ++i)
+  for (int i = std::max(from, 0); i + m <= work_length; ++i)
     if (std::memcmp(work_block.data() + i, search_pattern.data(), static_cast<size_t>(m)) == 0)
       return i;
   return -1;
-}
-
-int64_t SearchEngine::handle_block(int64_t /*position*/, uint8_t* bytes, int n) {
-  std::memcpy(file_.page_buffer.data(), bytes, static_cast<size_t>(n));
-  prepare_block(static_cast<int16_t>(n));
-  return find_in_work_block(0);
 }
 
 void SearchEngine::present_while_working(void* ui) { static_cast<Ui*>(ui)->screen.present_if_due(); }
@@ -102,18 +97,17 @@ bool SearchEngine::find_next() {
   const int64_t stride = kPageBytes - m;
   const int64_t last_block = start >= file_.file_size ? 0 : (file_.file_size - start - 1) / stride;
 
-  // The walk uses page_buffer only for a block that needs the message; a search that
-  // finds nothing leaves the page, its highlight and the file position as they were.
-  const auto saved_page = file_.page_buffer;
+  // A search that finds nothing leaves the page, its highlight and the file position as
+  // they were.
   const PatternScanner scan = scanner();
-  const NullExclusions ex = exclusions();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan, ex, *this);
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan);
   walk.on_window = present_while_working;
   walk.on_window_arg = &ui_;
   const int64_t found = walk.search(start, stride, last_block);
   if (found < 0) {
-    file_.page_buffer = saved_page;
-    if (file_.loaded_offset >= 0) ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
+    // An absolute seek on the open file fails only for a bad handle, which every later
+    // read and write reports; the page was never touched.
+    if (file_.loaded_offset >= 0) (void)ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
     show_not_found();
     return false;
   }

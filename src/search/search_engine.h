@@ -4,11 +4,12 @@
 #include <string>
 
 #include "search/block_scan.h"
+#include "screen/base/help_context.h"
 #include "search/block_walk.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
-#include "viewer/page_window.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
+#include "viewer/page/page_window.h"
 
 namespace bl {
 
@@ -26,7 +27,7 @@ class SearchSpecEditor {
 
 // Finds the search string in the current file: forward from the last match in 320-byte
 // blocks that overlap by the pattern's length, and backward through the matches found.
-class SearchEngine final : private BlockWalk::BlockHandler {
+class SearchEngine {
  public:
   SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
                PageView& page, SearchSpecEditor& dialog);
@@ -38,13 +39,13 @@ class SearchEngine final : private BlockWalk::BlockHandler {
   // The n bytes of page_buffer into work_block: 00h replaced by null_substitute, case
   // folded unless case_sensitive, terminated by 00h.
   void prepare_block(int16_t n);
-  // The first index at or after from where search_pattern stands in work_block (before
-  // its first 00h); -1 when none.
+  // The first index at or after from where search_pattern stands in the work_length
+  // prepared bytes of work_block; -1 when none.
   int find_in_work_block(int from) const;
   void show_not_found();
   void highlight_match();
 
-  // Everything a walk over the file needs besides its handler.
+  // The pattern prepared for a walk over the file, on the scanning path chosen.
   PatternScanner scanner() const;
   NullExclusions exclusions() const;
   // Keeps the screen current while a long walk runs.
@@ -52,18 +53,19 @@ class SearchEngine final : private BlockWalk::BlockHandler {
 
   std::string search_pattern;
   std::array<uint8_t, 321> work_block{};
+  int work_length = 0;
   uint8_t null_substitute = 0;
   bool stepped_back = true;
+  ScanPath scan_path = widest_scan_path();  // every path gives the same results
   // The help leaf base given to the dialog when a search opens it itself: the view
   // mode's, until edit mode sets its own.
-  int16_t dialog_leaf = 2;
+  int16_t dialog_leaf = help_leaf::kViewSearch;
 
   static constexpr int kHistorySlots = 199;
 
  private:
   bool find_next();  // search_forward; false when nothing was found
   void record_match(int64_t offset);
-  int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
 
   Ui& ui_;
   Settings& settings_;

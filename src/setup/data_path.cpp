@@ -1,7 +1,8 @@
 #include "setup/data_path.h"
 
+#include "platform/letter_case.h"
 #include "screen/ui.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 
@@ -10,11 +11,10 @@ DataPath::DataPath(Ui& ui, Settings& settings, FileOperations& files)
 
 void DataPath::change_data_path(std::string_view path) {
   Dos& dos = ui_.platform.dos;
-  settings_.data_path = path.substr(0, Settings::kPathMax);
-  bool ok = path.size() <= Settings::kPathMax && dos.set_current_directory(path) == DosError::none;
+  settings_.data_path = path.substr(0, Settings::kDataPathMax);
+  bool ok = path.size() <= Settings::kDataPathMax && dos.set_current_directory(path) == DosError::none;
   if (ok && path.size() >= 2 && path[1] == ':') {
-    char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const auto letter = static_cast<char>(upper_letter(static_cast<uint8_t>(path[0])));
     if (letter >= 'A' && letter <= 'Z')
       dos.set_current_drive(static_cast<int16_t>(letter - 'A'));
     else
@@ -24,7 +24,7 @@ void DataPath::change_data_path(std::string_view path) {
     files_.show_file_info();
     ui_.messages.show_message(" Unable to find the requested drive-directory. ~");
   }
-  settings_.data_path = dos.current_directory().substr(0, Settings::kPathMax);
+  settings_.data_path = dos.current_directory().substr(0, Settings::kDataPathMax);
 }
 
 }  // namespace bl

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 

@@ -1,10 +1,11 @@
 #include "shell/exit_menu.h"
 
-#include "help/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
+#include "screen/window_op.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 
@@ -29,7 +30,11 @@ void ExitMenu::erase_backup() {
     ui_.messages.show_message(" .BK! file not present. ~");
     return;
   }
-  ui_.platform.dos.remove(file_.backup_name);
+  // A backup that could not be deleted is not reported as erased.
+  if (ui_.platform.dos.remove(file_.backup_name) != DosError::none) {
+    ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " not erased. ~"));
+    return;
+  }
   file_.backup_made = false;
   ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " erased. ~"));
 }
@@ -41,38 +46,38 @@ int16_t ExitMenu::exit_menu() {
     const bool backup = backup_exists();
     window.rows = backup ? 3 : 2;
     const std::string shown = backup ? items : items.substr(0, kThirdItem);
-    if (engine.menu_window(1, window, title, shown) != 0) return 0;
+    if (engine.menu_window(window_op::kOpen, window, title, shown) != 0) return 0;
     window.current = backup ? kEraseBackup : kReturnToDos;
-    engine.menu_window(22, window, title, shown);
+    engine.menu_window(window_op::kPaintBar, window, title, shown);
 
-    help_.set_help_context(22);
+    help_.set_help_context(help_page::kExitMenu);
     ui_.messages.show_keyhelp(cp437(
         "F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End"));
     ui_.keys.wait_key_animated();
-    if (const int16_t key = engine.menu_window(25, window, title, shown); key != 0) {
-      engine.menu_window(30, window, title, shown);
+    if (const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, window, title, shown); key != 0) {
+      engine.menu_window(window_op::kClose, window, title, shown);
       return key;
     }
 
     switch (window.current) {
       case 0:
-        engine.menu_window(30, window, title, shown);
+        engine.menu_window(window_op::kClose, window, title, shown);
         return 0;
       case kReturnToDos:
-        engine.menu_window(30, window, title, shown);
+        engine.menu_window(window_op::kClose, window, title, shown);
         quit_.program_quit();
         return 0;
       case kSaveOptions:
-        help_.set_help_context(10);
+        help_.set_help_context(help_page::kSaveOptions);
         break;
       case kEraseBackup:
-        help_.set_help_context(23);
+        help_.set_help_context(help_page::kEraseBackup);
         erase_backup();
-        engine.menu_window(24, window, title, shown);
+        engine.menu_window(window_op::kRemoveBar, window, title, shown);
         break;
       default: break;
     }
-    engine.menu_window(30, window, title, shown);
+    engine.menu_window(window_op::kClose, window, title, shown);
   }
 }
 

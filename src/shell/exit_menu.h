@@ -2,20 +2,14 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/window_desc.h"
+#include "input/program_quit.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 
 struct Ui;
 struct CurrentFile;
 struct HelpContext;
-
-// The one way out of the program.
-class ProgramQuit {
- public:
-  virtual ~ProgramQuit() = default;
-  virtual void program_quit() = 0;
-};
 
 // The eXit pull-down: Return to DOS, save Options, and Erase Backup file while the
 // current file's backup exists.

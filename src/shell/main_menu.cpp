@@ -1,11 +1,12 @@
 #include "shell/main_menu.h"
 
-#include "help/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "shell/main_screen.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
 
 namespace bl {
 
@@ -40,12 +41,12 @@ int16_t MainMenu::draw_main_menu() {
   // the plain background first, so the shadow is shaded once instead of darkening further.
   main_screen_.clear_screen_rows(kShadowRow, kShadowRow);
   WindowEngine& engine = ui_.windows;
-  if (const int16_t r = engine.menu_window(1, bar, bar_title, bar_items); r != 0) return r;
+  if (const int16_t r = engine.menu_window(window_op::kOpen, bar, bar_title, bar_items); r != 0) return r;
   if (menu_choice != 0) {
     bar.current = menu_choice;
-    engine.menu_window(22, bar, bar_title, bar_items);
+    engine.menu_window(window_op::kPaintBar, bar, bar_title, bar_items);
   }
-  engine.menu_window(31, bar, bar_title, bar_items);
+  engine.menu_window(window_op::kCloseLeavingDrawn, bar, bar_title, bar_items);
   return 0;
 }
 
@@ -54,12 +55,12 @@ void MainMenu::ask_user() {
   files_.show_file_info();
   draw_main_menu();
   bar.current = menu_choice;
-  ui_.windows.menu_window(22, bar, bar_title, bar_items);
+  ui_.windows.menu_window(window_op::kPaintBar, bar, bar_title, bar_items);
   main_screen_.draw_logo_panel();
-  help_.set_help_context(2);
+  help_.set_help_context(help_page::kMainMenu);
   ui_.messages.show_keyhelp(cp437("F1-Help ESC-eXit \x11┘/[char]-Select \x1B\x1A Home End"));
   ui_.keys.wait_key_animated();
-  pending_menu_key = ui_.windows.menu_window(26, bar, bar_title, bar_items);
+  pending_menu_key = ui_.windows.menu_window(window_op::kChooseReturningUpDown, bar, bar_title, bar_items);
   // Esc, a function key, PgUp, PgDn, Ins and Del leave no item chosen: they mean eXit.
   // Their small result codes are not keys, so nothing is left to interpret.
   if (bar.current == 0) {

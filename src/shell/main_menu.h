@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/window_desc.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 

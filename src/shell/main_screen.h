@@ -2,35 +2,29 @@
 #include <string>
 #include <vector>
 
-#include "screen/window_desc.h"
-#include "setup/settings.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "screen/base/window_desc.h"
+#include "setup/colour_setup.h"
+#include "setup/options/settings.h"
+#include "viewer/page/screen_background.h"
 
 namespace bl {
 
 struct Ui;
 
 // The frame of the whole screen with title and clock, the shaded background, the logo
-// panel, the title line and the colours every window of the program is drawn in.
+// panel and the title line.
 class MainScreen {
  public:
-  MainScreen(Ui& ui, Settings& settings, PageWindow& page_window, ScreenBackground& background);
+  MainScreen(Ui& ui, Settings& settings, ColourSetup& colours, ScreenBackground& background);
 
   void prepare_screen();
-  void set_default_colours();
-  // Effective adapter type from the monitor mask, colour-scheme slots, blinking, and the
-  // slot mark of every registered window.
-  void apply_colours();
   void draw_main_screen();
   void draw_main_window();
   void draw_title_line();
   void draw_logo_panel();
   void clear_screen_rows(int top, int bottom);
 
-  // A window coloured from a slot: apply_colours stores its mark in it. A window given
-  // with its title and items also has its colours derived at once, for the windows that
-  // are drawn and left on the screen rather than opened (main window, bar, logo).
+  // Registers the window with the colour setup (see ColourSetup::mark_window).
   void mark_window(WindowDesc& desc, int slot);
   void mark_window(WindowDesc& desc, int slot, const std::string& title, const std::string& items);
 
@@ -46,17 +40,10 @@ class MainScreen {
   std::string wait_notice;
 
  private:
-  struct Marked {
-    WindowDesc* desc;
-    int slot;
-    const std::string* title;  // null: the mark only
-    const std::string* items;
-  };
   Ui& ui_;
   Settings& settings_;
-  PageWindow& page_window_;
+  ColourSetup& colours_;
   ScreenBackground& background_;
-  std::vector<Marked> marked_;
   const std::string empty_title_;
 };
 

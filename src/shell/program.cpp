@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "shell/start_arguments.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -11,12 +12,14 @@ Program::Program(Platform& platform)
       files_(ui_, settings_, file_, page_window_, background_),
       data_path_(ui_, settings_, files_),
       options_(settings_, file_.file_name, *this),
-      main_screen_(ui_, settings_, page_window_, background_),
+      colour_setup_(ui_, settings_, page_window_, background_),
+      main_screen_(ui_, settings_, colour_setup_, background_),
       main_menu_(ui_, main_screen_, file_, files_, help_),
       exit_menu_(ui_, file_, help_, *this),
       program_files_(platform.dos),
       help_viewer_(ui_, help_, program_files_),
-      viewer_(ui_, settings_, file_, page_window_, help_) {
+      viewer_(ui_, settings_, file_, page_window_, help_),
+      hard_error_(ui_.hard_error_parts(), *this) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
@@ -36,16 +39,23 @@ int Program::run(const std::vector<std::string>& arguments) {
   return run(static_cast<int>(arguments.size() + 1), argv.data());
 }
 
+// The handler must not outlive the records it draws with.
+Program::~Program() { platform_.dos.set_critical_error_handler(nullptr); }
+
 int Program::run(int argc, const char* const* argv) {
-  ui_.keys.busy_notice = false;
-  start_up(argc, argv);
-  while (!quit_requested_) {
-    main_menu_.run_main_menu();
-    if (!main_menu_.menu_choice_valid) continue;
-    pulldown_column_ = static_cast<int16_t>(main_menu_.bar.x + (main_menu_.bar.current - 1) * 15);
-    main_menu_.menu_choice = main_menu_.bar.current;
-    main_menu_.draw_main_menu();
-    main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
+  ui_.keys.set_busy_notice(false);
+  try {
+    start_up(argc, argv);
+    while (!quit_requested_) {
+      main_menu_.run_main_menu();
+      if (!main_menu_.menu_choice_valid) continue;
+      pulldown_column_ = static_cast<int16_t>(main_menu_.bar.x + (main_menu_.bar.current - 1) * 15);
+      main_menu_.menu_choice = main_menu_.bar.current;
+      main_menu_.draw_main_menu();
+      main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
+    }
+  } catch (const ProgramAborted&) {
+    // program_quit has run inside the hard-error handler; the failed operation is dropped.
   }
   return 0;
 }
@@ -60,12 +70,12 @@ int16_t Program::run_function(int16_t choice) {
 
 void Program::start_up(int argc, const char* const* argv) {
   Dos& dos = platform_.dos;
-  help_.set_help_context(64);
-  ui_.keys.busy_notice = true;
-  ui_.messages.action_box(140);
+  help_.set_help_context(help_page::kNone);
+  ui_.keys.set_busy_notice(true);
+  ui_.messages.action_box(action::kDisable);
 
   start_drive_ = dos.current_drive();
-  start_directory_ = dos.current_directory().substr(0, Settings::kPathMax);
+  start_directory_ = dos.current_directory().substr(0, Settings::kDataPathMax);
   settings_.data_path = start_directory_;
 
   main_screen_.prepare_screen();
@@ -85,11 +95,12 @@ void Program::start_up(int argc, const char* const* argv) {
     ui_.messages.show_message(line_with_path(kInvalidFileName, arguments.unknown_name, " ~"));
   options_.parse_options(arguments.option_text);
 
-  main_screen_.apply_colours();
+  colour_setup_.apply_colours();
   help_viewer_.load_help_file();
   main_screen_.draw_main_screen();
   main_screen_.loading_done();
-  ui_.messages.action_box(150);
+  dos.set_critical_error_handler(&hard_error_);
+  ui_.messages.action_box(action::kEnable);
 }
 
 // A host file given as an argument: its folder becomes the data path and it is opened
@@ -102,13 +113,15 @@ void Program::open_host_path(const DosLocation& at) {
 }
 
 void Program::program_quit() {
+  quitting_ = true;
   Screen& screen = ui_.screen;
   main_screen_.draw_title_line();
-  help_.set_help_context(26);
+  help_.set_help_context(help_page::kQuitting);
   ui_.messages.show_keyhelp(kPleaseWait);
   files_.close_file();
   platform_.dos.set_current_drive(start_drive_);
-  platform_.dos.set_current_directory(start_directory_);
+  // Returning to the start directory reports nothing: the program exits anyway.
+  (void)platform_.dos.set_current_directory(start_directory_);
 
   // Bright backgrounds would blink once the shell has the screen again.
   screen.set_cursor_pos(1, 24);
@@ -123,23 +136,19 @@ void Program::program_quit() {
   quit_requested_ = true;
 }
 
+void Program::abort_program() {
+  if (quitting_) return;  // a write-out of program_quit failed: let it finish
+  program_quit();
+  throw ProgramAborted{};
+}
+
 void Program::show_help() { help_viewer_.show_help(); }
 
 void Program::open_file() { files_.open_file(); }
 
 void Program::change_data_path(std::string_view path) { data_path_.change_data_path(path); }
 
-// The engine takes the new mask at once; the slots follow the monitor until the colours
-// are applied again at the end of start-up.
-void Program::monitor_changed() {
-  ui_.windows.menu_window(static_cast<int16_t>(-settings_.monitor_mask));
-  if (settings_.monitor_choice == 0) {
-    ui_.windows.scheme_colours.fill(0x2F);
-    return;
-  }
-  ui_.screen.set_colour_mask(settings_.monitor_choice == 1 ? 0x7F : 0xFF);
-  ui_.windows.scheme_colours = settings_.colour_table;
-}
+void Program::monitor_changed() { colour_setup_.monitor_changed(); }
 
 std::string Program::program_path() { return platform_.dos.program_path(); }
 

@@ -4,22 +4,23 @@
 #include <string_view>
 #include <vector>
 
-#include "help/help_context.h"
 #include "help/help_viewer.h"
+#include "input/hard_error.h"
 #include "input/hot_keys.h"
 #include "platform/platform.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
-#include "setup/option_language.h"
-#include "setup/program_files.h"
-#include "setup/settings.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/options/settings.h"
 #include "shell/exit_menu.h"
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
-#include "viewer/current_file.h"
-#include "viewer/file_operations.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/file_operations.h"
+#include "viewer/page/page_window.h"
+#include "viewer/page/screen_background.h"
 #include "viewer/viewer.h"
 
 namespace bl {
@@ -30,6 +31,7 @@ namespace bl {
 class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions {
  public:
   explicit Program(Platform& platform);
+  ~Program() override;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -40,6 +42,8 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   // Closes the file, returns to the start drive and directory, leaves the screen fit for
   // the shell, and ends the run.
   void program_quit() override;
+  // The hard-error handler's Abort: program_quit, then unwinds to run, which returns 0.
+  void abort_program() override;
   bool quit_requested() const { return quit_requested_; }
 
   // F1 from any key wait.
@@ -57,6 +61,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
   Viewer& viewer() { return viewer_; }
+  HardError& hard_error() { return hard_error_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -82,12 +87,14 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   FileOperations files_;
   DataPath data_path_;
   OptionLanguage options_;
+  ColourSetup colour_setup_;
   MainScreen main_screen_;
   MainMenu main_menu_;
   ExitMenu exit_menu_;
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
   Viewer viewer_;
+  HardError hard_error_;
 
   const std::string dialog_colour_items_ = " ~";
 
@@ -95,6 +102,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   std::string start_directory_;
   int16_t pulldown_column_ = 3;
   bool quit_requested_ = false;
+  bool quitting_ = false;  // program_quit is running
 };
 
 }  // namespace bl

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
@@ -109,14 +110,14 @@ int16_t ViewMode::view_mode() {
   Screen& s = ui_.screen;
   WindowDesc& d = window_.desc;
   d.fill_attr = slot_mark(5);
-  ui_.windows.menu_window(1, d, window_.title, window_.items);
+  ui_.windows.menu_window(window_op::kOpen, d, window_.title, window_.items);
   // The window was drawn empty: whatever page was loaded before is not on the screen.
   file_.loaded_offset = kNoPage;
   page_.draw_search_status();
-  ui_.keys.busy_notice = false;
-  help_.set_help_context(11);
-  engine_.dialog_leaf = 2;
-  counter_.dialog_leaf = 2;
+  ui_.keys.set_busy_notice(false);
+  help_.set_help_context(help_page::kViewMode);
+  engine_.dialog_leaf = help_leaf::kViewSearch;
+  counter_.dialog_leaf = help_leaf::kViewSearch;
 
   const int marker_x = d.x + d.width + 1;
   int16_t result = -1;
@@ -128,13 +129,13 @@ int16_t ViewMode::view_mode() {
     ui_.messages.show_keyhelp(keyhelp);
     ui_.keys.get_key();
     s.put_char(marker_x, marker_y, 0xB3);
-    const KeyEvent key = ui_.keys.last_key;
+    const KeyEvent key = ui_.keys.last_key();
     result = leaving_result(key);
     if (result < 0) act_on_key(key);
     if (clamp_offset(file_.page_offset, file_.file_size)) file_.search_restart = true;
   }
-  ui_.windows.menu_window(30, d, window_.title, window_.items);
-  ui_.keys.busy_notice = true;
+  ui_.windows.menu_window(window_op::kClose, d, window_.title, window_.items);
+  ui_.keys.set_busy_notice(true);
   return result;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "help/help_context.h"
 #include "platform/key_event.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
-#include "viewer/page_window.h"
+#include "screen/base/help_context.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
+#include "viewer/page/page_window.h"
 
 namespace bl {
 

@@ -1,14 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "help/help_context.h"
+#include "screen/base/help_context.h"
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_view.h"
-#include "viewer/page_window.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_view.h"
+#include "viewer/page/page_window.h"
 #include "viewer/view_mode.h"
 
 namespace bl {

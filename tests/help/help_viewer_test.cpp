@@ -322,7 +322,7 @@ TEST_F(HelpViewerTest, AMissingHelpFileIsReportedOnceAndOffersNoHelp) {
   keys.push_char(' ');
   s->viewer.load_help_file();
   EXPECT_FALSE(s->viewer.help_present());
-  EXPECT_FALSE(s->ui.messages.help_present);
+  EXPECT_FALSE(s->ui.keyhelp.help_present());
   s->context.set_help_context(2);
   keys.push_char('x');
   s->viewer.show_help();

@@ -1,5 +1,5 @@
 // The search for the program's companion files, on a small in-memory directory tree.
-#include "setup/program_files.h"
+#include "setup/options/program_files.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ class FileSetDos final : public NoFilesDos {
       const bool any_ext = p.size() > 2 && p.ends_with(".*");
       const std::string stem = any_ext ? p.substr(0, p.size() - 1) : p;
       if (f == p || (any_ext && f.starts_with(stem) && f.find('\\', stem.size()) == std::string::npos))
-        return {{f.substr(f.rfind('\\') + 1), attr::archive, 1, {}}, DosError::none};
+        return FindEntry{f.substr(f.rfind('\\') + 1), attr::archive, 1, {}};
     }
-    return {{}, DosError::no_more_files};
+    return DosError::no_more_files;
   }
   std::string current_directory() override { return cwd; }
   DosError set_current_directory(std::string_view) override { return DosError::none; }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "screen/base/help_context.h"
 #include "help/help_index.h"
 
 namespace bl {
@@ -37,10 +38,14 @@ class ShippedHelpFile : public ::testing::Test {
 TEST_F(ShippedHelpFile, EveryPageAndLeafTheProgramNamesIsThere) {
   // Page -> the highest leaf the program names on it (by set_help_leaf or the search
   // dialog's leaf base: view mode 2, edit mode 4, the Modification menu 0).
+  using namespace help_page;
   const std::map<int, int> named = {
-      {2, 0},  {3, 0},  {4, 2},  {5, 0},  {7, 1},  {8, 0},  {9, 0},  {10, 0}, {11, 4},
-      {12, 0}, {13, 0}, {14, 11}, {15, 0}, {16, 0}, {17, 0}, {18, 5}, {19, 0}, {20, 2},
-      {21, 0}, {22, 0}, {23, 0}, {26, 0}};
+      {kMainMenu, 0},     {kSetupMenu, 0},    {kDataPath, 2},         {kSelectFile, 0},
+      {kMouseParameters, 1}, {kColourMenu, 0}, {kPrinterCodes, 0},    {kSaveOptions, 0},
+      {kViewMode, 4},     {kEditMenu, 0},     {kBackup, 0},           {kEditMode, 11},
+      {kEditSize, 0},     {kEditDate, 0},     {kEditTime, 0},         {kGlobalModify, 5},
+      {kPrintMenu, 0},    {kPrintFileExists, 2}, {kPrintRange, 0},    {kExitMenu, 0},
+      {kEraseBackup, 0},  {kQuitting, 0}};
   for (const auto& [page, leaf] : named) {
     SCOPED_TRACE("page " + std::to_string(page));
     ASSERT_LE(page, pages.last_page);

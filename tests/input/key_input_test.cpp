@@ -25,10 +25,8 @@ struct SpyHotKeys : HotKeyHandler {
 struct KeyInputTest : test::UiTest {
   KeyInput& k = ui.keys;
   SpyHotKeys hot;
-  test::ScreenSpy spy;
   KeyInputTest() {
     k.set_hot_keys(&hot);
-    k.set_mouse(&spy);
   }
 };
 
@@ -38,7 +36,7 @@ TEST_F(KeyInputTest, HotKeysNeverReachTheCaller) {
   tp.keyboard.push_scan(scan::AltR);
   tp.keyboard.push_scan(scan::F2);
   EXPECT_EQ(k.get_key(), 0);
-  EXPECT_EQ(k.last_key, extended_key(scan::F2));
+  EXPECT_EQ(k.last_key(), extended_key(scan::F2));
   EXPECT_EQ(hot.help, 1);
   EXPECT_EQ(hot.define, 1);
   EXPECT_EQ(hot.replay, 1);
@@ -76,7 +74,7 @@ TEST_F(KeyInputTest, EveryEventReadWhileDefiningIsRecorded) {
 TEST_F(KeyInputTest, TimedWaitCountsDownInTheCornerAndRestoresIt) {
   video.at(80, 25) = Cell{'Q', 0x1E};
   std::string shown;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     const Cell c = video.at(80, 25);
     if (c.ch != 'Q' && (shown.empty() || shown.back() != static_cast<char>(c.ch))) {
       shown += static_cast<char>(c.ch);
@@ -86,7 +84,7 @@ TEST_F(KeyInputTest, TimedWaitCountsDownInTheCornerAndRestoresIt) {
   k.set_key_timeout(5, false);
   const int64_t start = tp.clock.seconds();
   EXPECT_EQ(k.get_key(), 0);
-  EXPECT_EQ(k.last_key, KeyEvent{});
+  EXPECT_EQ(k.last_key(), KeyEvent{});
   EXPECT_EQ(shown, "54321");
   EXPECT_EQ(tp.clock.seconds() - start, 5);
   EXPECT_EQ(video.at(80, 25), (Cell{'Q', 0x1E}));
@@ -94,7 +92,7 @@ TEST_F(KeyInputTest, TimedWaitCountsDownInTheCornerAndRestoresIt) {
 
 TEST_F(KeyInputTest, LongTimedWaitAlternatesHalfBlocksBeforeTheDigits) {
   std::string shown;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     const char c = static_cast<char>(video.at(80, 25).ch);
     if (c != ' ' && (shown.empty() || shown.back() != c)) shown += c;
   };
@@ -117,14 +115,14 @@ TEST_F(KeyInputTest, KeyWithinTheLimitEndsTheWaitNormally) {
   EXPECT_EQ(k.get_key(), 'k');
   EXPECT_EQ(ch(80, 25), ' ');
   k.clear_key_timeout();
-  EXPECT_EQ(k.key_timeout, 0);
-  EXPECT_TRUE(k.hide_countdown);
+  EXPECT_EQ(k.key_timeout(), 0);
+  EXPECT_TRUE(k.countdown_hidden());
 }
 
 TEST_F(KeyInputTest, HiddenCountdownLeavesTheCornerAlone) {
   video.at(80, 25) = Cell{'Q', 0x1E};
   bool touched = false;
-  spy.on_poll = [&] { touched |= video.at(80, 25).ch != 'Q'; };
+  tp.keyboard.on_poll = [&] { touched |= video.at(80, 25).ch != 'Q'; };
   k.set_key_timeout(2, true);
   EXPECT_EQ(k.get_key(), 0);
   EXPECT_FALSE(touched);
@@ -169,46 +167,46 @@ TEST(KeyInputText, FormatDigits) {
   };
   for (const auto& c : cases) {
     char dest[] = "abcdef";
-    KeyInput::format_digits(c.width, c.blank, dest, c.value);
+    ClockLine::format_digits(c.width, c.blank, dest, c.value);
     const std::string want = std::string(c.want) + std::string("abcdef").substr(c.width);
     EXPECT_EQ(std::string(dest), want) << c.width << " " << c.blank << " " << c.value;
   }
 }
 
 TEST_F(KeyInputTest, ArrangeDateInEachOrder) {
-  EXPECT_EQ(k.arrange_date("261220"), "12-20-26");
-  k.date_order = 2;
-  EXPECT_EQ(k.arrange_date("261220"), "20-12-26");
-  k.date_order = 3;
-  k.date_separator = '/';
-  EXPECT_EQ(k.arrange_date("261220"), "26/12/20");
+  ClockLine& c = k.clock_line();
+  EXPECT_EQ(c.arrange_date("261220"), "12-20-26");
+  c.set_date_format(2, '-');
+  EXPECT_EQ(c.arrange_date("261220"), "20-12-26");
+  c.set_date_format(3, '/');
+  EXPECT_EQ(c.arrange_date("261220"), "26/12/20");
 }
 
 TEST_F(KeyInputTest, BusyLineAfterEachKeyButNotInsideAKeyWait) {
-  k.busy_notice = true;
+  k.set_busy_notice(true);
   tp.keyboard.push_char('a');
   EXPECT_EQ(k.get_key(), 'a');
   EXPECT_EQ(row(25, 1, 15), "\x11!\x10Please\xFFWait\xB3");
 
   ui.messages.show_keyhelp("ESC-Cancel");
   k.enter_key_wait();
-  EXPECT_FALSE(k.busy_notice);
+  EXPECT_FALSE(k.busy_notice());
   tp.keyboard.push_char('b');
   EXPECT_EQ(k.get_key(), 'b');
   EXPECT_EQ(row(25, 1, 10), "ESC\x10" "Cancel");
   k.leave_key_wait();
-  EXPECT_TRUE(k.busy_notice);
+  EXPECT_TRUE(k.busy_notice());
   EXPECT_EQ(row(25, 1, 15), "\x11!\x10Please\xFFWait\xB3");
 }
 
 TEST_F(KeyInputTest, BusyStackOverflowAndUnderflowAreHarmless) {
-  k.busy_notice = true;
+  k.set_busy_notice(true);
   for (int i = 0; i < 14; ++i) k.enter_key_wait();
   for (int i = 0; i < 14; ++i) k.leave_key_wait();
-  EXPECT_TRUE(k.busy_notice) << "the outermost value comes back";
-  k.busy_notice = false;
+  EXPECT_TRUE(k.busy_notice()) << "the outermost value comes back";
+  k.set_busy_notice(false);
   k.leave_key_wait();  // nothing pushed
-  EXPECT_FALSE(k.busy_notice);
+  EXPECT_FALSE(k.busy_notice());
 }
 
 TEST_F(KeyInputTest, PollWithoutConsumeOnlyLooks) {
@@ -217,7 +215,7 @@ TEST_F(KeyInputTest, PollWithoutConsumeOnlyLooks) {
   EXPECT_TRUE(k.poll_input(false));
   EXPECT_EQ(tp.keyboard.pending(), 1u);
   EXPECT_TRUE(k.poll_input(true));
-  EXPECT_EQ(k.last_key, plain_key('a'));
+  EXPECT_EQ(k.last_key(), plain_key('a'));
 }
 
 // A mouse event and a plain key in the same pass: the key's character, the mouse's scan.
@@ -231,9 +229,9 @@ TEST_F(KeyInputTest, KeyOverwritesAMouseEventOfTheSamePass) {
   k.set_mouse(&mouse);
   tp.keyboard.push_char('z');
   EXPECT_TRUE(k.poll_input(true));
-  EXPECT_EQ(k.last_key, (KeyEvent{'z', scan::Left}));
+  EXPECT_EQ(k.last_key(), (KeyEvent{'z', scan::Left}));
   EXPECT_TRUE(k.poll_input(true));
-  EXPECT_EQ(k.last_key, extended_key(scan::Left)) << "the mouse alone";
+  EXPECT_EQ(k.last_key(), extended_key(scan::Left)) << "the mouse alone";
 }
 
 TEST_F(KeyInputTest, TerminalAndFilesAreUpdatedOnlyWhenTheWaitBlocks) {
@@ -306,7 +304,7 @@ TEST_F(AnimationTest, WithoutALogoTheWaitReturnsAtOnce) {
 TEST_F(AnimationTest, AKeyEndsTheAnimationAndStaysPending) {
   draw_logo();
   int polls = 0;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     if (++polls == 6) tp.keyboard.push_char('k');
   };
   k.wait_key_animated();

@@ -118,7 +118,7 @@ TEST_F(PosixDosTest, AliasesOpenTheirFilesAndStayStable) {
     char buf[32] = {};
     const auto r = dos.read(h.value, buf, sizeof buf);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(r.value)), c.contents) << c.dos_name;
-    dos.close(h.value);
+    EXPECT_EQ(dos.close(h.value), DosError::none);
   }
   // A fresh directory read gives the same table.
   auto again = dos_at(dir, dir.path().string(), {}, false, "bytelore");
@@ -319,7 +319,7 @@ TEST_F(PosixDosTest, AliasesKeepTheirFilesWhenTheDirectoryChanges) {
     char c = 0;
     EXPECT_EQ(dos.read(h.value, &c, 1).value, 1);
     EXPECT_EQ(std::string(1, c), contents) << name;
-    dos.close(h.value);
+    EXPECT_EQ(dos.close(h.value), DosError::none);
   }
 }
 
@@ -399,15 +399,15 @@ TEST_F(PosixDosTest, DevicesByNameAndCriticalErrors) {
   EXPECT_TRUE(handler.last_character_device);
   d->set_critical_error_handler(nullptr);
   EXPECT_EQ(d->write(h.value, "x", 1).error, DosError::write_fault);
-  d->close(h.value);
+  EXPECT_EQ(d->close(h.value), DosError::none);
 
   // A file named by the variable collects output, with or without path and colon.
   for (const char* name : {"LPT2", "lpt2:", "C:\\SOME\\LPT2.TXT"}) {
     auto p = d->create(name);
     ASSERT_TRUE(p.ok()) << name;
     EXPECT_FALSE(d->is_device(p.value));
-    d->write(p.value, "line\r\n", 6);
-    d->close(p.value);
+    EXPECT_TRUE(d->write(p.value, "line\r\n", 6).ok());
+    EXPECT_EQ(d->close(p.value), DosError::none);
   }
   EXPECT_EQ(dir.read("printer.out"), "line\r\nline\r\nline\r\n");
   EXPECT_FALSE(fs::exists(dir.path() / "lpt2"));
@@ -415,7 +415,7 @@ TEST_F(PosixDosTest, DevicesByNameAndCriticalErrors) {
   auto n = d->open("NUL", OpenMode::write);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(d->write(n.value, "gone", 4).value, 4);
-  d->close(n.value);
+  EXPECT_EQ(d->close(n.value), DosError::none);
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST_F(PosixFiles, CreateTruncatesAndReusesAnExistingNameInAnyCase) {
   dir.write("Sub/Notes.TXT", "old contents");
   auto c = dos.create("C:\\SUB\\NOTES.TXT");
   ASSERT_TRUE(c.ok());
-  dos.write(c.value, "new", 3);
-  dos.close(c.value);
+  EXPECT_TRUE(dos.write(c.value, "new", 3).ok());
+  EXPECT_EQ(dos.close(c.value), DosError::none);
   EXPECT_EQ(dir.read("Sub/Notes.TXT"), "new");
   EXPECT_FALSE(fs::exists(dir.path() / "Sub" / "notes.txt"));
   EXPECT_TRUE(dos.exists("C:\\SUB\\NOTES.TXT"));
@@ -120,7 +120,7 @@ TEST_F(PosixFiles, DirectoryPartOverSixtyFourCharactersFails) {
   const std::string ok_dir = dos_dir.substr(0, 56);
   auto h = dos.open(ok_dir + "\\F.TXT", OpenMode::read);
   EXPECT_TRUE(h.ok());
-  dos.close(h.value);
+  EXPECT_EQ(dos.close(h.value), DosError::none);
   EXPECT_EQ(dos.set_current_directory(ok_dir), DosError::none);
   EXPECT_EQ(dos.current_directory(), ok_dir);
   EXPECT_EQ(dos.open(dos_dir + "\\F.TXT", OpenMode::read).error, DosError::path_not_found);
@@ -135,7 +135,7 @@ TEST_F(PosixFiles, ReadOnlyByModeBitsIsRefusedForWriting) {
   chmod(p.c_str(), 0444);
   const int16_t h = open_ok("RO.TXT", OpenMode::read);
   EXPECT_EQ(read_all(h), "keep");
-  dos.close(h);
+  EXPECT_EQ(dos.close(h), DosError::none);
   EXPECT_EQ(dos.open("RO.TXT", OpenMode::write).error, DosError::access_denied);
   EXPECT_EQ(dos.open("RO.TXT", OpenMode::read_write).error, DosError::access_denied);
   EXPECT_EQ(dos.create("RO.TXT").error, DosError::access_denied);
@@ -229,22 +229,22 @@ TEST(PosixOpen, BlockDeviceReadOnlyWithItsSize) {
 TEST_F(PosixFiles, SetSizeLongerGivesZerosShorterCuts) {
   dir.write("s.bin", "abcdef");
   const int16_t h = open_ok("S.BIN", OpenMode::read_write);
-  dos.seek(h, 2, SeekFrom::start);
-  dos.write(h, "XY", 2);  // pending in the cache when the size changes
+  EXPECT_TRUE(dos.seek(h, 2, SeekFrom::start).ok());
+  EXPECT_TRUE(dos.write(h, "XY", 2).ok());  // pending in the cache when the size changes
   ASSERT_EQ(dos.set_size(h, 10), DosError::none);
   EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, 10);
-  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h), std::string("abXYef\0\0\0\0", 10));
   ASSERT_EQ(dos.set_size(h, 3), DosError::none);
-  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h), "abX");
   EXPECT_EQ(dos.set_size(h, -1), DosError::invalid_function);
-  dos.close(h);
+  EXPECT_EQ(dos.close(h), DosError::none);
   EXPECT_EQ(dir.read("s.bin"), "abX");
 
   const int16_t r = open_ok("S.BIN", OpenMode::read);
   EXPECT_NE(dos.set_size(r, 0), DosError::none);  // not through a read-only handle
-  dos.close(r);
+  EXPECT_EQ(dos.close(r), DosError::none);
   EXPECT_EQ(dir.read("s.bin"), "abX");
 }
 
@@ -264,10 +264,10 @@ TEST_F(PosixFiles, StampIsLocalModificationTimeInTwoSecondSteps) {
   // 1999-12-31 23:59:58, set and read back, and seen by the host.
   const FileStamp set{static_cast<uint16_t>(23 << 11 | 59 << 5 | 29),
                       static_cast<uint16_t>((1999 - 1980) << 9 | 12 << 5 | 31)};
-  dos.write(h, "y", 1);  // a pending write must not move the date afterwards
+  EXPECT_TRUE(dos.write(h, "y", 1).ok());  // a pending write must not move the date afterwards
   ASSERT_EQ(dos.set_stamp(h, set), DosError::none);
   EXPECT_EQ(dos.get_stamp(h).value, set);
-  dos.close(h);
+  EXPECT_EQ(dos.close(h), DosError::none);
   struct stat st {};
   stat(p.c_str(), &st);
   std::tm back{};
@@ -285,11 +285,11 @@ TEST_F(PosixFiles, SparseFileBeyondFourGigabytes) {
   const int16_t h = open_ok("BIG.BIN", OpenMode::read_write);
   EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, size);
   EXPECT_EQ(dos.seek(h, -4, SeekFrom::end).value, size - 4);
-  dos.write(h, "END!", 4);
-  dos.seek(h, size - 8, SeekFrom::start);
+  EXPECT_TRUE(dos.write(h, "END!", 4).ok());
+  EXPECT_TRUE(dos.seek(h, size - 8, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h, 320), std::string("\0\0\0\0END!", 8));
   FindState fs_state;
-  dos.close(h);
+  EXPECT_EQ(dos.close(h), DosError::none);
   auto e = dos.find_first("BIG.BIN", 0, fs_state);
   ASSERT_TRUE(e.ok());
   EXPECT_EQ(e.value.size, size);
@@ -302,37 +302,37 @@ TEST_F(PosixFiles, CacheIsCoherentThroughTheHandle) {
   const int16_t h = open_ok("C.BIN", OpenMode::read_write);
   // Interleaved small writes and reads around a window boundary, as the editor does.
   for (int64_t off : {int64_t{0}, int64_t{65530}, int64_t{131000}, int64_t{100}}) {
-    dos.seek(h, off, SeekFrom::start);
+    EXPECT_TRUE(dos.seek(h, off, SeekFrom::start).ok());
     std::string page = read_all(h, 320);
     for (char& c : page) c = static_cast<char>(c - 32);
-    dos.seek(h, off, SeekFrom::start);
+    EXPECT_TRUE(dos.seek(h, off, SeekFrom::start).ok());
     ASSERT_EQ(dos.write(h, page.data(), 320).value, 320);
     for (size_t i = 0; i < 320; ++i) data[static_cast<size_t>(off) + i] = page[i];
-    dos.seek(h, off - 10 < 0 ? 0 : off - 10, SeekFrom::start);
+    EXPECT_TRUE(dos.seek(h, off - 10 < 0 ? 0 : off - 10, SeekFrom::start).ok());
     EXPECT_EQ(read_all(h, 340), data.substr(static_cast<size_t>(off - 10 < 0 ? 0 : off - 10), 340)) << off;
   }
   // A write beyond the end leaves a gap of zeros; a large write and read bypass the cache.
-  dos.seek(h, 200010, SeekFrom::start);
-  dos.write(h, "Z", 1);
+  EXPECT_TRUE(dos.seek(h, 200010, SeekFrom::start).ok());
+  EXPECT_TRUE(dos.write(h, "Z", 1).ok());
   data += std::string(10, '\0') + "Z";
   std::string big(100000, 'Q');
-  dos.seek(h, 50000, SeekFrom::start);
-  dos.write(h, big.data(), static_cast<int32_t>(big.size()));
+  EXPECT_TRUE(dos.seek(h, 50000, SeekFrom::start).ok());
+  EXPECT_TRUE(dos.write(h, big.data(), static_cast<int32_t>(big.size())).ok());
   data.replace(50000, big.size(), big);
-  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h, 300000) == data, true);
   // Several writes into one read window, apart and out of order, all reach the file.
-  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h, 320), data.substr(0, 320));
   for (int64_t off : {int64_t{1000}, int64_t{10}, int64_t{5000}}) {
-    dos.seek(h, off, SeekFrom::start);
-    dos.write(h, "MARK", 4);
+    EXPECT_TRUE(dos.seek(h, off, SeekFrom::start).ok());
+    EXPECT_TRUE(dos.write(h, "MARK", 4).ok());
     data.replace(static_cast<size_t>(off), 4, "MARK");
   }
   // Written out at the key wait.
   dos.at_key_wait();
   EXPECT_EQ(dir.read("c.bin") == data, true);
-  dos.close(h);
+  EXPECT_EQ(dos.close(h), DosError::none);
 }
 
 // Random sequences of every handle operation against a plain vector model of the file:
@@ -348,6 +348,7 @@ TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
     dir.write("m.bin", std::string(model.begin(), model.end()));
     int16_t h = open_ok("M.BIN", OpenMode::read_write);
     int64_t pos = 0;
+    int64_t last_write = 0, last_write_end = 0;  // the range the last write covered
     std::string trace;
     auto check_disk = [&](const char* when) {
       const std::string disk = dir.read("m.bin");
@@ -357,14 +358,16 @@ TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
     };
     for (int step = 0; step < 400; ++step) {
       const int64_t size = static_cast<int64_t>(model.size());
-      // Lengths mostly of the page size and around it, now and then beyond the cache.
-      auto length = [&] { return pick(0, 9) == 0 ? pick(65536, 140000) : pick(0, 700); };
+      // Lengths mostly of the page size and around it, now and then of any size up to
+      // several cache windows.
+      auto length = [&] { return pick(0, 9) == 0 ? pick(700, 4 * 65536 + 100) : pick(0, 700); };
       switch (pick(0, 9)) {
         case 0:
-        case 1: {  // seek: near the position, anywhere, from the end, a little beyond
-          const int kind = static_cast<int>(pick(0, 3));
+        case 1: {  // seek: near the position, anywhere, from the end, into the last write
+          const int kind = static_cast<int>(pick(0, 4));
           const int64_t target = kind == 0 ? std::max<int64_t>(0, pos + pick(-400, 400))
                                : kind == 1 ? pick(0, size + 1000)
+                               : kind == 4 ? pick(last_write, std::max(last_write, last_write_end - 1))
                                            : size - pick(0, std::min<int64_t>(size, 5000));
           auto r = kind == 2 ? dos.seek(h, target - size, SeekFrom::end)
                              : kind == 3 ? dos.seek(h, target - pos, SeekFrom::current)
@@ -400,6 +403,8 @@ TEST_F(PosixFiles, CacheMatchesAPlainModelInRandomSequences) {
             if (pos + n > size) model.resize(static_cast<size_t>(pos + n), 0);
             std::copy(data.begin(), data.end(), model.begin() + pos);
           }
+          last_write = pos;
+          last_write_end = pos + n;
           pos += n;
           break;
         }
@@ -453,13 +458,13 @@ TEST_F(PosixFiles, ChangesByAnotherProgramAreSeenAfterTheKeyWait) {
   EXPECT_EQ(read_all(h, 4), "0123");
   dir.write("o.txt", "abcdefghij");  // rewritten in place by someone else
   dos.at_key_wait();
-  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h, 4), "abcd");
 
   // Shrunk: reads stop at the new end.
   ASSERT_EQ(truncate((dir.path() / "o.txt").c_str(), 6), 0);
   dos.at_key_wait();
-  dos.seek(h, 4, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 4, SeekFrom::start).ok());
   EXPECT_EQ(read_all(h, 320), "ef");
   EXPECT_EQ(read_all(h, 320), "");
   EXPECT_EQ(dos.seek(h, 0, SeekFrom::end).value, 6);
@@ -467,7 +472,7 @@ TEST_F(PosixFiles, ChangesByAnotherProgramAreSeenAfterTheKeyWait) {
   // Vanished: the handle still reads what it can, and nothing crashes.
   fs::remove(dir.path() / "o.txt");
   dos.at_key_wait();
-  dos.seek(h, 0, SeekFrom::start);
+  EXPECT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
   EXPECT_LE(read_all(h, 320).size(), 6u);
   EXPECT_EQ(dos.close(h), DosError::none);
   EXPECT_FALSE(dos.exists("O.TXT"));
@@ -479,7 +484,7 @@ TEST_F(PosixFiles, HandlesStartAtFiveAndAreReused) {
   const int16_t b = open_ok("A.TXT", OpenMode::read);
   EXPECT_EQ(a, 5);
   EXPECT_EQ(b, 6);
-  dos.close(a);
+  EXPECT_EQ(dos.close(a), DosError::none);
   EXPECT_EQ(open_ok("A.TXT", OpenMode::read), 5);
 }
 

@@ -12,18 +12,16 @@ struct FieldTest : test::UiTest {
   std::string seen;
   int seen_cursor = 0;
   int16_t seen_shape = -1;
-  test::ScreenSpy spy;
 
   FieldTest() {
     field_spec.x = 10;
     field_spec.y = 7;
     field_spec.attr = 0x1E;
-    spy.on_poll = [this] {
+    tp.keyboard.on_poll = [this] {
       seen = row(field_spec.y, field_spec.x, field_spec.x + 9);
       seen_cursor = video.cursor_x - field_spec.x;
       seen_shape = ui.screen.cursor_type;
     };
-    ui.keys.set_mouse(&spy);
   }
   void field(int16_t width, int16_t max, const std::string& initial, int16_t restore_all = 0) {
     field_spec.width = width;
@@ -55,7 +53,7 @@ TEST_F(FieldTest, FullWidthFieldShowsDotsAndOvertypeAppends) {
 TEST_F(FieldTest, CursorAfterEndOfAFourDigitText) {
   field(7, 7, "1234");
   std::vector<int> cursors;
-  spy.on_poll = [&] { cursors.push_back(video.cursor_x - field_spec.x); };
+  tp.keyboard.on_poll = [&] { cursors.push_back(video.cursor_x - field_spec.x); };
   keys({ext(scan::End), key(kEnter)});
   EXPECT_EQ(edit(), 0);
   EXPECT_EQ(cursors, (std::vector<int>{0, 4}));
@@ -68,7 +66,7 @@ TEST_F(FieldTest, LongTextScrollsWithThePlusMarker) {
   std::string after_typing;
   int cursor_after_typing = -1;
   int polls = 0;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     if (++polls == 13) {
       after_typing = row(7, 10, 18);
       cursor_after_typing = video.cursor_x - field_spec.x;
@@ -188,7 +186,7 @@ TEST_F(FieldTest, PositionsOffTheScreenAreClamped) {
     field_spec = FieldSpec{c.x, c.y, c.width, c.max, 0x1E, 0};
     text = "ab";
     int cursor_x = 0, cursor_y = 0;
-    spy.on_poll = [&] {
+    tp.keyboard.on_poll = [&] {
       cursor_x = video.cursor_x;
       cursor_y = video.cursor_y;
     };

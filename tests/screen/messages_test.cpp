@@ -13,7 +13,7 @@ struct MessagesTest : test::UiTest {
 };
 
 TEST_F(MessagesTest, KeyHelpColoursArrowsAndBars) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   video.at(80, 25) = Cell{'Z', 0x1E};
   m.show_keyhelp("F1-Help ESC-Previous\xFFMenu");
   EXPECT_EQ(row(25, 1, 26), "F1\x10Help\xB3""ESC\x10Previous\xFFMenu\xB3");
@@ -39,7 +39,7 @@ TEST_F(MessagesTest, KeyHelpWithoutHelpFileDropsF1Help) {
 }
 
 TEST_F(MessagesTest, TrailingKeyNamesAreClosedByABar) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   const std::string text = cp437("F1-Help ESC-eXit \x11┘/[char]-Select \x1B\x1A Home End");
   m.show_keyhelp(text);
   const int last = static_cast<int>(text.size());
@@ -50,7 +50,7 @@ TEST_F(MessagesTest, TrailingKeyNamesAreClosedByABar) {
 }
 
 TEST_F(MessagesTest, KeyHelpLongerThanTheLineIsCut) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   video.at(80, 25) = Cell{'Z', 0x1E};
   m.show_keyhelp("F1-" + std::string(100, 'x'));
   EXPECT_EQ(ch(79, 25), 'x');
@@ -65,7 +65,7 @@ TEST_F(MessagesTest, KeyHelpOnAMonochromeAdapterIsMapped) {
 }
 
 TEST_F(MessagesTest, KeyHelpSaveStackNestsAndSurvivesMisuse) {
-  m.help_present = true;
+  ui.keyhelp.set_help_present(true);
   m.show_keyhelp("F1-Help");
   const VideoMemory first = video;
   m.push_keyhelp();
@@ -86,9 +86,7 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   fill_pattern();
   const VideoMemory before = video;
   VideoMemory during;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { during = video; };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { during = video; };
   tp.keyboard.push_char('y');
 
   EXPECT_EQ(m.show_message(" First line~ Second~ Third~"), 'Y');
@@ -97,7 +95,7 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   EXPECT_EQ(test::row_text(during, 19, 3, 13), " First line");
   EXPECT_EQ(test::row_text(during, 21, 3, 8), " Third");
   EXPECT_EQ(test::row_glyphs(during, 22, 2, 3), "└─");
-  EXPECT_EQ(during.at(4, 23).attr, Screen::shadow_attr(before.at(4, 23).attr)) << "shadow row";
+  EXPECT_EQ(during.at(4, 23).attr, before.at(4, 23).attr >> 4) << "shadow row (the pattern's background)";
   EXPECT_EQ(test::row_text(during, 25, 1, 14), "ESC\x10" "Cancel\xB3" "ANY");
   EXPECT_EQ(during.at(3, 19).attr, 0x17) << "messaGes slot colours";
   EXPECT_EQ(tp.speaker.beeps, 1);
@@ -122,35 +120,35 @@ TEST_F(MessagesTest, ExpiredWaitCountsAsEsc) {
   tp.keyboard.push_idle(5000);
   tp.keyboard.push_char('n');
   EXPECT_EQ(m.show_message(" Waiting~"), 0);
-  EXPECT_EQ(ui.keys.last_key, KeyEvent{});
+  EXPECT_EQ(ui.keys.last_key(), KeyEvent{});
 }
 
 TEST_F(MessagesTest, ActionBoxStackWithTwoLabels) {
   ui.windows.has_mouse = true;
   fill_pattern();
   const VideoMemory before = video;
-  m.action_box(2);
+  m.action_box(action::kPrinting);
   EXPECT_EQ(m.action_depth, 1);
   EXPECT_EQ(m.action_window.y, 20);
   EXPECT_EQ(test::row_glyphs(video, 20, 2, 13), "┌─┤ ACTION ├") << "no mouse mark";
   EXPECT_EQ(row(21, 3, 25), " Print        /       \xB3");
   const VideoMemory with_print = video;
 
-  m.action_box(1);
+  m.action_box(action::kReadDirectory);
   EXPECT_EQ(m.action_depth, 2);
   EXPECT_EQ(row(21, 3, 17), " Read Directory");
   EXPECT_EQ(ch(3, 20), 0xC4);
 
-  m.action_box(119);
+  m.action_box(action::kPop);
   EXPECT_EQ(m.action_depth, 1);
   EXPECT_EQ(row(21, 3, 25), " Print        /       \xB3");
   EXPECT_EQ(ch(3, 20), 0xC4) << "reopened without the mouse mark too";
   EXPECT_EQ(test::changed_cells(video, with_print), 0);
 
-  m.action_box(119);
+  m.action_box(action::kPop);
   EXPECT_EQ(m.action_depth, 0);
   EXPECT_EQ(test::changed_cells(video, before), 0);
-  m.action_box(119);  // nothing to pop
+  m.action_box(action::kPop);  // nothing to pop
   EXPECT_EQ(m.action_depth, 0);
   EXPECT_EQ(test::changed_cells(video, before), 0);
   EXPECT_EQ(tp.keyboard.reads, 0) << "no error line: nothing was closed twice";
@@ -158,12 +156,12 @@ TEST_F(MessagesTest, ActionBoxStackWithTwoLabels) {
 
 TEST_F(MessagesTest, ActionBoxDisabledBetweenCodes140And150) {
   const VideoMemory before = video;
-  m.action_box(140);
-  m.action_box(2);
+  m.action_box(action::kDisable);
+  m.action_box(action::kPrinting);
   EXPECT_EQ(m.action_depth, 0);
   EXPECT_EQ(test::changed_cells(video, before), 0);
-  m.action_box(150);
-  m.action_box(2);
+  m.action_box(action::kEnable);
+  m.action_box(action::kPrinting);
   EXPECT_EQ(m.action_depth, 1);
   EXPECT_TRUE(m.action_window.is_open());
 }

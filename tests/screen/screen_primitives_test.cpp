@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "screen/screen.h"
+#include "screen/base/screen.h"
 #include "support/test_platform.h"
 
 namespace bl {
@@ -69,7 +69,6 @@ TEST_F(ScreenFixture, AdapterDetectionFromThePlatformAnswers) {
   tp.console.ega = true;
   screen.detect_video();
   EXPECT_EQ(screen.detected_type & 3, 3);
-  EXPECT_EQ(screen.detected_type & 0, 0);
 }
 
 TEST_F(ScreenFixture, BlinkSwitchReachesTheVideoMemory) {

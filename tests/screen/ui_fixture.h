@@ -1,7 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "input/hot_keys.h"
@@ -13,14 +12,6 @@ namespace bl::test {
 
 // Looks at the screen while the program waits: the key wait asks the mouse on every
 // pass, so a mouse that never reports an event sees each state of a wait.
-struct ScreenSpy : MousePoller {
-  std::function<void()> on_poll;
-  bool poll_mouse(bool, KeyEvent&) override {
-    if (on_poll) on_poll();
-    return false;
-  }
-};
-
 // A fresh interaction core on the test platform.
 struct UiTest : ::testing::Test {
   TestPlatform tp;

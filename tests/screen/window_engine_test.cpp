@@ -1,4 +1,5 @@
 #include "screen/ui_fixture.h"
+#include "screen/window_op.h"
 
 namespace bl {
 namespace {
@@ -17,13 +18,9 @@ struct WindowEngineTest : UiTest {
 TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
   fill_pattern();
   const VideoMemory before = video;
-  WindowDesc d;
-  d.style = 13;
-  d.x = 30;
-  d.y = 8;
-  d.rows = 3;
-  d.fill_attr = slot_mark(0);  // 9Fh: frame 9Fh equals it, so the text gets 97h
-  ASSERT_EQ(w.menu_window(1, d, "", kExitItems), 0);
+  // Slot 0 is 9Fh: the frame's 9Fh equals it, so the text gets 97h.
+  WindowDesc d = window_at(13, 30, 8, 3, slot_mark(0));
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(d.count, 3);
   EXPECT_EQ(d.item_width, 19);
   EXPECT_EQ(d.width, 19);
@@ -44,13 +41,15 @@ TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
   EXPECT_EQ(attr(49, 11), 0x97) << "interior in the fill attribute";
   EXPECT_EQ(d.bar_attr, 0xF9);
 
-  // Shadow: column 51 rows 9..12 and row 13 columns 31..51, characters kept.
+  // Shadow: column 51 rows 9..12 and row 13 columns 31..51, characters kept. Every
+  // attribute of the pattern has a background, which the shadow shows as its foreground
+  // on black.
   for (int y = 9; y <= 12; ++y) {
-    EXPECT_EQ(attr(51, y), Screen::shadow_attr(before.at(51, y).attr)) << "row " << y;
+    EXPECT_EQ(attr(51, y), before.at(51, y).attr >> 4) << "row " << y;
     EXPECT_EQ(ch(51, y), before.at(51, y).ch);
   }
   for (int x = 31; x <= 51; ++x)
-    EXPECT_EQ(attr(x, 13), Screen::shadow_attr(before.at(x, 13).attr)) << "column " << x;
+    EXPECT_EQ(attr(x, 13), before.at(x, 13).attr >> 4) << "column " << x;
   for (const auto& [x, y] : {std::pair{51, 8}, {30, 13}, {52, 9}, {52, 13}, {29, 10}, {40, 14}})
     EXPECT_EQ(video.at(x, y), before.at(x, y)) << "outside the window at " << x << "," << y;
 }
@@ -58,13 +57,8 @@ TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
 TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
   fill_pattern();
   const VideoMemory before = video;
-  WindowDesc d;
-  d.style = 20;
-  d.x = 3;
-  d.y = 2;
-  d.rows = 1;
-  d.fill_attr = slot_mark(1);
-  ASSERT_EQ(w.menu_window(1, d, "", kMainItems), 0);
+  WindowDesc d = window_at(20, 3, 2, 1, slot_mark(1));
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kMainItems), 0);
   EXPECT_EQ(d.count, 5);
   EXPECT_EQ(d.item_width, 14);
   EXPECT_EQ(d.width, 74);
@@ -77,7 +71,7 @@ TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
     EXPECT_EQ(row(2, 3 + 15 * (n - 1), 16 + 15 * (n - 1)), names[n - 1]) << "item " << n;
   }
   for (int x = 4; x <= 77; ++x)
-    EXPECT_EQ(attr(x, 3), Screen::shadow_attr(before.at(x, 3).attr)) << "column " << x;
+    EXPECT_EQ(attr(x, 3), before.at(x, 3).attr >> 4) << "column " << x;  // backgrounds only
   EXPECT_EQ(video.at(3, 3), before.at(3, 3));
   EXPECT_EQ(video.at(78, 3), before.at(78, 3));
   EXPECT_EQ(video.at(77, 2), before.at(77, 2)) << "a one-row bar has no shadow column";
@@ -85,24 +79,17 @@ TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
 }
 
 TEST_F(WindowEngineTest, TitleWiderThanTheItemsWidensTheWindow) {
-  WindowDesc d;
-  d.style = 11;
-  d.x = 5;
-  d.y = 5;
-  d.rows = 1;
+  WindowDesc d = window_at(11, 5, 5, 1);
   const std::string title = cp437("┤ A LONG TITLE ├");
-  ASSERT_EQ(w.menu_window(1, d, title, " Ok~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, title, " Ok~"), 0);
   EXPECT_EQ(d.width, static_cast<int16_t>(title.size() + 2));
   EXPECT_EQ(row(5, 7, 6 + static_cast<int>(title.size())), title) << "title from x + 2";
   EXPECT_EQ(ch(5 + d.width + 1, 5), 0xBF) << "top-right corner after the widened top row";
 }
 
 TEST_F(WindowEngineTest, UncolouredDescriptorGetsGreyDefaults) {
-  WindowDesc d;
-  d.style = 1;
-  d.x = 5;
-  d.y = 5;
-  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  WindowDesc d = window_at(1, 5, 5, 1);
+  ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.frame_attr, 0x7F);
   EXPECT_EQ(d.text_attr, 0x70);
   EXPECT_EQ(d.fill_attr, 0x70);
@@ -130,13 +117,9 @@ TEST(WindowColours, DerivationFromTheSchemeSlots) {
     tp.console.ega = !c.mono;
     Ui ui{tp.platform()};
     ui.screen.set_blink(c.blink);
-    ui.windows.scheme_colours[1] = c.slot_value;
-    WindowDesc d;
-    d.style = 11;
-    d.x = 5;
-    d.y = 5;
-    d.fill_attr = slot_mark(1);
-    ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
+    ui.windows.colours.set_slot(1, c.slot_value);
+    WindowDesc d = window_at(11, 5, 5, 1, slot_mark(1));
+    ASSERT_EQ(ui.windows.menu_window(window_op::kLayOut, d, "", " A~"), 0);
     const std::string where = "slot value " + std::to_string(c.slot_value);
     EXPECT_EQ(d.frame_attr, c.frame) << where;
     EXPECT_EQ(d.text_attr, c.text) << where;
@@ -150,19 +133,19 @@ TEST(WindowColours, BlinkOffOnCgaAndTheColourMaskStripBitSeven) {
   tp.console.ega = false;
   Ui ui{tp.platform()};
   ui.screen.set_blink(false);
-  ui.windows.scheme_colours[2] = 0x9E;
+  ui.windows.colours.set_slot(2, 0x9E);
   WindowDesc d;
   d.fill_attr = slot_mark(2);
-  ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
+  ASSERT_EQ(ui.windows.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.frame_attr, 0x1F);
   EXPECT_EQ(d.text_attr, 0x1E);
   EXPECT_EQ(d.bar_attr, 0x69);
 
   ui.screen.set_blink(true);
   ui.screen.set_colour_mask(0x7F);
-  ui.windows.scheme_colours[2] = 0xE9;
+  ui.windows.colours.set_slot(2, 0xE9);
   d.fill_attr = slot_mark(2);
-  ASSERT_EQ(ui.windows.menu_window(3, d, "", " A~"), 0);
+  ASSERT_EQ(ui.windows.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.frame_attr, 0x6F);
   EXPECT_EQ(d.text_attr, 0x69);
   EXPECT_EQ(d.bar_attr, 0x1E);
@@ -172,13 +155,13 @@ TEST_F(WindowEngineTest, ColoursAreKeptUntilASlotMarkIsStoredAgain) {
   WindowDesc d;
   d.style = 11;
   d.fill_attr = slot_mark(4);
-  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.text_attr, 0x17);
-  w.scheme_colours[4] = 0x4E;
-  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  w.colours.set_slot(4, 0x4E);
+  ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.text_attr, 0x17) << "no slot mark: the derived colours stay";
   d.fill_attr = slot_mark(4);
-  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.text_attr, 0x4E);
 }
 
@@ -194,23 +177,34 @@ TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
       {11, 5, 30, 30, 5, -7},  // taller than the screen: not refused
   };
   for (const auto& c : cases) {
-    WindowDesc d;
-    d.style = c.style;
-    d.x = c.x;
-    d.y = c.y;
-    d.rows = c.rows;
-    ASSERT_EQ(w.menu_window(3, d, "", kExitItems), 0);
+    WindowDesc d = window_at(c.style, c.x, c.y, c.rows);
+    ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", kExitItems), 0);
     EXPECT_EQ(d.x, c.want_x) << "style " << c.style << " x " << c.x;
     EXPECT_EQ(d.y, c.want_y) << "style " << c.style << " y " << c.y;
   }
-  WindowDesc d;
-  d.style = 13;
-  d.x = 70;
-  d.y = 5;
-  d.rows = 3;
-  ASSERT_EQ(w.menu_window(1, d, "", kExitItems), 0);
+  WindowDesc d = window_at(13, 70, 5, 3);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(ch(77, 5), 0xBB);
-  EXPECT_EQ(attr(78, 6), Screen::shadow_attr(0x07));
+  EXPECT_EQ(attr(78, 6), 0x08);  // the blank screen's 07h shaded
+}
+
+TEST_F(WindowEngineTest, ShadowShadesEachKindOfAttribute) {
+  // A background becomes the foreground on black; a bright foreground on black loses its
+  // brightness; a dark one on black becomes dark grey.
+  const struct {
+    uint8_t under, shaded;
+  } cases[] = {{0x9F, 0x09}, {0x1E, 0x01}, {0x0F, 0x07}, {0x0C, 0x04}, {0x07, 0x08}, {0x00, 0x08}};
+  for (const auto& c : cases) {
+    test::TestPlatform tp2;
+    Ui ui2{tp2.platform()};
+    for (int y = 1; y <= kScreenRows; ++y)
+      for (int x = 1; x <= kScreenColumns; ++x) ui2.video.at(x, y).attr = c.under;
+    WindowDesc d = window_at(11, 10, 5, 2, slot_mark(0));
+    ASSERT_EQ(ui2.windows.menu_window(window_op::kOpen, d, "", " A~"), 0);
+    const int right = d.x + d.width + 2, bottom = d.y + d.rows + 2;
+    EXPECT_EQ(ui2.video.at(right, d.y + 1).attr, c.shaded) << std::hex << int(c.under) << " right";
+    EXPECT_EQ(ui2.video.at(d.x + 1, bottom).attr, c.shaded) << std::hex << int(c.under) << " below";
+  }
 }
 
 // The widest windows that fit (77 or 76 inner columns with a frame, 80 or 79 without)
@@ -231,7 +225,7 @@ TEST_F(WindowEngineTest, WidestWindowsAreMovedNoFurtherThanColumnOne) {
     d.y = 5;
     const std::string item = std::string(static_cast<size_t>(c.width - 1), 'a') + "Z~";
     const std::string where = "style " + std::to_string(c.style) + " width " + std::to_string(c.width);
-    ASSERT_EQ(ui2.windows.menu_window(1, d, "", item), 0) << where;
+    ASSERT_EQ(ui2.windows.menu_window(window_op::kOpen, d, "", item), 0) << where;
     EXPECT_GE(d.x, 1) << where;
     const int f = d.frame;
     EXPECT_LE(d.x + d.width + 2 * f - 1, 80) << where << ": right edge on the screen";
@@ -258,7 +252,7 @@ TEST(WindowFrames, BorderStylesByAdapter) {
     d.style = c.style;
     d.x = 1;
     d.y = 1;
-    ASSERT_EQ(ui.windows.menu_window(1, d, "", "X~"), 0);
+    ASSERT_EQ(ui.windows.menu_window(window_op::kOpen, d, "", "X~"), 0);
     const std::string top = cp437(c.top);
     EXPECT_EQ(test::row_text(ui.video, 1, 1, 4), top.substr(0, 2) + top.substr(1))
         << "style " << c.style << (c.ega ? " EGA" : " CGA");
@@ -271,7 +265,7 @@ TEST_F(WindowEngineTest, MouseMarkInTheTopBorder) {
   d.style = 11;
   d.x = 5;
   d.y = 5;
-  ASSERT_EQ(w.menu_window(1, d, "", " Item~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", " Item~"), 0);
   EXPECT_EQ(test::row_glyphs(video, 5, 5, 11), "┌■────┐");
 }
 
@@ -279,9 +273,7 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
   fill_pattern();
   const VideoMemory before = video;
   std::string shown;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { shown = row(12); };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { shown = row(12); };
   tp.keyboard.push_char('x');
 
   WindowDesc d;
@@ -289,7 +281,7 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
   d.x = 1;
   d.y = 5;
   const std::string items = std::string(78, 'a') + "~";
-  EXPECT_EQ(w.menu_window(1, d, "", items), 2);
+  EXPECT_EQ(w.menu_window(window_op::kOpen, d, "", items), 2);
   EXPECT_FALSE(d.is_open());
   EXPECT_EQ(shown.substr(5, 33), "Menu too wide[ 80] for the screen");
   EXPECT_EQ(shown.substr(38, 29), cp437("  ═\x10PRESS ANY KEY TO CONTINUE"));
@@ -299,17 +291,15 @@ TEST_F(WindowEngineTest, TooWideShowsTheErrorLineAndReturnsTwo) {
   EXPECT_EQ(changed_outside_clock(video, before), 0) << "nothing drawn, the error line restored";
 
   // One column less fits.
-  EXPECT_EQ(w.menu_window(1, d, "", std::string(77, 'a') + "~"), 0);
+  EXPECT_EQ(w.menu_window(window_op::kOpen, d, "", std::string(77, 'a') + "~"), 0);
 }
 
 TEST_F(WindowEngineTest, ErrorLineColours) {
-  test::ScreenSpy spy;
   uint8_t msg_attr = 0, suffix_attr = 0;
-  spy.on_poll = [&] {
+  tp.keyboard.on_poll = [&] {
     msg_attr = attr(6, 12);
     suffix_attr = attr(6 + 24 + 4, 12);
   };
-  ui.keys.set_mouse(&spy);
   tp.keyboard.push_char(' ');
   w.show_error_line("Cannot close this window");
   EXPECT_EQ(msg_attr, 0x70);
@@ -333,19 +323,19 @@ TEST_F(WindowEngineTest, NestedWindowsRestoreExactlyWhatTheyCovered) {
   bar.style = 20;
   bar.x = 15;
   bar.y = 8;
-  ASSERT_EQ(w.menu_window(1, outer, "", kExitItems), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, outer, "", kExitItems), 0);
   const VideoMemory with_outer = video;
   ui.screen.set_cursor_pos(30, 20);
-  ASSERT_EQ(w.menu_window(1, inner, "T", " 1~ 2~ 3~ 4~ 5~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, inner, "T", " 1~ 2~ 3~ 4~ 5~"), 0);
   const VideoMemory with_inner = video;
-  ASSERT_EQ(w.menu_window(1, bar, "", " Wide bar over both ~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, bar, "", " Wide bar over both ~"), 0);
 
-  EXPECT_EQ(w.menu_window(30, bar, "", ""), 0);
+  EXPECT_EQ(w.menu_window(window_op::kClose, bar, "", ""), 0);
   EXPECT_EQ(changed_outside_clock(video, with_inner), 0);
-  EXPECT_EQ(w.menu_window(30, inner, "", ""), 0);
+  EXPECT_EQ(w.menu_window(window_op::kClose, inner, "", ""), 0);
   EXPECT_EQ(changed_outside_clock(video, with_outer), 0);
   EXPECT_EQ(video.cursor_x, 30);
-  EXPECT_EQ(w.menu_window(30, outer, "", ""), 0);
+  EXPECT_EQ(w.menu_window(window_op::kClose, outer, "", ""), 0);
   EXPECT_EQ(changed_outside_clock(video, before), 0);
   EXPECT_EQ(video.cursor_x, 7);
   EXPECT_EQ(video.cursor_y, 9);
@@ -358,30 +348,28 @@ TEST_F(WindowEngineTest, ClosingTwiceShowsCannotClose) {
   d.style = 11;
   d.x = 5;
   d.y = 5;
-  ASSERT_EQ(w.menu_window(1, d, "", " A~"), 0);
-  ASSERT_EQ(w.menu_window(31, d, "", ""), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", " A~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kCloseLeavingDrawn, d, "", ""), 0);
   EXPECT_EQ(ch(5, 5), 0xDA) << "op 31 leaves the window drawn";
 
   std::string shown;
-  test::ScreenSpy spy;
-  spy.on_poll = [&] { shown = row(12, 6, 29); };
-  ui.keys.set_mouse(&spy);
+  tp.keyboard.on_poll = [&] { shown = row(12, 6, 29); };
   tp.keyboard.push_char(' ');
-  EXPECT_EQ(w.menu_window(30, d, "", ""), 0);
+  EXPECT_EQ(w.menu_window(window_op::kClose, d, "", ""), 0);
   EXPECT_EQ(shown, "Cannot close this window");
   EXPECT_EQ(d.current, -1);
   EXPECT_EQ(ch(5, 5), 0xDA);
 }
 
 TEST_F(WindowEngineTest, AdapterTypeOperation) {
-  EXPECT_EQ(w.menu_window(-3), 3);
+  EXPECT_EQ(w.menu_window(window_op::set_adapter_type(3)), 3);
   EXPECT_EQ(ui.screen.adapter_type, 3);
-  EXPECT_EQ(w.menu_window(-7), 7);
-  EXPECT_EQ(w.menu_window(0), 0);
+  EXPECT_EQ(w.menu_window(window_op::set_adapter_type(7)), 7);
+  EXPECT_EQ(w.menu_window(window_op::set_adapter_type(0)), 0);
   tp.console.ega = false;
-  EXPECT_EQ(w.menu_window(-7), 3) << "detected afresh for every mask";
+  EXPECT_EQ(w.menu_window(window_op::set_adapter_type(7)), 3) << "detected afresh for every mask";
   tp.console.monochrome = true;
-  EXPECT_EQ(w.menu_window(-7), 0);
+  EXPECT_EQ(w.menu_window(window_op::set_adapter_type(7)), 0);
 }
 
 TEST_F(WindowEngineTest, FirstUseDetectsAMonochromeAdapter) {
@@ -389,22 +377,18 @@ TEST_F(WindowEngineTest, FirstUseDetectsAMonochromeAdapter) {
   tp.console.ega = false;
   WindowDesc d;
   d.fill_attr = slot_mark(3);
-  ASSERT_EQ(w.menu_window(3, d, "", " A~"), 0);
+  ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(ui.screen.adapter_type, 0);
 }
 
 TEST_F(WindowEngineTest, ColumnByColumnItemGrid) {
-  WindowDesc d;
-  d.style = 11;
-  d.x = 5;
-  d.y = 5;
-  d.rows = 3;
-  EXPECT_EQ(w.menu_window(102), 0);
-  ASSERT_EQ(w.menu_window(1, d, "", "aa~bb~cc~dd~ee~ff~gg~"), 0);
+  WindowDesc d = window_at(11, 5, 5, 3);
+  EXPECT_EQ(w.menu_window(window_op::kItemsColumnByColumn), 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", "aa~bb~cc~dd~ee~ff~gg~"), 0);
   EXPECT_EQ(d.width, 8);
   EXPECT_EQ(row(6, 6, 13), "aa dd gg");
   EXPECT_EQ(row(8, 6, 13), "cc ff   ");
-  EXPECT_EQ(w.menu_window(101), 0);
+  EXPECT_EQ(w.menu_window(window_op::kItemsRowByRow), 0);
   EXPECT_EQ(w.item_row(d, 4), 7) << "row by row: three items per row";
   EXPECT_EQ(w.item_col(d, 4), 6);
 }
@@ -429,27 +413,23 @@ TEST_F(WindowEngineTest, AbsurdDescriptorsAreSurvived) {
     Ui ui{tp.platform()};
     std::string items;
     for (int i = 0; i < c.items; ++i) items += "I~";
-    WindowDesc d;
-    d.style = c.style;
-    d.x = c.x;
-    d.y = c.y;
-    d.rows = c.rows;
+    WindowDesc d = window_at(c.style, c.x, c.y, c.rows);
     tp.keyboard.push_char(' ');  // for an error line
     tp.keyboard.push_scan(scan::End);
     tp.keyboard.push_scan(scan::Up);
     tp.keyboard.push_scan(scan::Right);
     tp.keyboard.push_char(0x0D);
     const std::string where = "style " + std::to_string(c.style) + " rows " + std::to_string(c.rows);
-    EXPECT_EQ(ui.windows.menu_window(1, d, "", items), c.want) << where;
+    EXPECT_EQ(ui.windows.menu_window(window_op::kOpen, d, "", items), c.want) << where;
     EXPECT_LE(d.count, 199) << where;
     if (d.is_open()) {
       try {
-        ui.windows.menu_window(20, d, "", items);
+        ui.windows.menu_window(window_op::kChoose, d, "", items);
       } catch (const ScriptExhausted&) {
       }
       EXPECT_LE(d.current, d.count) << where;
       tp.keyboard.push_char(' ');
-      EXPECT_EQ(ui.windows.menu_window(30, d, "", items), 0) << where;
+      EXPECT_EQ(ui.windows.menu_window(window_op::kClose, d, "", items), 0) << where;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <random>
 #include <sstream>
 
+#include "screen/window_op.h"
 #include "search/literal_walk.h"
 #include "viewer/viewer_fixture.h"
 
@@ -12,7 +13,8 @@ namespace {
 // The fast walk against the literal 320-byte block walk on files built to break it:
 // occurrences on every seam, lengths that are multiples of the stride, blocks that hold
 // every byte value (no stand-in for 00h), letters next to their 80h-FFh neighbours, and
-// replacements that make new occurrences for the blocks further on.
+// replacements that make new occurrences for the blocks further on. Every check runs on
+// each scanning path the machine has.
 struct BlockWalkTest : ViewerTest {
   struct Case {
     std::string data, pattern, replacement;
@@ -37,25 +39,23 @@ struct BlockWalkTest : ViewerTest {
     viewer.dialog.replace_form = c.replace_form;
     messages.clear();
   }
-  void answer(int boxes) {
-    for (int i = 0; i < boxes; ++i) keys().push_char(' ');
+  void check(const Case& c, int max_searches = 400) {
+    on_each_scan_path(viewer.engine, [&] { check_on_path(c, max_searches); });
   }
 
   // Every forward search from the start, then the count, then the replacement.
-  void check(const Case& c, int max_searches = 400) {
+  void check_on_path(const Case& c, int max_searches) {
     SCOPED_TRACE(c.describe());
     LiteralWalk oracle{c.data, c.pattern, c.replacement, c.fold, c.replace_form};
     begin(c);
     open_page_window();
     int64_t start = 0;
     for (int i = 0; i < max_searches; ++i) {
-      oracle.messages = 0;
       const int64_t expected = oracle.search(start);
-      answer(oracle.messages + (expected < 0 ? 1 : 0));
+      if (expected < 0) keys().push_char(' ');
       const size_t before = messages.size();
       viewer.engine.search_forward();
-      ASSERT_EQ(static_cast<int>(messages.size() - before), oracle.messages + (expected < 0 ? 1 : 0))
-          << "search " << i << " from " << start;
+      ASSERT_EQ(messages.size() - before, expected < 0 ? 1u : 0u) << "search " << i << " from " << start;
       if (expected < 0) {
         ASSERT_EQ(messages.back().rfind(" String \"", 0), 0u);
         break;
@@ -63,23 +63,21 @@ struct BlockWalkTest : ViewerTest {
       ASSERT_EQ(file.last_found, expected) << "search " << i << " from " << start;
       start = expected + 1;
     }
-    ui.windows.menu_window(30, window.desc, window.title, window.items);
+    ui.windows.menu_window(window_op::kClose, window.desc, window.title, window.items);
 
-    oracle.messages = 0;
     const int64_t occurrences = oracle.count_or_replace(false);
-    answer(oracle.messages + 1);
+    keys().push_char(' ');
     messages.clear();
     viewer.counter.count_occurrences();
-    ASSERT_EQ(static_cast<int>(messages.size()), oracle.messages + 1);
+    ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.back(), " String \"" + c.pattern + "\" occurs " + std::to_string(occurrences) + " times~");
 
-    oracle.messages = 0;
     const int64_t changes = oracle.count_or_replace(true);
-    answer(oracle.messages + 1);
+    keys().push_char(' ');
     messages.clear();
     viewer.counter.replace_all();
     ui.platform.dos.at_key_wait();
-    ASSERT_EQ(static_cast<int>(messages.size()), oracle.messages + 1);
+    ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.back(), " Search and Replace Done - " + std::to_string(changes) + " changes~");
     EXPECT_TRUE(contents() == oracle.data) << "replaced contents differ";
     viewer.dialog.replace_form = false;

@@ -135,7 +135,7 @@ TEST_F(CountReplaceTest, ManySeamsInALargeFileMatchAnIndependentCount) {
 
 TEST_F(CountReplaceTest, AgreesWithTheLiteralWalk) {
   // Random data with runs of the pattern, zeros, and blocks that leave no stand-in for
-  // 00h (each of those shows its message).
+  // 00h (searched whole all the same).
   std::mt19937 rng(3);
   std::string data;
   while (data.size() < 600'000) {
@@ -152,28 +152,51 @@ TEST_F(CountReplaceTest, AgreesWithTheLiteralWalk) {
       default: data += "ba"; break;
     }
   }
+  on_each_scan_path(viewer.engine, [&] {
   for (bool fold : {false, true}) {
     LiteralWalk oracle{data, "ab", "Ab", fold, true};
     const int64_t occurrences = oracle.count_or_replace(false);
-    const int count_messages = oracle.messages;
-    oracle.messages = 0;
     const int64_t changes = oracle.count_or_replace(true);
-    ASSERT_GT(count_messages, 0);
 
     start(data, "ab", "Ab");
     settings.case_sensitive = fold ? 0 : 1;
     viewer.dialog.replace_form = true;  // the replacement takes part in the stand-in choice
-    for (int i = 0; i < count_messages; ++i) keys().push_char(' ');
     count();
-    EXPECT_EQ(messages.back(), " String \"ab\" occurs " + std::to_string(occurrences) + " times~");
-    EXPECT_EQ(static_cast<int>(messages.size()), count_messages + 1);
+    EXPECT_EQ(messages, std::vector<std::string>{" String \"ab\" occurs " + std::to_string(occurrences) + " times~"});
+    messages.clear();
 
-    for (int i = 0; i < oracle.messages; ++i) keys().push_char(' ');
     replace();
-    EXPECT_EQ(messages.back(), " Search and Replace Done - " + std::to_string(changes) + " changes~");
+    EXPECT_EQ(messages, std::vector<std::string>{" Search and Replace Done - " + std::to_string(changes) + " changes~"});
     EXPECT_TRUE(contents() == oracle.data) << (fold ? "folded" : "exact");
     messages.clear();
   }
+  });
+}
+
+TEST_F(CountReplaceTest, BlockHoldingEveryByteValueIsCountedWhole) {
+  // 320 bytes holding all 256 values (no stand-in for 00h) with "#\x80#" put in three
+  // times, once just behind the block's first 00h; counted against a plain count.
+  std::string data;
+  for (int v = 0; v < 256; ++v) data += static_cast<char>(v);
+  std::mt19937 rng(4);
+  std::shuffle(data.begin(), data.end(), rng);
+  const std::string pattern = "#\x80#";
+  data.insert(data.find('\0') + 1, pattern);
+  data.insert(40, pattern);
+  data.insert(200, pattern);
+  data.resize(320, '.');
+  int64_t expected = 0;
+  for (size_t i = 0; i + pattern.size() <= data.size(); ++i) expected += data.compare(i, pattern.size(), pattern) == 0;
+  ASSERT_GE(expected, 3);
+  on_each_scan_path(viewer.engine, [&] {
+    for (const int fold : {0, 1}) {
+      start(data, pattern);
+      settings.case_sensitive = fold ? 0 : 1;
+      count();
+      EXPECT_EQ(messages, std::vector<std::string>{" String \"#\x80#\" occurs " + std::to_string(expected) + " times~"});
+      messages.clear();
+    }
+  });
 }
 
 }  // namespace

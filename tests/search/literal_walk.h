@@ -1,20 +1,23 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <cstring>
 #include <string>
+
+#include "search/block_scan.h"
+#include "search/search_engine.h"
 
 namespace bl::test {
 
 // The block walk written out plainly, one 320-byte block at a time, as the oracle the
-// fast walk must agree with: blocks prepared with their 00h stand-in (none: the block is
-// cut at its first 00h and counts one message), case folded before the stand-in goes in.
+// fast walk must agree with: blocks prepared with their 00h stand-in (none: the 00h
+// bytes stay), case folded before the stand-in goes in.
 struct LiteralWalk {
   std::string data;
   std::string pattern;  // as typed
   std::string replacement;
   bool fold = false;
   bool replace_form = false;
-  int messages = 0;
 
   std::string folded(std::string s) const {
     if (fold)
@@ -22,7 +25,7 @@ struct LiteralWalk {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
   }
-  // The block as the search compares it: up to its first 00h.
+  // The block as the search compares it.
   std::string prepare(int64_t at, int64_t n) {
     std::string raw = data.substr(static_cast<size_t>(at), static_cast<size_t>(n));
     bool used[256] = {};
@@ -33,11 +36,10 @@ struct LiteralWalk {
     int sub = 0;
     for (int v = 1; v <= 253 && sub == 0; ++v)
       if (!used[v]) sub = v;
-    if (sub == 0) ++messages;
     std::string b = folded(raw);
     for (char& c : b)
       if (c == 0) c = static_cast<char>(sub);
-    return b.substr(0, std::strlen(b.c_str()));
+    return b;
   }
   int64_t size() const { return static_cast<int64_t>(data.size()); }
 
@@ -69,5 +71,16 @@ struct LiteralWalk {
     }
   }
 };
+
+// Runs body once on each scanning path this machine has, chosen on the engine.
+template <class Body>
+void on_each_scan_path(SearchEngine& engine, Body body) {
+  for (const ScanPath path : {ScanPath::avx2, ScanPath::sse2, ScanPath::scalar}) {
+    if (!scan_path_available(path)) continue;
+    SCOPED_TRACE("scan path " + std::to_string(static_cast<int>(path)));
+    engine.scan_path = path;
+    body();
+  }
+}
 
 }  // namespace bl::test

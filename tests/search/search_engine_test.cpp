@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "screen/window_op.h"
 #include "search/literal_walk.h"
 #include "viewer/viewer_fixture.h"
 
@@ -170,26 +171,19 @@ TEST_F(SearchTest, HistoryWrapsAt199) {
   EXPECT_EQ(file.found_history[198], 2 * 198);
 }
 
-TEST_F(SearchTest, BlockWithoutNullStandInIsCutAtItsFirstZero) {
-  // Block 0 holds every value 1..253 and a 00h at 253; the match at 260 lies behind that
-  // 00h and before the next block's start (318): the walk never finds it.
+TEST_F(SearchTest, BlockWithoutNullStandInIsSearchedWhole) {
+  // Block 0 holds every value 1..253 and a 00h at 253: no value can stand in for 00h.
+  // The match at 260 behind that 00h and before the next block's start (318) is found,
+  // with no message.
   std::string data;
   for (int v = 1; v <= 253; ++v) data += static_cast<char>(v);
   data += std::string(67, '\0');
   data.replace(260, 2, "\xFE\xFE");
   data += std::string(200, '.');
   start(data, "\xFE\xFE");
-  keys().push_char(' ');
-  keys().push_char(' ');
   engine.search_forward();
-  EXPECT_EQ(messages, (std::vector<std::string>{" Bad Null Search~", " String \"\xFE\xFE\" not found!~"}));
-  // Before the 00h the block is searched as usual, after the message.
-  data.replace(253, 2, "\xFE\xFE");
-  start(data, "\xFE\xFE");
-  keys().push_char(' ');
-  engine.search_forward();
-  EXPECT_EQ(file.last_found, 253);
-  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(file.last_found, 260);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(SearchTest, SearchStringOfControlBytesInTheMessage) {
@@ -212,6 +206,7 @@ TEST_F(SearchTest, AgreesWithTheLiteralWalkOnMixedData) {
       default: data += "ab"; break;
     }
   }
+  on_each_scan_path(engine, [&] {
   for (bool fold : {false, true}) {
     LiteralWalk oracle{data, "ab", "", fold};
     open(data);
@@ -226,8 +221,9 @@ TEST_F(SearchTest, AgreesWithTheLiteralWalkOnMixedData) {
       ASSERT_EQ(file.last_found, expected) << "search " << i << (fold ? " folded" : "");
       start = expected + 1;
     }
-    ui.windows.menu_window(30, window.desc, window.title, window.items);
+    ui.windows.menu_window(window_op::kClose, window.desc, window.title, window.items);
   }
+  });
 }
 
 }  // namespace

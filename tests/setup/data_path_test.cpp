@@ -2,32 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/ui.h"
-#include "support/test_platform.h"
-#include "viewer/file_operations.h"
+#include "viewer/file_operations_fixture.h"
 
 namespace bl {
 namespace {
 
-struct DataPathTest : ::testing::Test {
-  DataPathTest() {
-    tp->dir->write("sub/deeper/file.txt", "x");
-    settings.data_path = "C:\\";
-    tp->keyboard.idle_limit_ms = 0;
-  }
+struct DataPathTest : test::FileOperationsTest {
+  DataPathTest() { tp->dir->write("sub/deeper/file.txt", "x"); }
   // The message the change left on the screen (the box is gone once a key answered it).
   bool reported() const {
     return test::row_text(tp->console.last_presented, 21).find(
                " Unable to find the requested drive-directory. ") != std::string::npos;
   }
 
-  std::unique_ptr<test::TestPlatform> tp = test::TestPlatform::with_files();
-  Ui ui{tp->platform()};
-  Settings settings;
-  CurrentFile file;
-  PageWindow page_window;
-  ScreenBackground background;
-  FileOperations files{ui, settings, file, page_window, background};
   DataPath data_path{ui, settings, files};
 };
 

@@ -1,4 +1,4 @@
-#include "setup/option_language.h"
+#include "setup/options/option_language.h"
 
 #include <gtest/gtest.h>
 

@@ -103,7 +103,7 @@ TEST(MainScreen, MonochromeAdapterPutsEverySlotTo2F) {
   s.tp->console.monochrome = true;
   s.tp->console.ega = false;
   ASSERT_FALSE(s.run());
-  for (uint8_t slot : s.program->ui().windows.scheme_colours) EXPECT_EQ(slot, 0x2F);
+  for (uint8_t slot : s.program->ui().windows.colours.slots()) EXPECT_EQ(slot, 0x2F);
   EXPECT_EQ(s.program->ui().screen.adapter_type, 0);
   EXPECT_EQ(s.attr(1, 1), 0x0F);
   EXPECT_EQ(s.attr(40, 12), 0x07);

@@ -34,7 +34,6 @@ TEST(MainMenuBar, KeysChooseTheFunction) {
       {"u chooses setUp", true, {'u'}, 1, false},
       {"Right from setUp skips to eXit without a file", false, {-scan::Right, kEnter}, 5, true},
       {"Right from setUp goes to View with a file", true, {-scan::Right, kEnter}, 2, false},
-      {"p with a file chooses Print", true, {'p'}, 4, false},
       {"Esc", false, {kEsc}, 5, true},
       {"F10", false, {-scan::F10}, 5, true},
       {"Alt+X", false, {-scan::AltX}, 5, true},
@@ -44,7 +43,6 @@ TEST(MainMenuBar, KeysChooseTheFunction) {
       // In the exit menu, keys it does not use go back to the bar.
       {"Right in eXit opens setUp", false, {kEsc, -scan::Right}, 1, false},
       {"Left in eXit goes to Print", true, {kEsc, -scan::Left}, 4, false},
-      {"E in eXit runs Edit with a file", true, {kEsc, 'E'}, 3, false},
       {"E in eXit falls back to setUp without a file", false, {kEsc, 'E'}, 1, false},
       {"Alt+X in eXit reopens eXit", false, {kEsc, -scan::AltX}, 5, true},
       {"Esc in eXit returns to the bar", false, {kEsc, kEsc}, 5, false},
@@ -58,6 +56,31 @@ TEST(MainMenuBar, KeysChooseTheFunction) {
                                    : std::vector<std::string>{"/G0"}));
     EXPECT_EQ(s.program->main_menu().menu_choice, c.menu_choice);
     EXPECT_EQ(exit_menu_shown(s), c.exit_menu) << s.screen();
+  }
+}
+
+// Print and Edit have no menu of their own yet: choosing one marks it on the bar and
+// leaves the main screen below the bar as it was, with the bar's key-help line.
+TEST(MainMenuBar, PrintAndEditChosenMarkTheirItemOverTheUnchangedMainScreen) {
+  const struct {
+    const char* what;
+    Keys keys;
+    int16_t menu_choice;
+    int column;
+  } cases[] = {{"p chooses Print", {'p'}, 4, 48}, {"E in eXit chooses Edit", {kEsc, 'E'}, 3, 33}};
+  Scenario idle;
+  idle.tp->dir->write("data.txt", "hello");
+  push(idle, {'q'});
+  ASSERT_FALSE(idle.run({"/G0", "/Fdata.txt"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    s.tp->dir->write("data.txt", "hello");
+    push(s, c.keys);
+    ASSERT_FALSE(s.run({"/G0", "/Fdata.txt"}));
+    EXPECT_EQ(s.program->main_menu().menu_choice, c.menu_choice);
+    EXPECT_EQ(s.attr(c.column, 2), 0x9F) << "the item stays marked";
+    for (int y = 3; y <= 25; ++y) EXPECT_EQ(s.row(y), idle.row(y)) << "row " << y << "\n" << s.screen();
   }
 }
 

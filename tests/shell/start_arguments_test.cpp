@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/ui_fixture.h"
 #include "shell_scenario.h"
 
 namespace bl::test {
@@ -79,12 +78,10 @@ TEST(StartArguments, HostFileOpensWithItsHostNameVisible) {
 TEST(StartArguments, UnknownLeadingNameIsReported) {
   Scenario s;
   s.program = std::make_unique<Program>(s.tp->platform());
-  ScreenSpy spy;
   std::vector<std::string> shown;  // row 21 whenever a message box waits
-  spy.on_poll = [&] {
+  s.tp->keyboard.on_poll = [&] {
     if (s.program->ui().messages.message_window.is_open()) shown.push_back(s.row(21, 2, 37));
   };
-  s.program->ui().keys.set_mouse(&spy);
   EXPECT_THROW(s.program->run({"nothere.bin", "/G0"}), ScriptExhausted);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "│ Invalid File Name! - nothere.bin │");

@@ -35,7 +35,7 @@ TEST(Wiring, F1OnTheBarShowsTheMainMenuHelpPage) {
                    "\f\r\n");
   s.key(scan::F1);
   ASSERT_FALSE(s.run());
-  EXPECT_TRUE(s.program->ui().messages.help_present);
+  EXPECT_TRUE(s.program->ui().keyhelp.help_present());
   EXPECT_NE(s.screen().find("THE MAIN MENU BAR HELP"), std::string::npos) << s.screen();
 }
 

@@ -1,32 +1,14 @@
 // The real program and its shipped help file in a pseudo-terminal: no missing-help
 // message at start, F1 on the main menu bar shows the bar's page, Esc gives the screen back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
+#include "e2e_folder.h"
 #include "pty_harness.h"
 
 namespace bl::test {
 namespace {
-
-// An empty temporary folder as the working directory, so that no option file is found in it.
-struct EmptyFolder {
-  EmptyFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-help-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~EmptyFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path, old;
-};
 
 // Rows 1-24 of the program's screen (row 0 holds the running clock).
 std::string screen_below_clock(const PtyHarness& pty) {
@@ -36,7 +18,7 @@ std::string screen_below_clock(const PtyHarness& pty) {
 }
 
 TEST(EndToEnd, F1OnTheMainMenuBarShowsItsHelpPageAndEscGivesTheScreenBack) {
-  EmptyFolder folder;
+  E2eFolder folder;  // no option file in it
   PtyHarness pty;
   PtyHarness::Options options;
   options.env = {"BYTELORE_MOUSE=0", "BLOR"};
@@ -56,13 +38,12 @@ TEST(EndToEnd, F1OnTheMainMenuBarShowsItsHelpPageAndEscGivesTheScreenBack) {
   EXPECT_EQ(pty.row_text(24).rfind("F1►HelpIndex│", 0), 0u) << pty.row_text(24);
 
   pty.send("\x1B");  // Esc
-  pty.pump(100);
+  ASSERT_TRUE(pty.wait_for_row(24, "F1►Help│ESC►eXit")) << pty.screen_text();
   pty.wait_quiet();
   EXPECT_EQ(screen_below_clock(pty), before);
 
   pty.send("\x1B");  // Esc on the bar: the exit menu
   ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
-  pty.pump(200);
   pty.send("\r");
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);

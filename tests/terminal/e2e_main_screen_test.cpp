@@ -2,37 +2,15 @@
 // clock, leaving through the exit menu, and the terminal given back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
+#include "e2e_folder.h"
 #include "pty_harness.h"
 
 namespace bl::test {
 namespace {
-
-// A temporary folder with a sample file, made the working directory while it lives, so
-// that the program starts in it.
-struct SampleFolder {
-  SampleFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
-    std::ofstream(path / "sample.bin", std::ios::binary) << std::string(4242, '\x5A');
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~SampleFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path, old;
-};
 
 // The seconds of the clock in the top border ("hh:mm.ss" at columns 68-75, 0-based 67).
 std::string clock_text(const PtyHarness& pty) {
@@ -42,13 +20,15 @@ std::string clock_text(const PtyHarness& pty) {
 }
 
 TEST(EndToEnd, MainScreenWithAFileAndQuitThroughTheExitMenu) {
-  SampleFolder folder;
+  E2eFolder folder;
+  folder.add_file("sample.bin", std::string(4242, '\x5A'));
   PtyHarness pty;
   ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin"}));
   // Without a help file beside the test binary's program, start-up may say so first.
   if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
   ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
-  pty.pump(200);
+  ASSERT_TRUE(pty.wait_for_text("ESC►eXit")) << pty.screen_text();
+  pty.wait_quiet();
 
   EXPECT_NE(pty.row_text(0).find("╒═╡ BYTELORE File Utility Program ╞"), std::string::npos)
       << pty.screen_text();
@@ -59,14 +39,14 @@ TEST(EndToEnd, MainScreenWithAFileAndQuitThroughTheExitMenu) {
   EXPECT_NE(pty.row_text(23).find("╡ BYTELORE Version 1.10 ╞"), std::string::npos);
   EXPECT_TRUE(pty.alt_screen());
 
+  // The clock moves on: a generous deadline, since a loaded machine may be slow.
   const std::string before = clock_text(pty);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (clock_text(pty) == before && std::chrono::steady_clock::now() < deadline) pty.pump(100);
   EXPECT_NE(clock_text(pty), before) << "the clock stood still";
 
   pty.send("\x1B");
   ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
-  pty.pump(200);  // the menu's key wait drops keys typed before it began
   pty.send("\r");
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);
@@ -89,7 +69,7 @@ TEST(EndToEnd, HelpAndVersionDoNotTakeTheScreen) {
 }
 
 TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
-  SampleFolder folder;
+  E2eFolder folder;
   PtyHarness pty;
   ASSERT_TRUE(pty.start({BYTELORE_PATH, "/G0"}));
   if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");

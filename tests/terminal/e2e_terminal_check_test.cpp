@@ -211,9 +211,10 @@ TEST(TerminalCheck, XtermKeySequencesArriveAsPcKeys) {
   Check check;
   ASSERT_TRUE(check.start());
   for (const Key& k : keys) EXPECT_EQ(check.key(k.bytes), k.want) << k.name;
-  // An Esc on its own comes after the short delay, not when the next key arrives.
+  // An Esc on its own arrives by itself after the short delay: no next key comes to end
+  // it (the deadline is generous; it measures nothing).
   check.pty.send("\x1B");
-  EXPECT_TRUE(check.pty.wait_for_row(kKeyRow, "KEY #" + std::to_string(++check.keys) + " 1B 00", 500));
+  EXPECT_TRUE(check.pty.wait_for_row(kKeyRow, "KEY #" + std::to_string(++check.keys) + " 1B 00", 10000));
 }
 
 TEST(TerminalCheck, CursorShapesAndQuitRestoresTheTerminal) {

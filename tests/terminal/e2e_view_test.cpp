@@ -1,40 +1,25 @@
 // The real program in a pseudo-terminal: View on a sample file, paging, go-to, setting a
 // search string, the highlighted match and the count's message.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "e2e_folder.h"
 #include "pty_harness.h"
 
 namespace bl::test {
 namespace {
 
-struct ViewFolder {
-  ViewFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bl-e2e-view-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
-    std::mt19937 rng(5);
-    for (int i = 0; i < 4000; ++i) data += static_cast<char>(rng());
-    data.replace(2000, 6, "NEEDLE");
-    data.replace(3100, 6, "NEEDLE");
-    std::ofstream(path / "sample.bin", std::ios::binary) << data;
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~ViewFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path, old;
+// A sample of random bytes with NEEDLE at 2000 and 3100.
+std::string sample_data() {
+  std::mt19937 rng(5);
   std::string data;
-};
+  for (int i = 0; i < 4000; ++i) data += static_cast<char>(rng());
+  data.replace(2000, 6, "NEEDLE");
+  data.replace(3100, 6, "NEEDLE");
+  return data;
+}
 
 constexpr const char* kPgDn = "\x1B[6~";
 constexpr const char* kF3 = "\x1BOR";
@@ -44,7 +29,8 @@ constexpr const char* kF6 = "\x1B[17~";
 constexpr const char* kF10 = "\x1B[21~";
 
 TEST(EndToEnd, ViewPageGoToSearchAndCount) {
-  ViewFolder folder;
+  E2eFolder folder;
+  folder.add_file("sample.bin", sample_data());
   PtyHarness pty;
   ASSERT_TRUE(pty.start({BYTELORE_PATH, "/Fsample.bin", "/G0"}));
   if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
@@ -57,12 +43,9 @@ TEST(EndToEnd, ViewPageGoToSearchAndCount) {
   EXPECT_EQ(pty.row_text(3).rfind("││      0 │", 0), 0u) << pty.screen_text();
   EXPECT_NE(pty.row_text(24).find("F3►GoTo"), std::string::npos) << pty.screen_text();
 
-  const size_t before = pty.output().size();
   pty.send(kPgDn);
   ASSERT_TRUE(pty.wait_for_row(3, "││    320 │")) << pty.screen_text();
   pty.wait_quiet();
-  std::printf("[ figure ] one PgDn over random bytes wrote %zu bytes to the terminal\n",
-              pty.output().size() - before);
 
   pty.send(kF3);
   pty.wait_quiet();
@@ -97,11 +80,13 @@ TEST(EndToEnd, ViewPageGoToSearchAndCount) {
   EXPECT_EQ(pty.row_text(3).rfind("││      0 │", 0), 0u) << pty.screen_text();  // the count leaves the page at 0
 
   pty.send(kF10);
-  pty.wait_quiet();
+  ASSERT_TRUE(pty.wait_for_text("ESC►eXit")) << pty.screen_text();  // the main menu bar again
   pty.send("X");
-  pty.wait_quiet();
+  ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
   pty.send("\r");
-  pty.wait_exit();
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_FALSE(pty.alt_screen());
 }
 
 }  // namespace

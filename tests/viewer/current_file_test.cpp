@@ -5,9 +5,7 @@
 #include <ctime>
 
 #include "platform/cp437.h"
-#include "screen/ui.h"
-#include "support/test_platform.h"
-#include "viewer/file_operations.h"
+#include "viewer/file_operations_fixture.h"
 
 namespace bl {
 namespace {
@@ -15,12 +13,7 @@ namespace {
 using test::row_glyphs;
 using test::row_text;
 
-// FileOperations on real files: C:\ is a fresh temporary directory.
-struct CurrentFileTest : ::testing::Test {
-  CurrentFileTest() {
-    settings.data_path = "C:\\";
-    tp->keyboard.idle_limit_ms = 0;
-  }
+struct CurrentFileTest : test::FileOperationsTest {
   void open(const std::string& data_path, const std::string& name) {
     settings.data_path = data_path;
     file.file_name = name;
@@ -32,14 +25,6 @@ struct CurrentFileTest : ::testing::Test {
     const size_t end = t.find(cp437(" ├"));
     return end == std::string::npos ? "" : t.substr(8, end - 8);
   }
-
-  std::unique_ptr<test::TestPlatform> tp = test::TestPlatform::with_files();
-  Ui ui{tp->platform()};
-  Settings settings;
-  CurrentFile file;
-  PageWindow page_window;
-  ScreenBackground background;
-  FileOperations files{ui, settings, file, page_window, background};
 };
 
 TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {

@@ -15,7 +15,7 @@ struct ViewModeTest : ViewerTest {
   // The row of the position marker while view mode waits for its first key.
   int marker_on_entry() {
     int row = -1;
-    spy.on_poll = [&] {
+    tp->keyboard.on_poll = [&] {
       for (int y = 4; y <= 23; ++y)
         if (ui.video.at(78, y).ch == 0x04 && row < 0) row = y;
     };
@@ -58,6 +58,7 @@ TEST_F(ViewModeTest, OffsetRulesOfEveryMovingKey) {
       {1000, 992, kDown, 992, "Down"},  {1000, 500, kHome, 0, "Home"},
       {1000, 100, kEnter, 420, "Enter"},
       {640, 0, kEnd, 640, "End"},       {1024, 1008, kDown, 1024, "Down"},
+      {640, 320, kPgDn, 320, "PgDn"},   {641, 320, kPgDn, 640, "PgDn"},  // the page ends at the end
       {100, 0, kEnd, 0, "End"},         {100, 0, kPgDn, 0, "PgDn"},
   };
   std::string data(1024, 'x');
@@ -90,7 +91,7 @@ TEST_F(ViewModeTest, MarkerRows) {
   }
   // The marker moves with the page; its old cell is frame again.
   open(std::string(1000, 'x'));
-  spy.on_poll = [this] { watch(); };
+  tp->keyboard.on_poll = [this] { watch(); };
   run({kPgDn});
   EXPECT_EQ(last_wait.at(78, 16).ch, 0x04);
   EXPECT_EQ(last_wait.at(78, 10).ch, 0xB3);
@@ -126,12 +127,12 @@ TEST_F(ViewModeTest, LeavingKeysAndTheirResults) {
   open(std::string(1000, 'x'));
   for (const Case& c : cases) {
     keys().push(c.key);
-    ui.keys.busy_notice = true;
+    ui.keys.set_busy_notice(true);
     bool busy_inside = true;
-    spy.on_poll = [&] { busy_inside = ui.keys.busy_notice; };
+    tp->keyboard.on_poll = [&] { busy_inside = ui.keys.busy_notice(); };
     EXPECT_EQ(viewer.view_mode(), c.result) << c.key.char_code << "/" << c.key.scan_code;
     EXPECT_FALSE(busy_inside);
-    EXPECT_TRUE(ui.keys.busy_notice);
+    EXPECT_TRUE(ui.keys.busy_notice());
     EXPECT_FALSE(window.desc.is_open());
   }
 }
@@ -139,7 +140,7 @@ TEST_F(ViewModeTest, LeavingKeysAndTheirResults) {
 TEST_F(ViewModeTest, AKeyThatDoesNothingDrawsNothing) {
   open(std::string(1000, 'x'));
   std::vector<VideoMemory> waits;
-  spy.on_poll = [&] { waits.push_back(ui.video); };
+  tp->keyboard.on_poll = [&] { waits.push_back(ui.video); };
   keys().push_char('\t');
   keys().push_char('q');
   keys().push_char(0x1B);

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "help/help_context.h"
 #include "platform/cp437.h"
+#include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
-#include "setup/settings.h"
+#include "screen/window_op.h"
+#include "setup/options/settings.h"
 #include "support/test_platform.h"
-#include "viewer/current_file.h"
-#include "viewer/page_window.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_window.h"
 #include "viewer/viewer.h"
 
 namespace bl::test {
@@ -28,14 +29,12 @@ struct ViewerTest : ::testing::Test {
   PageWindow window;
   HelpContext help;
   Viewer viewer{ui, settings, file, window, help};
-  ScreenSpy spy;
   std::vector<std::string> messages;  // the lines of each message box, joined by '~'
   VideoMemory last_wait;              // the screen as the last key wait saw it
   int message_reads_ = -1;  // keys read when the last message was recorded
 
   ViewerTest() {
-    ui.keys.set_mouse(&spy);
-    spy.on_poll = [this] { watch(); };
+    tp->keyboard.on_poll = [this] { watch(); };
   }
 
   void watch() {
@@ -61,7 +60,9 @@ struct ViewerTest : ::testing::Test {
   }
   void reopen(const std::string& name = "DATA.BIN") {
     Dos& dos = ui.platform.dos;
-    if (file.handle > 0) dos.close(file.handle);
+    if (file.handle > 0) {
+      EXPECT_EQ(dos.close(file.handle), DosError::none);
+    }
     const std::string path = "C:\\" + name;
     const auto r = dos.open(path, OpenMode::read_write);
     ASSERT_TRUE(r.ok()) << path;
@@ -77,11 +78,11 @@ struct ViewerTest : ::testing::Test {
   std::filesystem::path host(const std::string& name = "DATA.BIN") const { return tp->dir->path() / name; }
   std::string contents(const std::string& name = "DATA.BIN") const { return tp->dir->read(name); }
 
-  void open_page_window() { ui.windows.menu_window(1, window.desc, window.title, window.items); }
+  void open_page_window() { ui.windows.menu_window(window_op::kOpen, window.desc, window.title, window.items); }
   // Page line j (0..19) as its 74 characters.
   std::string line(int j) const { return row_text(ui.video, 4 + j, 3, 76); }
   std::string search_line() const { return row_text(ui.video, 24, 4, 77); }
-  KeyEvent& last_key() { return ui.keys.last_key; }
+  const KeyEvent& last_key() const { return ui.keys.last_key(); }
 
   ScriptedKeyboard& keys() { return tp->keyboard; }
   void type(const std::string& text) { keys().push_text(text); }

@@ -37,6 +37,11 @@ void FakeClock::delay_ms(int ms) {
 }
 
 bool ScriptedKeyboard::key_waiting(int timeout_ms) {
+  if (on_poll) on_poll();
+  return next_step_ready(timeout_ms);
+}
+
+bool ScriptedKeyboard::next_step_ready(int timeout_ms) {
   while (!script_.empty() && script_.front().idle_ms > 0) {
     Step& pause = script_.front();
     if (timeout_ms <= 0) {
@@ -62,7 +67,7 @@ bool ScriptedKeyboard::key_waiting(int timeout_ms) {
 }
 
 KeyEvent ScriptedKeyboard::read_key() {
-  while (!key_waiting(50)) {
+  while (!next_step_ready(50)) {
   }
   const KeyEvent e = script_.front().key;
   script_.pop_front();

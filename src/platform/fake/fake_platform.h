@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ class ScriptedKeyboard final : public Keyboard {
   bool key_waiting(int timeout_ms) override;
   KeyEvent read_key() override;
 
+  // Called each time the program asks whether a key waits, before the answer: a test
+  // watches the screen as every key wait shows it.
+  std::function<void()> on_poll;
+
   // Fake time the program may wait on an empty script before the scenario ends.
   int64_t idle_limit_ms = 120000;
   int reads = 0;
@@ -82,6 +87,8 @@ class ScriptedKeyboard final : public Keyboard {
     KeyEvent key;
     int idle_ms;  // > 0: a pause instead of a key
   };
+  bool next_step_ready(int timeout_ms);
+
   FakeClock& clock_;
   std::deque<Step> script_;
   int64_t idle_spent_ms_ = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos_names.h"
+#include "platform/host/host_write_all.h"
 
 namespace bl {
 
@@ -36,17 +37,6 @@ bool is_path_operand(std::string_view p) {
     if (c == ':' && i == 1) continue;
     if (c == '\\' || c == '.') continue;
     if (!is_dos_name_char(c)) return false;
-  }
-  return true;
-}
-
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
   }
   return true;
 }

@@ -196,7 +196,9 @@ class PosixDos final : public Dos {
   std::optional<std::string> device_host_path(std::string_view name, bool* from_variable) const;
   DosResult<int16_t> open_device(std::string_view name, OpenMode mode);
   DosResult<int16_t> add_handle(int fd);
+  bool ask_handler(bool character_device);
   CachedFile* file(int16_t handle);
+  std::vector<CachedFile*> open_files() const;
   void flush_all();
   std::optional<FindEntry> find_entry(const std::string& host, const std::string& dos_name,
                                       const DosDirEntry* entry) const;
@@ -210,6 +212,10 @@ class PosixDos final : public Dos {
   CriticalErrorHandler* handler_ = nullptr;
   std::string start_host_;  // the host directory relative host paths start from
   std::string lost_start_;
+  bool in_handler_ = false;
+  // Handles closed while the handler runs (its Abort closes the file): a write-out of
+  // one of them may be further up the stack, so they are freed at the next key wait.
+  std::vector<std::unique_ptr<CachedFile>> closed_in_handler_;
 };
 
 PosixDos::PosixDos(const PosixDosConfig& config) {
@@ -346,11 +352,11 @@ DosResult<PosixDos::SplitPath> PosixDos::split_path(std::string_view path, bool 
   SplitPath out;
   out.drive = current_;
   if (path.size() >= 2 && path[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return {{}, DosError::path_not_found};
+    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return DosError::path_not_found;
     out.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
     path.remove_prefix(2);
   }
-  if (!mapped(out.drive)) return {{}, DosError::path_not_found};
+  if (!mapped(out.drive)) return DosError::path_not_found;
   const bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   if (!absolute) out.dir = drives_[out.drive].cwd;
   std::vector<std::string_view> parts = split_components(path);
@@ -364,7 +370,7 @@ DosResult<PosixDos::SplitPath> PosixDos::split_path(std::string_view path, bool 
       if (!out.dir.empty()) out.dir.pop_back();
       continue;
     }
-    if (has_wildcard(part)) return {{}, DosError::path_not_found};
+    if (has_wildcard(part)) return DosError::path_not_found;
     out.dir.emplace_back(part);
   }
   return {out};
@@ -375,23 +381,23 @@ DosResult<PosixDos::HostDir> PosixDos::resolve_dir(int drive, const std::vector<
   for (const std::string& part : parts) {
     auto table = dirs_.table(dir.host);
     const DosDirEntry* e = table ? table->lookup(part) : nullptr;
-    if (e == nullptr) return {{}, DosError::path_not_found};
+    if (e == nullptr) return DosError::path_not_found;
     const std::string child = join_host_path(dir.host, e->host);
     struct stat st {};
-    if (stat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {{}, DosError::path_not_found};
+    if (stat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosError::path_not_found;
     dir.dos.push_back(e->dos);
     dir.host = child;
   }
-  if (dos_directory(drive, dir.dos).size() > kMaxDirectoryChars) return {{}, DosError::path_not_found};
+  if (dos_directory(drive, dir.dos).size() > kMaxDirectoryChars) return DosError::path_not_found;
   return {dir};
 }
 
 DosResult<PosixDos::HostFile> PosixDos::resolve_file(std::string_view path) {
   auto split = split_path(path, false);
-  if (!split.ok()) return {{}, split.error};
-  if (split.value.name.empty() || has_wildcard(split.value.name)) return {{}, DosError::file_not_found};
+  if (!split.ok()) return split.error;
+  if (split.value.name.empty() || has_wildcard(split.value.name)) return DosError::file_not_found;
   auto dir = resolve_dir(split.value.drive, split.value.dir);
-  if (!dir.ok()) return {{}, dir.error};
+  if (!dir.ok()) return dir.error;
   HostFile f{dir.value, std::nullopt};
   auto table = dirs_.table(f.dir.host);
   if (table)
@@ -418,12 +424,12 @@ std::optional<std::string> PosixDos::device_host_path(std::string_view name, boo
 DosResult<int16_t> PosixDos::open_device(std::string_view name, OpenMode mode) {
   bool from_variable = false;
   const auto host = device_host_path(name, &from_variable);
-  if (!host) return {0, DosError::access_denied};
+  if (!host) return DosError::access_denied;
   int flags = open_flags(mode);
   // A file named by BYTELORE_LPT1 and the like collects what is printed to it.
   if (from_variable && mode != OpenMode::read) flags |= O_CREAT | O_APPEND;
   const int fd = open_host(*host, flags);
-  if (fd < 0) return {0, open_error(errno)};
+  if (fd < 0) return open_error(errno);
   return add_handle(fd);
 }
 
@@ -433,15 +439,26 @@ DosResult<int16_t> PosixDos::add_handle(int fd) {
   struct stat st {};
   if (h > kLastHandle || fstat(fd, &st) != 0) {
     ::close(fd);
-    return {0, DosError::too_many_open_files};
+    return DosError::too_many_open_files;
   }
-  auto on_error = [this](int, bool character_device) {
-    return handler_ != nullptr && handler_->retry_after_error(character_device);
-  };
+  const bool writable = (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  auto on_error = [this](int, bool character_device) { return ask_handler(character_device); };
   // A block device is read at offsets like a file (and has its size from a seek to its end).
   const bool cacheable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
-  handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), on_error);
-  return {h};
+  handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), writable, on_error);
+  return h;
+}
+
+// While the handler runs (it shows a prompt and waits for a key), a key wait must not
+// write caches out: that would re-enter the failing write or prompt a second time.
+bool PosixDos::ask_handler(bool character_device) {
+  if (handler_ == nullptr || in_handler_) return false;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }  // also when the handler's Abort unwinds
+  } guard(in_handler_);
+  return handler_->retry_after_error(character_device);
 }
 
 CachedFile* PosixDos::file(int16_t handle) {
@@ -449,52 +466,61 @@ CachedFile* PosixDos::file(int16_t handle) {
   return it == handles_.end() ? nullptr : it->second.get();
 }
 
+// The handler may close handles while one is written out: loops walk a copy.
+std::vector<CachedFile*> PosixDos::open_files() const {
+  std::vector<CachedFile*> files;
+  for (const auto& [h, f] : handles_) files.push_back(f.get());
+  return files;
+}
+
+// Before the host looks at files by name. A failure has been through the handler
+// already and its bytes stay pending for the handle's own next write-out.
 void PosixDos::flush_all() {
-  for (auto& [h, f] : handles_) f->flush();
+  for (CachedFile* f : open_files()) (void)f->flush();
 }
 
 DosResult<int16_t> PosixDos::open(std::string_view path, OpenMode mode) {
   auto split = split_path(path, false);
   if (split.ok() && is_device_name(split.value.name)) return open_device(split.value.name, mode);
   auto f = resolve_file(path);
-  if (!f.ok()) return {0, f.error};
-  if (!f.value.entry) return {0, DosError::file_not_found};
+  if (!f.ok()) return f.error;
+  if (!f.value.entry) return DosError::file_not_found;
   const std::string host = f.value.host();
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return {0, DosError::file_not_found};
-  if (const DosError e = open_refusal(st, mode); e != DosError::none) return {0, e};
+  if (stat(host.c_str(), &st) != 0) return DosError::file_not_found;
+  if (const DosError e = open_refusal(st, mode); e != DosError::none) return e;
   const int fd = open_host(host, open_flags(mode));
-  if (fd < 0) return {0, open_error(errno)};
+  if (fd < 0) return open_error(errno);
   // Checked again on the descriptor: the name may have been replaced meanwhile.
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || open_refusal(opened, mode) != DosError::none) {
     ::close(fd);
-    return {0, DosError::access_denied};
+    return DosError::access_denied;
   }
   return add_handle(fd);
 }
 
 DosResult<int16_t> PosixDos::create(std::string_view path) {
   auto split = split_path(path, false);
-  if (!split.ok()) return {0, split.error};
+  if (!split.ok()) return split.error;
   if (is_device_name(split.value.name)) return open_device(split.value.name, OpenMode::write);
   auto f = resolve_file(path);
-  if (!f.ok()) return {0, f.error == DosError::file_not_found ? DosError::path_not_found : f.error};
+  if (!f.ok()) return f.error == DosError::file_not_found ? DosError::path_not_found : f.error;
   std::string host;
   if (f.value.entry) {
     host = f.value.host();
     struct stat st {};
     if (stat(host.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return {0, DosError::access_denied};
-      if (S_ISREG(st.st_mode) && !user_may_write(st)) return {0, DosError::access_denied};
+      if (S_ISDIR(st.st_mode)) return DosError::access_denied;
+      if (S_ISREG(st.st_mode) && !user_may_write(st)) return DosError::access_denied;
     }
   } else {
     // A new file gets the lower-case form of the DOS name it was given.
-    if (!is_valid_83(split.value.name)) return {0, DosError::path_not_found};
+    if (!is_valid_83(split.value.name)) return DosError::path_not_found;
     host = join_host_path(f.value.dir.host, lower_ascii(split.value.name));
   }
   const int fd = open_host(host, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd < 0) return {0, open_error(errno)};
+  if (fd < 0) return open_error(errno);
   dirs_.invalidate(f.value.dir.host);
   return add_handle(fd);
 }
@@ -503,23 +529,24 @@ DosError PosixDos::close(int16_t handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return DosError::invalid_handle;
   const DosError e = it->second->close();
+  if (in_handler_) closed_in_handler_.push_back(std::move(it->second));
   handles_.erase(it);
   return e;
 }
 
 DosResult<int64_t> PosixDos::seek(int16_t handle, int64_t offset, SeekFrom from) {
   CachedFile* f = file(handle);
-  return f ? f->seek(offset, from) : DosResult<int64_t>{0, DosError::invalid_handle};
+  return f ? f->seek(offset, from) : DosResult<int64_t>{DosError::invalid_handle};
 }
 
 DosResult<int32_t> PosixDos::read(int16_t handle, void* buffer, int32_t n) {
   CachedFile* f = file(handle);
-  return f ? f->read(buffer, n) : DosResult<int32_t>{0, DosError::invalid_handle};
+  return f ? f->read(buffer, n) : DosResult<int32_t>{DosError::invalid_handle};
 }
 
 DosResult<int32_t> PosixDos::write(int16_t handle, const void* buffer, int32_t n) {
   CachedFile* f = file(handle);
-  return f ? f->write(buffer, n) : DosResult<int32_t>{0, DosError::invalid_handle};
+  return f ? f->write(buffer, n) : DosResult<int32_t>{DosError::invalid_handle};
 }
 
 DosError PosixDos::set_size(int16_t handle, int64_t size) {
@@ -529,7 +556,7 @@ DosError PosixDos::set_size(int16_t handle, int64_t size) {
 
 DosResult<FileStamp> PosixDos::get_stamp(int16_t handle) {
   CachedFile* f = file(handle);
-  return f ? f->get_stamp() : DosResult<FileStamp>{{}, DosError::invalid_handle};
+  return f ? f->get_stamp() : DosResult<FileStamp>{DosError::invalid_handle};
 }
 
 DosError PosixDos::set_stamp(int16_t handle, FileStamp stamp) {
@@ -590,11 +617,11 @@ DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr
   state = FindState{};
   flush_all();  // sizes and dates as written through the handles
   auto split = split_path(pattern, false);
-  if (!split.ok()) return {{}, split.error};
+  if (!split.ok()) return split.error;
   auto dir = resolve_dir(split.value.drive, split.value.dir);
-  if (!dir.ok()) return {{}, dir.error};
+  if (!dir.ok()) return dir.error;
   // A mask of exactly the volume bit asks for the volume label alone; a host directory has none.
-  if (attr_mask == attr::volume) return {{}, DosError::no_more_files};
+  if (attr_mask == attr::volume) return DosError::no_more_files;
   const std::string mask = split.value.name.empty() ? "*.*" : split.value.name;
   // Hidden, system and directory entries only when their bits are in the mask.
   const auto allowed = [&](const FindEntry& e) {
@@ -621,7 +648,7 @@ DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr
 }
 
 DosResult<FindEntry> PosixDos::find_next(FindState& state) {
-  if (state.next >= state.entries.size()) return {{}, DosError::no_more_files};
+  if (state.next >= state.entries.size()) return DosError::no_more_files;
   return {state.entries[state.next++]};
 }
 
@@ -726,7 +753,10 @@ std::optional<std::string> PosixDos::host_name(std::string_view path) {
 }
 
 void PosixDos::at_key_wait() {
-  for (auto& [h, f] : handles_) f->drop_cache();
+  if (in_handler_) return;
+  closed_in_handler_.clear();
+  // A failure has reached the handler; its bytes stay pending and its window in place.
+  for (CachedFile* f : open_files()) (void)f->drop_cache();
 }
 
 std::unique_ptr<Dos> make_posix_dos(const PosixDosConfig& config) { return std::make_unique<PosixDos>(config); }

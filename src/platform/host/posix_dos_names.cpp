@@ -22,13 +22,6 @@ bool is_valid_83(std::string_view name) {
          std::all_of(ext.begin(), ext.end(), is_dos_name_char);
 }
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string lower_ascii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -100,7 +93,7 @@ std::string alias_chars(std::string_view part, size_t max) {
     } else if (c == ' ' || c == '.') {
       continue;
     } else {
-      out += is_dos_name_char(c) ? upper_ascii(std::string_view(&c, 1))[0] : '_';
+      out += is_dos_name_char(c) ? static_cast<char>(upper_letter(static_cast<uint8_t>(c))) : '_';
     }
   }
   return out;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/letter_case.h"
+
 namespace bl {
 
 // The rules by which host file names are seen as DOS 8.3 names. Pure functions: no
@@ -22,7 +24,6 @@ bool is_valid_83(std::string_view name);
 // part before the first dot, case-insensitively, with a trailing colon allowed ("LPT1:").
 bool is_device_name(std::string_view name);
 
-std::string upper_ascii(std::string_view s);
 std::string lower_ascii(std::string_view s);
 
 // The FCB form DOS matches on: 8 name characters and 3 extension characters, blank

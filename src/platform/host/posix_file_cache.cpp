@@ -11,26 +11,24 @@
 
 namespace bl {
 
-bool is_critical_errno(int e) {
-  switch (e) {
-    case EIO:
-    case ENOSPC:
-    case EDQUOT:
-    case EROFS:
-    case ENXIO:
-    case ENODEV:
-    case EAGAIN:
-    case EBUSY:
-      return true;
-    default:
-      return false;
-  }
+CachedFile::CachedFile(int fd, bool cacheable, bool character_device, bool writable,
+                       CriticalErrorCheck on_error)
+    : fd_(fd),
+      cacheable_(cacheable),
+      character_device_(character_device),
+      writable_(writable),
+      on_error_(std::move(on_error)) {}
+
+// A destructor must not prompt (the handler may be gone, and its Abort unwinds).
+CachedFile::~CachedFile() {
+  on_error_ = nullptr;
+  // Nobody is left to tell: the handle was never closed by the program.
+  (void)close();
 }
 
-CachedFile::CachedFile(int fd, bool cacheable, bool character_device, CriticalErrorCheck on_error)
-    : fd_(fd), cacheable_(cacheable), character_device_(character_device), on_error_(std::move(on_error)) {}
-
-CachedFile::~CachedFile() { close(); }
+void CachedFile::ensure_buffer() {
+  if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+}
 
 bool CachedFile::retry(int errno_value) {
   if (errno_value == EINTR) return true;
@@ -45,13 +43,13 @@ DosResult<int64_t> CachedFile::host_read(void* buffer, int64_t n, int64_t offset
                                  : ::read(fd_, p + done, static_cast<size_t>(n - done));
     if (r < 0) {
       if (retry(errno)) continue;
-      return {done, DosError::read_fault};
+      return DosError::read_fault;
     }
     if (r == 0) break;
     done += r;
     if (!cacheable_) break;  // a device gives what it has
   }
-  return {done};
+  return done;
 }
 
 DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
@@ -71,58 +69,58 @@ DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
   return DosError::none;
 }
 
+// The pending range is cleared only once it is on disk: a failed write-out keeps it for
+// the next attempt, and the window goes on showing it through this handle.
 DosError CachedFile::flush() {
-  if (fd_ < 0 || dirty_lo_ == dirty_hi_) return DosError::none;
+  if (fd_ < 0 || !dirty()) return DosError::none;
   const DosError e = host_write(buf_.get() + dirty_lo_, dirty_hi_ - dirty_lo_, win_off_ + dirty_lo_);
-  dirty_lo_ = dirty_hi_ = 0;
-  // Bytes that could not be written are not in the file: the window must not show them.
-  if (e != DosError::none) win_len_ = 0;
+  if (e == DosError::none) dirty_lo_ = dirty_hi_ = 0;
   return e;
 }
 
 DosError CachedFile::drop_cache() {
   const DosError e = flush();
-  win_len_ = 0;
+  if (e == DosError::none) win_len_ = 0;
   return e;
 }
 
 DosError CachedFile::fill_window(int64_t pos) {
-  if (const DosError e = flush(); e != DosError::none) return e;
-  if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+  if (const DosError e = drop_cache(); e != DosError::none) return e;
+  ensure_buffer();
   // Page-aligned windows keep the kernel's copies aligned on both sides.
   win_off_ = pos & ~int64_t{4095};
-  win_len_ = 0;
   const DosResult<int64_t> r = host_read(buf_.get(), kCacheSize, win_off_);
+  if (!r.ok()) return r.error;
   win_len_ = r.value;
-  return r.error;
+  return DosError::none;
 }
 
 DosResult<int32_t> CachedFile::read_uncached(void* buffer, int32_t n) {
   const DosResult<int64_t> r = host_read(buffer, n, pos_);
+  if (!r.ok()) return r.error;
   pos_ += r.value;
-  return {static_cast<int32_t>(r.value), r.error};
+  return static_cast<int32_t>(r.value);
 }
 
 DosResult<int32_t> CachedFile::write_uncached(const void* buffer, int32_t n) {
-  const DosError e = host_write(buffer, n, pos_);
-  if (e != DosError::none) return {0, e};
+  if (const DosError e = host_write(buffer, n, pos_); e != DosError::none) return e;
   pos_ += n;
-  return {n};
+  return n;
 }
 
 DosResult<int32_t> CachedFile::read(void* buffer, int32_t n) {
-  if (fd_ < 0) return {0, DosError::invalid_handle};
-  if (n < 0) return {0, DosError::invalid_function};
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (n < 0) return DosError::invalid_function;
   if (!cacheable_) return read_uncached(buffer, n);
   if (n >= kCacheSize) {
-    if (const DosError e = flush(); e != DosError::none) return {0, e};
+    if (const DosError e = flush(); e != DosError::none) return e;
     return read_uncached(buffer, n);
   }
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < n) {
     if (!window_contains(pos_)) {
-      if (const DosError e = fill_window(pos_); e != DosError::none) return {done, e};
+      if (const DosError e = fill_window(pos_); e != DosError::none) return e;
       if (!window_contains(pos_)) break;  // end of file
     }
     const int64_t count = std::min<int64_t>(n - done, win_off_ + win_len_ - pos_);
@@ -130,17 +128,18 @@ DosResult<int32_t> CachedFile::read(void* buffer, int32_t n) {
     done += static_cast<int32_t>(count);
     pos_ += count;
   }
-  return {done};
+  return done;
 }
 
 DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
-  if (fd_ < 0) return {0, DosError::invalid_handle};
-  if (n < 0) return {0, DosError::invalid_function};
-  if (n == 0) return {0};
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (!writable_) return DosError::access_denied;  // at once, nothing is cached
+  if (n < 0) return DosError::invalid_function;
+  if (n == 0) return 0;
   if (!cacheable_) return write_uncached(buffer, n);
   if (n >= kCacheSize) {
-    const DosError e = drop_cache();
-    if (e != DosError::none) return {0, e};
+    // The old window would hide the new bytes from later reads: write it out and drop it.
+    if (const DosError e = drop_cache(); e != DosError::none) return e;
     return write_uncached(buffer, n);
   }
   // The write joins the window when it starts inside it or right at its end and fits;
@@ -148,14 +147,14 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
   const bool joins = win_len_ > 0 && pos_ >= win_off_ && pos_ <= win_off_ + win_len_ &&
                      pos_ + n <= win_off_ + kCacheSize;
   if (!joins) {
-    if (const DosError e = drop_cache(); e != DosError::none) return {0, e};
-    if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+    if (const DosError e = drop_cache(); e != DosError::none) return e;
+    ensure_buffer();
     win_off_ = pos_;
   }
   const int64_t lo = pos_ - win_off_, hi = lo + n;
   std::memcpy(buf_.get() + lo, buffer, static_cast<size_t>(n));
   win_len_ = std::max(win_len_, hi);
-  if (dirty_lo_ == dirty_hi_) {
+  if (!dirty()) {
     dirty_lo_ = lo;
     dirty_hi_ = hi;
   } else {
@@ -163,28 +162,31 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
     dirty_hi_ = std::max(dirty_hi_, hi);
   }
   pos_ += n;
-  return {n};
+  return n;
 }
 
+// The end of the file as seen through this handle includes bytes still pending, so a
+// seek never needs to write (and never fails because a write-out would).
 DosResult<int64_t> CachedFile::seek(int64_t offset, SeekFrom from) {
-  if (fd_ < 0) return {0, DosError::invalid_handle};
+  if (fd_ < 0) return DosError::invalid_handle;
   int64_t base = 0;
   if (from == SeekFrom::current) base = pos_;
   if (from == SeekFrom::end) {
-    if (const DosError e = flush(); e != DosError::none) return {pos_, e};
     struct stat st {};
-    if (fstat(fd_, &st) != 0) return {pos_, DosError::invalid_handle};
+    if (fstat(fd_, &st) != 0) return DosError::invalid_handle;
     // A block device has no st_size: its end is where a seek to its end lands.
     base = !cacheable_ ? 0 : S_ISBLK(st.st_mode) ? std::max<int64_t>(lseek(fd_, 0, SEEK_END), 0) : st.st_size;
+    if (dirty()) base = std::max(base, win_off_ + dirty_hi_);
   }
   const int64_t target = base + offset;
-  if (target < 0) return {pos_, DosError::invalid_function};
+  if (target < 0) return DosError::invalid_function;
   pos_ = target;
-  return {pos_};
+  return pos_;
 }
 
 DosError CachedFile::set_size(int64_t size) {
   if (fd_ < 0) return DosError::invalid_handle;
+  if (!writable_) return DosError::access_denied;
   if (size < 0) return DosError::invalid_function;
   if (const DosError e = drop_cache(); e != DosError::none) return e;
   if (!cacheable_) return DosError::none;  // a device has no size
@@ -196,12 +198,13 @@ DosError CachedFile::set_size(int64_t size) {
   return DosError::none;
 }
 
+// The stamp as it will be once pending bytes are out: they are written first.
 DosResult<FileStamp> CachedFile::get_stamp() {
-  if (fd_ < 0) return {{}, DosError::invalid_handle};
-  const DosError e = flush();
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return {{}, DosError::invalid_handle};
-  return {stamp_from_time(st.st_mtim.tv_sec), e};
+  if (fstat(fd_, &st) != 0) return DosError::invalid_handle;
+  return stamp_from_time(st.st_mtim.tv_sec);
 }
 
 DosError CachedFile::set_stamp(FileStamp stamp) {
@@ -212,15 +215,23 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(time_from_stamp(stamp));
   times[1].tv_nsec = 0;
-  return futimens(fd_, times) == 0 ? DosError::none : DosError::access_denied;
+  while (futimens(fd_, times) != 0) {
+    const int e = errno;
+    if (retry(e)) continue;
+    return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
+  }
+  return DosError::none;
 }
 
+// The descriptor goes even when the write-out failed (DOS frees the handle too); by then
+// the handler has given up on the pending bytes, and the failure is reported.
 DosError CachedFile::close() {
   if (fd_ < 0) return DosError::invalid_handle;
   const DosError e = flush();
   ::close(fd_);
   fd_ = -1;
   win_len_ = 0;
+  dirty_lo_ = dirty_hi_ = 0;
   return e;
 }
 

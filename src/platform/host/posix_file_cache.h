@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/critical_errno.h"
 #include "platform/dos.h"
 
 namespace bl {
@@ -12,10 +13,6 @@ namespace bl {
 // the answer is true to repeat the call (the program's hard-error handler said retry).
 using CriticalErrorCheck = std::function<bool(int errno_value, bool character_device)>;
 
-// True for the errors that DOS reports through its critical-error interrupt: an I/O
-// error, a full disk, a read-only file system, a device that is not there or not ready.
-bool is_critical_errno(int errno_value);
-
 // One open host file under a DOS handle, with the cache that DOS buffers used to be:
 // one 64 KiB window of the file, 64-byte aligned, holding the bytes as seen through
 // this handle. Reads are served from it; writes go into it and are written out as one
@@ -23,12 +20,17 @@ bool is_critical_errno(int errno_value);
 // close, and written out and dropped at `drop_cache` (every key wait), so a change made
 // by another program is seen afresh. Character devices, fifos and sockets are not
 // cached: every call goes straight to the host.
+//
+// A write-out that fails asks on_error (the critical-error handler) and is repeated
+// while it answers retry; the bytes stay pending until they are written or it gives up,
+// and then the call that wrote them out reports the failure. on_error may unwind (the
+// program's Abort): every member is consistent whenever it is called.
 class CachedFile {
  public:
   static constexpr int64_t kCacheSize = 64 * 1024;
 
-  CachedFile(int fd, bool cacheable, bool character_device, CriticalErrorCheck on_error);
-  ~CachedFile();  // writes out what is pending and closes the descriptor
+  CachedFile(int fd, bool cacheable, bool character_device, bool writable, CriticalErrorCheck on_error);
+  ~CachedFile();  // writes out what is pending (without asking anyone) and closes
   CachedFile(const CachedFile&) = delete;
   CachedFile& operator=(const CachedFile&) = delete;
 
@@ -38,9 +40,9 @@ class CachedFile {
   DosError set_size(int64_t size);
   DosResult<FileStamp> get_stamp();
   DosError set_stamp(FileStamp stamp);
-  DosError close();  // after close the object holds no descriptor
+  DosError close();  // after close the object holds no descriptor, even when it failed
   DosError flush();
-  DosError drop_cache();
+  DosError drop_cache();  // the window stays when its pending bytes could not be written
   bool is_character_device() const { return character_device_; }
 
  private:
@@ -48,6 +50,8 @@ class CachedFile {
     void operator()(void* p) const { std::free(p); }
   };
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
+  bool dirty() const { return dirty_lo_ != dirty_hi_; }
+  void ensure_buffer();
   DosResult<int64_t> host_read(void* buffer, int64_t n, int64_t offset);
   DosError host_write(const void* buffer, int64_t n, int64_t offset);
   DosError fill_window(int64_t pos);
@@ -58,6 +62,7 @@ class CachedFile {
   int fd_;
   bool cacheable_;
   bool character_device_;
+  bool writable_;
   CriticalErrorCheck on_error_;
   int64_t pos_ = 0;
   std::unique_ptr<uint8_t, FreeDeleter> buf_;

@@ -26,6 +26,7 @@
 #include "platform/cp437.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_style.h"
+#include "platform/host/host_write_all.h"
 #include "platform/key_decoder.h"
 
 // After our own headers: term.h defines every capability name as a macro.
@@ -42,17 +43,6 @@ namespace {
 int64_t steady_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool write_all(int fd, const char* s, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, s, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    s += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
 }
 
 // A terminfo string capability, or "" when the terminal has none.

@@ -1,4 +1,4 @@
-#include "setup/program_files.h"
+#include "setup/options/program_files.h"
 
 namespace bl {
 

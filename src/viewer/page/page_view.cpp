@@ -1,4 +1,4 @@
-#include "viewer/page_view.h"
+#include "viewer/page/page_view.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -106,10 +106,11 @@ void PageView::draw_page() {
   Dos& dos = ui_.platform.dos;
   int32_t got = 0;
   if (file_.page_offset >= 0) {
-    dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
+    // An absolute seek on the open file fails only for a bad handle; the read reports it.
+    (void)dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
     const auto r = dos.read(file_.handle, file_.page_buffer.data(), kPageBytes);
     got = r.ok() ? std::clamp<int32_t>(r.value, 0, kPageBytes) : 0;
-    dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
+    (void)dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
   }
   file_.page_length = static_cast<int16_t>(got);
   if (got < kPageBytes) blank_interior(attr);

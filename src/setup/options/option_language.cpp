@@ -1,6 +1,8 @@
-#include "setup/option_language.h"
+#include "setup/options/option_language.h"
 
 #include <algorithm>
+
+#include "platform/letter_case.h"
 
 namespace bl {
 
@@ -10,7 +12,6 @@ constexpr size_t kCommandLineMax = 200;
 constexpr size_t kFileNameMax = 12;
 constexpr int kNothing = -1;
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -31,7 +32,7 @@ int OptionLanguage::next_option_letter() {
     at_end_ = true;
     return kNothing;
   }
-  return upper(static_cast<uint8_t>(text_[pos_++]));
+  return upper_letter(static_cast<uint8_t>(text_[pos_++]));
 }
 
 // A "/" is left in place for the next option and yields nothing, as the end does.
@@ -46,7 +47,7 @@ int OptionLanguage::next_value_character() {
 
 int OptionLanguage::next_value_letter() {
   const int c = next_value_character();
-  return c == kNothing ? c : upper(c);
+  return c == kNothing ? c : upper_letter(static_cast<uint8_t>(c));
 }
 
 // Everything up to the next "/" or the end; trailing blanks and control characters are

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "screen/screen.h"
+#include "screen/base/screen.h"
 
 namespace bl {
 

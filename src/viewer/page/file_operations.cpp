@@ -1,10 +1,11 @@
-#include "viewer/file_operations.h"
+#include "viewer/page/file_operations.h"
 
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/letter_case.h"
 #include "screen/ui.h"
-#include "viewer/page_view.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 
@@ -14,15 +15,9 @@ constexpr size_t kTitleLength = 73;
 constexpr size_t kTitlePathStart = 8;  // behind "┤ FILE═►"
 // One "─" stays behind " ├" at the longest: 8 + 62 + 2 = 72 of 73.
 constexpr size_t kTitlePathMax = kTitleLength - kTitlePathStart - 3;
-constexpr size_t kMessageLineMax = 77;
 // The panel's data path stands at column 20 and must stop before the frame at column 79.
 constexpr int kPanelRight = 78;
 constexpr size_t kPanelPathMax = kPanelRight - 20 + 1;
-
-void upper_case_ascii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
 
 }  // namespace
 
@@ -31,7 +26,9 @@ FileOperations::FileOperations(Ui& ui, Settings& settings, CurrentFile& file,
     : ui_(ui), settings_(settings), file_(file), page_window_(page_window), background_(background) {}
 
 void FileOperations::close_file() {
-  if (file_.handle > 0) ui_.platform.dos.close(file_.handle);
+  // A write-out that fails here has been through the hard-error handler, which retried
+  // until the user chose Abort: there is nobody left to tell.
+  if (file_.handle > 0) (void)ui_.platform.dos.close(file_.handle);
   file_.handle = 0;
 }
 
@@ -39,7 +36,7 @@ void FileOperations::open_file() {
   close_file();
   std::string path = settings_.data_path;
   if (path.size() > 3) path += '\\';
-  upper_case_ascii(file_.file_name);
+  file_.file_name = upper_ascii(file_.file_name);
   path += file_.file_name;
 
   // A file that can be read but not written opens read-only instead of being refused.
@@ -60,9 +57,8 @@ void FileOperations::open_file() {
   file_.handle = opened.value;
   file_.full_path = path;
   const std::optional<std::string> host = dos.host_name(path);
-  std::string host_upper = host.value_or(file_.file_name);
-  upper_case_ascii(host_upper);
-  file_.host_name = host_upper == file_.file_name ? std::string() : cp437(*host);
+  const bool alias = host && upper_ascii(*host) != file_.file_name;
+  file_.host_name = alias ? cp437(*host) : std::string();
   const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
   file_.found_count = 0;
   file_.page_offset = 0;
@@ -155,20 +151,6 @@ void rewrite_page_title(std::string& title, std::string_view path, std::string_v
   title.replace(kTitlePathStart, text.size(), text);
   // Everything behind " ├" becomes "─", so no tail of an earlier, longer path remains.
   for (size_t i = kTitlePathStart + text.size(); i < kTitleLength; ++i) title[i] = '\xC4';
-}
-
-std::string path_end(std::string_view path, size_t width) {
-  if (path.size() <= width) return std::string(path);
-  if (width <= 3) return std::string(path.substr(path.size() - width));
-  return "..." + std::string(path.substr(path.size() - (width - 3)));
-}
-
-std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
-  size_t fixed = before.size() + after.size();
-  if (!after.empty() && after.back() == '~') --fixed;
-  const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
-  // A "~" of the path is shown, not taken for the end of the line.
-  return std::string(before) + shown_tildes(path_end(path, room)) + std::string(after);
 }
 
 }  // namespace bl

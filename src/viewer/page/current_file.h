@@ -38,7 +38,7 @@ struct CurrentFile {
   bool search_restart = true;
 
   static constexpr size_t kNameMax = 12;
-  static constexpr size_t kPathMax = 79;
+  static constexpr size_t kFullPathMax = 79;  // data path, backslash and file name
 };
 
 }  // namespace bl

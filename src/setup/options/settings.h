@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/base/colour_scheme.h"
+
 namespace bl {
 
 // Every configurable value of the program, with its start-up defaults. Flags hold 0 for
@@ -15,7 +17,7 @@ struct Settings {
   std::string data_path;                        // /D, 64, full form as C:\WORK
   int16_t animation_delay = 25;                 // /G, milliseconds
   int16_t hex_entry = 0;                        // /H
-  std::array<uint8_t, 8> colour_table{0x9F, 0xF9, 0x8F, 0x4B, 0x17, 0x1B, 0x2E, 0x4F};  // /L0../L7
+  ColourTable colour_table = kDefaultColourTable;  // /L0../L7
   int16_t monitor_choice = 2;                   // 0 MONO, 1 CGA, 2 EGA+ (/MM /MC /ME /MV)
   int16_t monitor_mask = 7;                     // 0, 3 or 7
   int16_t mickeys_per_pixel_x = 0;              // /MX
@@ -31,7 +33,7 @@ struct Settings {
   int16_t case_sensitive = 0;                   // /V
 
   static constexpr size_t kCodesMax = 10;
-  static constexpr size_t kPathMax = 64;
+  static constexpr size_t kDataPathMax = 64;   // the data path, a DOS folder path
   static constexpr size_t kSearchMax = 20;
   static constexpr size_t kOutputNameMax = 67;
 };

@@ -1,4 +1,4 @@
-#include "screen/screen.h"
+#include "screen/base/screen.h"
 
 #include <cstdarg>
 #include <cstdio>

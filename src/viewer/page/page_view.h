@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_window.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_window.h"
 
 namespace bl {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "screen/window_desc.h"
+#include "screen/base/window_desc.h"
 
 namespace bl {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
-#include "setup/settings.h"
-#include "viewer/current_file.h"
-#include "viewer/page_window.h"
-#include "viewer/screen_background.h"
+#include "setup/options/settings.h"
+#include "viewer/page/current_file.h"
+#include "viewer/page/page_window.h"
+#include "viewer/page/screen_background.h"
 
 namespace bl {
 
@@ -53,13 +53,5 @@ std::string backup_name(std::string_view full_path);
 // `reserve` characters stay "─" for what the page draws there (the full offset).
 void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name = {},
                         size_t reserve = 0);
-
-// The path cut to at most width characters: a longer one keeps its end behind "...".
-std::string path_end(std::string_view path, size_t width);
-
-// A message line before + path + after that fits the 77 columns of a message box: a long
-// path is shown by its end. `after` may end in the line's "~"; that does not count. A "~"
-// inside the path (an alias) is shown as part of it, not taken for a line end.
-std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
 
 }  // namespace bl

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/settings.h"
+#include "setup/options/settings.h"
 
 namespace bl {
 

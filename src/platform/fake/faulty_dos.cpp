@@ -1,0 +1,86 @@
+#include "platform/fake/faulty_dos.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+#include "platform/critical_errno.h"
+
+namespace bl {
+
+void FaultyDos::fail(Op op, int nth, int errno_value, int times) {
+  faults_[static_cast<size_t>(op)].push_back({std::max(nth, 1) - 1, errno_value, times});
+}
+
+// One call of op: counts it against every planned fault and fails when one is due. A
+// critical error asks the handler between attempts as the host layer does; a plain one
+// (EACCES) fails this call and, for times > 1, the next calls too.
+DosError FaultyDos::inject(Op op, int16_t handle, DosError failure) {
+  std::vector<Fault>& planned = faults_[static_cast<size_t>(op)];
+  auto due = planned.end();
+  for (auto it = planned.begin(); it != planned.end(); ++it) {
+    if (it->nth > 0) --it->nth;
+    else if (due == planned.end()) due = it;  // a second one due fires at the next call
+  }
+  if (due == planned.end()) return DosError::none;
+  const Fault fault = *due;
+  planned.erase(due);
+  if (!is_critical_errno(fault.errno_value)) {
+    ++failures_;
+    if (fault.times > 1) planned.push_back({0, fault.errno_value, fault.times - 1});
+    return DosError::access_denied;
+  }
+  for (int attempt = 1;; ++attempt) {
+    ++failures_;
+    if (!ask_handler(inner_.is_device(handle))) return failure;
+    if (attempt >= fault.times) return DosError::none;  // the retry goes through
+  }
+}
+
+bool FaultyDos::ask_handler(bool character_device) {
+  if (handler_ == nullptr || in_handler_) return false;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }  // also when the handler's Abort unwinds
+  } guard(in_handler_);
+  return handler_->retry_after_error(character_device);
+}
+
+DosResult<int32_t> FaultyDos::read(int16_t handle, void* buffer, int32_t n) {
+  if (const DosError e = inject(Op::read, handle, DosError::read_fault); e != DosError::none) return e;
+  return inner_.read(handle, buffer, n);
+}
+
+DosResult<int32_t> FaultyDos::write(int16_t handle, const void* buffer, int32_t n) {
+  if (const DosError e = inject(Op::write, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.write(handle, buffer, n);
+}
+
+DosError FaultyDos::set_size(int16_t handle, int64_t size) {
+  if (const DosError e = inject(Op::set_size, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.set_size(handle, size);
+}
+
+DosError FaultyDos::set_stamp(int16_t handle, FileStamp stamp) {
+  if (const DosError e = inject(Op::set_stamp, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.set_stamp(handle, stamp);
+}
+
+DosError FaultyDos::close(int16_t handle) {
+  const DosError e = inject(Op::close, handle, DosError::write_fault);
+  const DosError closed = inner_.close(handle);
+  return e != DosError::none ? e : closed;
+}
+
+// Real faults of the inner Dos reach the same handler.
+void FaultyDos::set_critical_error_handler(CriticalErrorHandler* handler) {
+  handler_ = handler;
+  inner_.set_critical_error_handler(handler);
+}
+
+void FaultyDos::at_key_wait() {
+  if (!in_handler_) inner_.at_key_wait();
+}
+
+}  // namespace bl

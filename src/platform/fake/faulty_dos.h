@@ -1,0 +1,79 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace bl {
+
+// A Dos for fault tests: passes every call to another Dos (usually the POSIX one over
+// a temporary directory) and makes chosen calls fail as the host would. A critical
+// error (EIO, ENOSPC, EROFS …) goes to the installed critical-error handler exactly as
+// a real one does: "retry" tries the failing call again, and each attempt counts
+// against `times`; any other errno (EACCES) is a plain DOS error. Example:
+//
+//   FaultyDos dos(real);                          // wraps any Dos
+//   dos.fail(FaultyDos::Op::write, 2, ENOSPC, 3);  // the 2nd write from now fails
+//                                                  // three attempts, then succeeds
+//   ... run the operation; check the prompts shown, the file on disk ...
+//   EXPECT_EQ(dos.failures(), 3);
+class FaultyDos final : public Dos {
+ public:
+  // close stands for the write-out at close failing: the handle is closed all the same.
+  enum class Op : uint8_t { read, write, set_size, set_stamp, close };
+
+  explicit FaultyDos(Dos& inner) : inner_(inner) {}
+
+  // The nth call of op from now (1 = the next one) fails with errno_value, for `times`
+  // attempts in a row (the handler's retries included).
+  void fail(Op op, int nth, int errno_value, int times = 1);
+  // Injected failures so far.
+  int failures() const { return failures_; }
+
+  DosResult<int16_t> open(std::string_view path, OpenMode mode) override { return inner_.open(path, mode); }
+  DosResult<int16_t> create(std::string_view path) override { return inner_.create(path); }
+  DosError close(int16_t handle) override;
+  DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) override {
+    return inner_.seek(handle, offset, from);
+  }
+  DosResult<int32_t> read(int16_t handle, void* buffer, int32_t n) override;
+  DosResult<int32_t> write(int16_t handle, const void* buffer, int32_t n) override;
+  DosError set_size(int16_t handle, int64_t size) override;
+  DosResult<FileStamp> get_stamp(int16_t handle) override { return inner_.get_stamp(handle); }
+  DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  bool is_device(int16_t handle) override { return inner_.is_device(handle); }
+  bool exists(std::string_view path) override { return inner_.exists(path); }
+  DosError remove(std::string_view path) override { return inner_.remove(path); }
+  DosResult<FindEntry> find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) override {
+    return inner_.find_first(pattern, attr_mask, state);
+  }
+  DosResult<FindEntry> find_next(FindState& state) override { return inner_.find_next(state); }
+  int16_t current_drive() override { return inner_.current_drive(); }
+  int16_t set_current_drive(int16_t drive) override { return inner_.set_current_drive(drive); }
+  std::string current_directory() override { return inner_.current_directory(); }
+  DosError set_current_directory(std::string_view path) override { return inner_.set_current_directory(path); }
+  std::optional<std::string> getenv(std::string_view name) override { return inner_.getenv(name); }
+  std::string program_path() override { return inner_.program_path(); }
+  int run_command(std::string_view line) override { return inner_.run_command(line); }
+  void set_critical_error_handler(CriticalErrorHandler* handler) override;
+  void at_key_wait() override;
+
+ private:
+  struct Fault {
+    int nth = 0;  // calls of the op still to pass before it fails; 0 = failing now
+    int errno_value = 0;
+    int times = 0;
+  };
+  // DosError::none when the call may go through; otherwise what it returns.
+  DosError inject(Op op, int16_t handle, DosError failure);
+  bool ask_handler(bool character_device);
+
+  Dos& inner_;
+  CriticalErrorHandler* handler_ = nullptr;
+  bool in_handler_ = false;
+  std::array<std::vector<Fault>, 5> faults_;
+  int failures_ = 0;
+};
+
+}  // namespace bl

@@ -1,0 +1,29 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "screen/ui.h"
+#include "support/test_platform.h"
+#include "viewer/page/file_operations.h"
+
+namespace bl::test {
+
+// FileOperations on real files: C:\ is a fresh temporary directory and the data path;
+// key waits do not idle.
+struct FileOperationsTest : ::testing::Test {
+  FileOperationsTest() {
+    settings.data_path = "C:\\";
+    tp->keyboard.idle_limit_ms = 0;
+  }
+
+  std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
+  Ui ui{tp->platform()};
+  Settings settings;
+  CurrentFile file;
+  PageWindow page_window;
+  ScreenBackground background;
+  FileOperations files{ui, settings, file, page_window, background};
+};
+
+}  // namespace bl::test
