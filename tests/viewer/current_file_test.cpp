@@ -150,6 +150,10 @@ TEST_F(CurrentFileTest, OpensReadOnlyWhatMayNotBeWritten) {
     EXPECT_EQ(file.handle != 0, c.opens) << c.name;
     EXPECT_EQ(file.read_only, c.read_only) << c.name;
     EXPECT_EQ(file.file_size, c.opens ? 4 : 0) << c.name;
+    if (!c.opens) continue;
+    files.show_file_info();
+    EXPECT_EQ(row_glyphs(ui.video, 6, 19, 39), c.read_only ? "Size═►4  (read-only)░" : "Size═►4░░░░░░░░░░░░░░")
+        << c.name;
   }
   EXPECT_EQ(tp->speaker.beeps, 1) << "only the fifo was refused";
 }

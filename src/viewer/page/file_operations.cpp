@@ -94,7 +94,9 @@ void FileOperations::show_file_info() {
   }
 
   char line[64];
-  std::snprintf(line, sizeof line, "Size\xCD\x10%lld", static_cast<long long>(file_.file_size));
+  // A file opened read-only says so where the user looks first.
+  std::snprintf(line, sizeof line, "Size\xCD\x10%lld%s", static_cast<long long>(file_.file_size),
+                file_.read_only ? "  (read-only)" : "");
   screen.put_text(19, 6, line);
 
   const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
