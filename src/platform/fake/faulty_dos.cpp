@@ -32,19 +32,9 @@ DosError FaultyDos::inject(Op op, int16_t handle, DosError failure) {
   }
   for (int attempt = 1;; ++attempt) {
     ++failures_;
-    if (!ask_handler(inner_.is_device(handle))) return failure;
+    if (!gate_.ask(inner_.is_device(handle))) return failure;
     if (attempt >= fault.times) return DosError::none;  // the retry goes through
   }
-}
-
-bool FaultyDos::ask_handler(bool character_device) {
-  if (handler_ == nullptr || in_handler_) return false;
-  struct Guard {
-    bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }  // also when the handler's Abort unwinds
-  } guard(in_handler_);
-  return handler_->retry_after_error(character_device);
 }
 
 DosResult<int32_t> FaultyDos::read(int16_t handle, void* buffer, int32_t n) {
@@ -75,12 +65,12 @@ DosError FaultyDos::close(int16_t handle) {
 
 // Real faults of the inner Dos reach the same handler.
 void FaultyDos::set_critical_error_handler(CriticalErrorHandler* handler) {
-  handler_ = handler;
+  gate_.install(handler);
   inner_.set_critical_error_handler(handler);
 }
 
 void FaultyDos::at_key_wait() {
-  if (!in_handler_) inner_.at_key_wait();
+  if (!gate_.asking()) inner_.at_key_wait();
 }
 
 }  // namespace bl

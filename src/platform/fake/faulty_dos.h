@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/critical_errno.h"
 #include "platform/dos.h"
 
 namespace bl {
@@ -67,11 +68,9 @@ class FaultyDos final : public Dos {
   };
   // DosError::none when the call may go through; otherwise what it returns.
   DosError inject(Op op, int16_t handle, DosError failure);
-  bool ask_handler(bool character_device);
 
   Dos& inner_;
-  CriticalErrorHandler* handler_ = nullptr;
-  bool in_handler_ = false;
+  CriticalErrorGate gate_;
   std::array<std::vector<Fault>, 5> faults_;
   int failures_ = 0;
 };

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/critical_errno.h"
 #include "platform/host/posix_copy.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos.h"
@@ -153,7 +154,7 @@ class PosixDos final : public Dos {
   std::optional<std::string> getenv(std::string_view name) override;
   std::string program_path() override { return program_path_; }
   int run_command(std::string_view line) override;
-  void set_critical_error_handler(CriticalErrorHandler* handler) override { handler_ = handler; }
+  void set_critical_error_handler(CriticalErrorHandler* handler) override { gate_.install(handler); }
   void at_key_wait() override;
   std::optional<DosLocation> locate_host_path(std::string_view host_path) override;
   std::optional<std::string> host_name(std::string_view path) override;
@@ -196,7 +197,6 @@ class PosixDos final : public Dos {
   std::optional<std::string> device_host_path(std::string_view name, bool* from_variable) const;
   DosResult<int16_t> open_device(std::string_view name, OpenMode mode);
   DosResult<int16_t> add_handle(int fd);
-  bool ask_handler(bool character_device);
   CachedFile* file(int16_t handle);
   std::vector<CachedFile*> open_files() const;
   void flush_all();
@@ -209,10 +209,9 @@ class PosixDos final : public Dos {
   std::string program_path_;
   DosDirCache dirs_;
   std::map<int16_t, std::unique_ptr<CachedFile>> handles_;
-  CriticalErrorHandler* handler_ = nullptr;
+  CriticalErrorGate gate_;
   std::string start_host_;  // the host directory relative host paths start from
   std::string lost_start_;
-  bool in_handler_ = false;
   // Handles closed while the handler runs (its Abort closes the file): a write-out of
   // one of them may be further up the stack, so they are freed at the next key wait.
   std::vector<std::unique_ptr<CachedFile>> closed_in_handler_;
@@ -442,23 +441,11 @@ DosResult<int16_t> PosixDos::add_handle(int fd) {
     return DosError::too_many_open_files;
   }
   const bool writable = (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
-  auto on_error = [this](int, bool character_device) { return ask_handler(character_device); };
+  auto on_error = [this](int, bool character_device) { return gate_.ask(character_device); };
   // A block device is read at offsets like a file (and has its size from a seek to its end).
   const bool cacheable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
   handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), writable, on_error);
   return h;
-}
-
-// While the handler runs (it shows a prompt and waits for a key), a key wait must not
-// write caches out: that would re-enter the failing write or prompt a second time.
-bool PosixDos::ask_handler(bool character_device) {
-  if (handler_ == nullptr || in_handler_) return false;
-  struct Guard {
-    bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }  // also when the handler's Abort unwinds
-  } guard(in_handler_);
-  return handler_->retry_after_error(character_device);
 }
 
 CachedFile* PosixDos::file(int16_t handle) {
@@ -529,7 +516,7 @@ DosError PosixDos::close(int16_t handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return DosError::invalid_handle;
   const DosError e = it->second->close();
-  if (in_handler_) closed_in_handler_.push_back(std::move(it->second));
+  if (gate_.asking()) closed_in_handler_.push_back(std::move(it->second));
   handles_.erase(it);
   return e;
 }
@@ -753,7 +740,7 @@ std::optional<std::string> PosixDos::host_name(std::string_view path) {
 }
 
 void PosixDos::at_key_wait() {
-  if (in_handler_) return;
+  if (gate_.asking()) return;
   closed_in_handler_.clear();
   // A failure has reached the handler; its bytes stay pending and its window in place.
   for (CachedFile* f : open_files()) (void)f->drop_cache();
