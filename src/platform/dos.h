@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ struct DosLocation {
 struct FindState {
   std::vector<FindEntry> entries;
   size_t next = 0;
+  // What a platform finds only as it is asked for, after `entries`, so that a caller
+  // that stops early does not pay for the rest of a large directory: each call gives
+  // the next entry, or nothing at the end.
+  std::function<std::optional<FindEntry>()> more;
 };
 
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
@@ -121,6 +126,10 @@ class Dos {
 
   virtual bool exists(std::string_view path) = 0;
   virtual DosError remove(std::string_view path) = 0;
+  // Gives the file `from` the name `to` on the same drive. An existing file `to` is
+  // replaced in one step, so a reader finds either the old file or the new one, never a
+  // mix; a read-only or directory `to` is refused (access_denied).
+  virtual DosError rename(std::string_view from, std::string_view to) = 0;
 
   // Directory search with DOS mask rules ("*.*", "?"); "." and ".." come first in
   // every directory but a root. attr_mask as DOS: hidden, system and directory entries

@@ -168,10 +168,10 @@ int16_t WindowEngine::choose_loop(int16_t op, WindowDesc& d, int count) {
         return static_cast<int16_t>(s - 0x3A);
       }
       switch (s) {
-        case scan::PgUp: d.current = 0; return 13;
-        case scan::PgDn: d.current = 0; return 14;
-        case scan::Ins: d.current = 0; return 15;
-        case scan::Del: d.current = 0; return 16;
+        case scan::PgUp: d.current = 0; return window_op::kChosePgUp;
+        case scan::PgDn: d.current = 0; return window_op::kChosePgDn;
+        case scan::Ins: d.current = 0; return window_op::kChoseIns;
+        case scan::Del: d.current = 0; return window_op::kChoseDel;
         case scan::Home: d.current = 1; break;
         case scan::End:
           d.current = static_cast<int16_t>(count);

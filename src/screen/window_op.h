@@ -17,6 +17,9 @@ inline constexpr int16_t kCloseLeavingDrawn = 31;  // drop the saved screen, win
 inline constexpr int16_t kItemsRowByRow = 101;     // the item grid at start
 inline constexpr int16_t kItemsColumnByColumn = 102;
 
+// What the choose ops return for PgUp, PgDn, Ins and Del (with `current` 0).
+inline constexpr int16_t kChosePgUp = 13, kChosePgDn = 14, kChoseIns = 15, kChoseDel = 16;
+
 // The operation that sets the adapter type to mask AND the detected type (ops <= 0).
 constexpr int16_t set_adapter_type(int16_t mask) { return static_cast<int16_t>(-mask); }
 

@@ -41,11 +41,11 @@ void ColourSetup::apply_colours() {
 void ColourSetup::monitor_changed() {
   WindowEngine& engine = ui_.windows;
   engine.menu_window(window_op::set_adapter_type(settings_.monitor_mask));
-  if (settings_.monitor_choice == 0) {
+  if (settings_.monitor_choice == Settings::kMono) {
     engine.colours.follow_monitor(true, settings_.colour_table);
     return;
   }
-  ui_.screen.set_colour_mask(settings_.monitor_choice == 1 ? 0x7F : 0xFF);
+  ui_.screen.set_colour_mask(settings_.monitor_choice == Settings::kCga ? 0x7F : 0xFF);
   engine.colours.follow_monitor(false, settings_.colour_table);
 }
 

@@ -4,6 +4,7 @@
 #include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
+#include "setup/save_options.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/file_operations.h"
 
@@ -16,8 +17,8 @@ constexpr int16_t kReturnToDos = 1, kSaveOptions = 2, kEraseBackup = 3;
 
 }  // namespace
 
-ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit)
-    : ui_(ui), file_(file), help_(help), quit_(quit) {
+ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, SaveOptions& options)
+    : ui_(ui), file_(file), help_(help), quit_(quit), options_(options) {
   window = window_at(13, 56, 3, 3, slot_mark(0));
 }
 
@@ -69,6 +70,7 @@ int16_t ExitMenu::exit_menu() {
         return 0;
       case kSaveOptions:
         help_.set_help_context(help_page::kSaveOptions);
+        options_.save_options();
         break;
       case kEraseBackup:
         help_.set_help_context(help_page::kEraseBackup);

@@ -10,12 +10,13 @@ namespace bl {
 struct Ui;
 struct CurrentFile;
 struct HelpContext;
+class SaveOptions;
 
 // The eXit pull-down: Return to DOS, save Options, and Erase Backup file while the
 // current file's backup exists.
 class ExitMenu {
  public:
-  ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit);
+  ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, SaveOptions& options);
 
   // 0 when left with Esc (or after Return to DOS), otherwise the key the menu does not
   // use, for the menu bar to act on.
@@ -33,6 +34,7 @@ class ExitMenu {
   CurrentFile& file_;
   HelpContext& help_;
   ProgramQuit& quit_;
+  SaveOptions& options_;
 };
 
 }  // namespace bl

@@ -15,11 +15,15 @@ Program::Program(Platform& platform)
       colour_setup_(ui_, settings_, page_window_, background_),
       main_screen_(ui_, settings_, colour_setup_, background_),
       main_menu_(ui_, main_screen_, file_, files_, help_),
-      exit_menu_(ui_, file_, help_, *this),
+      exit_menu_(ui_, file_, help_, *this, save_options_),
       program_files_(platform.dos),
       help_viewer_(ui_, help_, program_files_),
       viewer_(ui_, settings_, file_, page_window_, help_),
-      hard_error_(ui_.hard_error_parts(), *this) {
+      hard_error_(ui_.hard_error_parts(), *this),
+      file_selector_(ui_, settings_, file_, files_, help_),
+      option_file_(platform.dos, settings_, file_.file_name, ui_.windows.colours, program_files_, options_),
+      save_options_(ui_.messages, option_file_),
+      setup_menu_({ui_, settings_, file_, files_, data_path_, file_selector_, save_options_, colour_setup_, help_, *this, {}}) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
@@ -62,6 +66,7 @@ int Program::run(int argc, const char* const* argv) {
 
 int16_t Program::run_function(int16_t choice) {
   switch (choice) {
+    case MainMenu::kSetup: return setup_menu_.setup_menu(pulldown_column_);
     case MainMenu::kView: return viewer_.view_mode();
     case MainMenu::kExit: return exit_menu_.exit_menu();
     default: return 0;
@@ -88,6 +93,7 @@ void Program::start_up(int argc, const char* const* argv) {
     ui_.messages.show_message(line_with_path(" Start directory not found - ", cp437(lost_start), " ~"));
 
   // BLOR and the arguments come in the terminal's UTF-8; the option file is DOS text.
+  option_file_.read_option_file();
   if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(cp437(*blor));
   const StartArguments arguments = read_start_arguments(dos, argc, argv);
   for (const DosLocation& at : arguments.host_paths) open_host_path(at);
@@ -149,6 +155,16 @@ void Program::open_file() { files_.open_file(); }
 void Program::change_data_path(std::string_view path) { data_path_.change_data_path(path); }
 
 void Program::monitor_changed() { colour_setup_.monitor_changed(); }
+
+void Program::redraw_main_screen() {
+  main_screen_.draw_main_screen();
+  main_menu_.draw_main_menu();
+}
+
+// Until the mouse is set up by the program, the driver gets the new sensitivity.
+void Program::mouse_sensitivity_changed() {
+  platform_.mouse.set_mickey_ratio(settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y);
+}
 
 std::string Program::program_path() { return platform_.dos.program_path(); }
 

@@ -11,9 +11,13 @@
 #include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
+#include "setup/file_selector.h"
+#include "setup/options/option_file.h"
 #include "setup/options/option_language.h"
 #include "setup/options/program_files.h"
 #include "setup/options/settings.h"
+#include "setup/save_options.h"
+#include "setup/setup_menu.h"
 #include "shell/exit_menu.h"
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
@@ -28,7 +32,7 @@ namespace bl {
 // The program: owns every subsystem's records, wires them to one platform, runs the
 // start-up and the main loop. run returns (with status 0) once program_quit was called;
 // the caller then gives the terminal back. A test builds a fresh one per scenario.
-class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions {
+class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions, private SetupScreen {
  public:
   explicit Program(Platform& platform);
   ~Program() override;
@@ -61,6 +65,10 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
   Viewer& viewer() { return viewer_; }
+  FileSelector& file_selector() { return file_selector_; }
+  OptionFile& option_file() { return option_file_; }
+  SaveOptions& save_options() { return save_options_; }
+  SetupMenu& setup_menu() { return setup_menu_; }
   HardError& hard_error() { return hard_error_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
@@ -76,6 +84,10 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   void monitor_changed() override;
   std::string start_directory() override { return start_directory_; }
   std::string program_path() override;
+
+  // What the setUp menu asks of the program.
+  void redraw_main_screen() override;
+  void mouse_sensitivity_changed() override;
 
   Platform& platform_;
   Ui ui_;
@@ -95,6 +107,10 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   HelpViewer help_viewer_;
   Viewer viewer_;
   HardError hard_error_;
+  FileSelector file_selector_;
+  OptionFile option_file_;
+  SaveOptions save_options_;
+  SetupMenu setup_menu_;
 
   const std::string dialog_colour_items_ = " ~";
 

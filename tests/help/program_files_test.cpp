@@ -105,6 +105,22 @@ TEST(ProgramFiles, ANameWithoutExtensionMatchesAnyAndNamesTheFileFound) {
   EXPECT_EQ(pf.found_path, "C:\\TOOLS\\BYTELORE.EXE");
 }
 
+TEST(ProgramFiles, ALongPathLosesItsLastEntriesButNeverTheProgramsDirectory) {
+  FileSetDos dos;
+  std::string path;
+  for (int i = 0; i < 40; ++i) path += "C:\\DIR" + std::to_string(i) + ";";  // 40 x 8 or 9
+  dos.path = path;
+  dos.files = {"C:\\TOOLS\\BYTELORE.CFG"};
+  ProgramFiles pf(dos);
+  EXPECT_NE(pf.find_program_file("BYTELORE.CFG"), 0);
+  EXPECT_EQ(pf.found_path, "C:\\TOOLS\\BYTELORE.CFG");
+  EXPECT_LE(pf.search_list.size(), 244u);
+  EXPECT_TRUE(pf.search_list.starts_with("C:\\WORK;C:\\DIR0;C:\\DIR1;")) << pf.search_list;
+  EXPECT_TRUE(pf.search_list.ends_with(";C:\\TOOLS;")) << pf.search_list;
+  EXPECT_EQ(pf.search_list.find("C:\\DIR39"), std::string::npos);
+  EXPECT_GT(pf.search_list.size(), 244u - 10) << "only what does not fit is left out";
+}
+
 TEST(ProgramFiles, TheListIsBuiltOnceForTheRun) {
   FileSetDos dos;
   ProgramFiles pf(dos);

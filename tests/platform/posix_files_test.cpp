@@ -188,7 +188,9 @@ TEST(PosixOpen, KindsOfFileAndWhatTheyOpenFor) {
   for (const Case& c : cases) {
     const auto r = dos->open(c.path, c.mode);
     EXPECT_EQ(r.ok(), c.opens) << c.path << " mode " << int(c.mode) << " error " << int(r.error);
-    if (r.ok()) dos->close(r.value);
+    if (r.ok()) {
+      EXPECT_EQ(dos->close(r.value), DosError::none) << c.path;
+    }
   }
   close(sfd);
 }
@@ -223,7 +225,60 @@ TEST(PosixOpen, BlockDeviceReadOnlyWithItsSize) {
   char first[16];
   EXPECT_EQ(dos->seek(r.value, 0, SeekFrom::start).value, 0);
   EXPECT_EQ(dos->read(r.value, first, 16).value, std::min<int64_t>(size, 16));
-  dos->close(r.value);
+  EXPECT_EQ(dos->close(r.value), DosError::none);
+}
+
+TEST_F(PosixFiles, RenameReplacesInOneStepAndRefusesWhatItMayNotReplace) {
+  dir.write("new.tmp", "new");
+  dir.write("Keep.Cfg", "old");
+  ASSERT_EQ(dos.rename("C:\\NEW.TMP", "C:\\KEEP.CFG"), DosError::none);
+  EXPECT_EQ(dir.read("Keep.Cfg"), "new") << "the existing host name is kept";
+  EXPECT_FALSE(fs::exists(dir.path() / "new.tmp"));
+  EXPECT_FALSE(dos.exists("C:\\NEW.TMP")) << "the name tables follow at once";
+
+  dir.write("a.tmp", "a");
+  ASSERT_EQ(dos.rename("A.TMP", "FRESH.CFG"), DosError::none);
+  EXPECT_EQ(dir.read("fresh.cfg"), "a") << "a new name is made in lower case";
+
+  const auto ro = dir.write("ro.cfg", "keep");
+  chmod(ro.c_str(), 0444);
+  dir.write("b.tmp", "b");
+  fs::create_directories(dir.path() / "sub");
+  struct Case {
+    const char* from;
+    const char* to;
+    DosError error;
+  };
+  const Case refused[] = {
+      {"B.TMP", "RO.CFG", DosError::access_denied},
+      {"B.TMP", "SUB", DosError::access_denied},
+      {"B.TMP", "LPT1", DosError::access_denied},
+      {"NONE.TMP", "X.CFG", DosError::file_not_found},
+      {"B.TMP", "C:\\NODIR\\X.CFG", DosError::path_not_found},
+      {"B.TMP", "NOT A DOS NAME", DosError::path_not_found},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(dos.rename(c.from, c.to), c.error);
+  }
+  EXPECT_EQ(dir.read("ro.cfg"), "keep");
+  EXPECT_EQ(dir.read("b.tmp"), "b");
+}
+
+TEST_F(PosixFiles, DirectoryThatCannotBeListedIsNotEmpty) {
+  fs::create_directories(dir.path() / "empty");
+  fs::create_directories(dir.path() / "gone");
+  FindState state;
+  EXPECT_EQ(dos.find_first("C:\\EMPTY\\*.*", 0, state).error, DosError::no_more_files);
+  ASSERT_EQ(dos.set_current_directory("C:\\GONE"), DosError::none);
+  fs::remove(dir.path() / "gone");
+  EXPECT_EQ(dos.find_first("*.*", 0, state).error, DosError::path_not_found);
+  // The super-user reads every directory whatever its mode.
+  if (geteuid() != 0) {
+    chmod((dir.path() / "empty").c_str(), 0);
+    EXPECT_EQ(dos.find_first("C:\\EMPTY\\*.*", 0, state).error, DosError::access_denied);
+    chmod((dir.path() / "empty").c_str(), 0755);
+  }
 }
 
 TEST_F(PosixFiles, SetSizeLongerGivesZerosShorterCuts) {

@@ -46,6 +46,7 @@ class FaultyDos final : public Dos {
   bool is_device(int16_t handle) override { return inner_.is_device(handle); }
   bool exists(std::string_view path) override { return inner_.exists(path); }
   DosError remove(std::string_view path) override { return inner_.remove(path); }
+  DosError rename(std::string_view from, std::string_view to) override { return inner_.rename(from, to); }
   DosResult<FindEntry> find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) override {
     return inner_.find_first(pattern, attr_mask, state);
   }

@@ -19,6 +19,7 @@ class NoFilesDos : public Dos {
   bool is_device(int16_t) override { return false; }
   bool exists(std::string_view) override { return false; }
   DosError remove(std::string_view) override { return DosError::file_not_found; }
+  DosError rename(std::string_view, std::string_view) override { return DosError::file_not_found; }
   DosResult<FindEntry> find_first(std::string_view, uint8_t, FindState&) override {
     return DosError::no_more_files;
   }

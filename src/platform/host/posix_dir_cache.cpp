@@ -134,6 +134,10 @@ std::shared_ptr<const DosDirTable> DosDirCache::read_table(const std::string& ho
                                 [](const DosDirEntry& e, const std::string& n) { return e.host < n; });
     table->entries.insert(pos, std::move(program));
   }
+  // Sized once: growing them entry by entry costs more than reading a large directory.
+  table->by_host.reserve(table->entries.size());
+  table->by_dos.reserve(table->entries.size());
+  table->by_host_upper.reserve(table->entries.size());
   for (size_t i = 0; i < table->entries.size(); ++i) {
     const DosDirEntry& e = table->entries[i];
     table->by_host.emplace(e.host, i);

@@ -5,7 +5,8 @@
 // Choices where DOS itself gives no host equivalent:
 // - Find-first lists a directory in byte order of its host names ("." and ".." first
 //   below a root); a pattern without wildcards looks the name up as open() does. No
-//   match at all is "no more files", a missing directory "path not found".
+//   match at all is "no more files", a missing directory "path not found", one that
+//   cannot be listed "access denied".
 // - The running program is BYTELORE.EXE in its directory even when the configured
 //   host file does not exist (a test setup), so its companion files are found and made
 //   beside it; opening it then fails as for any missing file.
@@ -145,6 +146,7 @@ class PosixDos final : public Dos {
   bool is_device(int16_t handle) override;
   bool exists(std::string_view path) override;
   DosError remove(std::string_view path) override;
+  DosError rename(std::string_view from, std::string_view to) override;
   DosResult<FindEntry> find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) override;
   DosResult<FindEntry> find_next(FindState& state) override;
   int16_t current_drive() override { return static_cast<int16_t>(current_); }
@@ -202,6 +204,7 @@ class PosixDos final : public Dos {
   void flush_all();
   std::optional<FindEntry> find_entry(const std::string& host, const std::string& dos_name,
                                       const DosDirEntry* entry) const;
+  static bool allowed(const FindEntry& e, uint8_t attr_mask);
 
   std::array<Drive, kDriveCount> drives_;
   int current_ = 2;
@@ -583,6 +586,35 @@ DosError PosixDos::remove(std::string_view path) {
   return DosError::none;
 }
 
+DosError PosixDos::rename(std::string_view from, std::string_view to) {
+  for (std::string_view path : {from, to}) {
+    auto split = split_path(path, false);
+    if (split.ok() && is_device_name(split.value.name)) return DosError::access_denied;
+  }
+  auto source = resolve_file(from);
+  if (!source.ok()) return source.error;
+  if (!source.value.entry) return DosError::file_not_found;
+  auto t = resolve_file(to);
+  if (!t.ok()) return t.error == DosError::file_not_found ? DosError::path_not_found : t.error;
+  std::string target;
+  if (t.value.entry) {
+    target = t.value.host();
+    struct stat st {};
+    if (lstat(target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return DosError::access_denied;
+      if (S_ISREG(st.st_mode) && !user_may_write(st)) return DosError::access_denied;
+    }
+  } else {
+    const auto split = split_path(to, false);
+    if (!split.ok() || !is_valid_83(split.value.name)) return DosError::path_not_found;
+    target = join_host_path(t.value.dir.host, lower_ascii(split.value.name));
+  }
+  if (::rename(source.value.host().c_str(), target.c_str()) != 0) return open_error(errno);
+  dirs_.invalidate(source.value.dir.host);
+  dirs_.invalidate(t.value.dir.host);
+  return DosError::none;
+}
+
 // The find-first entry of a host path; null when it cannot be seen. The running
 // program is seen even when its host file is missing.
 std::optional<FindEntry> PosixDos::find_entry(const std::string& host, const std::string& dos_name,
@@ -600,6 +632,13 @@ std::optional<FindEntry> PosixDos::find_entry(const std::string& host, const std
   return fe;
 }
 
+// Hidden, system and directory entries only when their bits are in the mask.
+bool PosixDos::allowed(const FindEntry& e, uint8_t attr_mask) {
+  return (e.attributes & (attr::hidden | attr::system | attr::directory) & ~attr_mask) == 0;
+}
+
+// "." and ".." and a name without wildcards are looked at at once; the entries of a
+// pattern one at a time as find-next asks for them.
 DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr_mask, FindState& state) {
   state = FindState{};
   flush_all();  // sizes and dates as written through the handles
@@ -610,33 +649,40 @@ DosResult<FindEntry> PosixDos::find_first(std::string_view pattern, uint8_t attr
   // A mask of exactly the volume bit asks for the volume label alone; a host directory has none.
   if (attr_mask == attr::volume) return DosError::no_more_files;
   const std::string mask = split.value.name.empty() ? "*.*" : split.value.name;
-  // Hidden, system and directory entries only when their bits are in the mask.
-  const auto allowed = [&](const FindEntry& e) {
-    return (e.attributes & (attr::hidden | attr::system | attr::directory) & ~attr_mask) == 0;
-  };
   const auto add = [&](std::optional<FindEntry> e) {
-    if (e && allowed(*e)) state.entries.push_back(std::move(*e));
+    if (e && allowed(*e, attr_mask)) state.entries.push_back(std::move(*e));
   };
+  // A directory that cannot be listed is not an empty one: the caller can say so.
+  auto table = dirs_.table(dir.value.host);
+  if (!table) return DosError::access_denied;
   if (!dir.value.dos.empty()) {
     for (const char* dots : {".", ".."})
       if (dos_mask_match(mask, dots))
         add(find_entry(dots[1] ? parent_of(dir.value.host) : dir.value.host, dots, nullptr));
   }
-  auto table = dirs_.table(dir.value.host);
-  if (table) {
-    if (!has_wildcard(mask)) {
-      if (const DosDirEntry* e = table->lookup(mask)) add(find_entry(join_host_path(dir.value.host, e->host), e->dos, e));
-    } else {
-      for (const DosDirEntry& e : table->entries)
-        if (dos_mask_match(mask, e.dos)) add(find_entry(join_host_path(dir.value.host, e.host), e.dos, &e));
-    }
+  if (!has_wildcard(mask)) {
+    if (const DosDirEntry* e = table->lookup(mask)) add(find_entry(join_host_path(dir.value.host, e->host), e->dos, e));
+  } else {
+    state.more = [this, table, host = dir.value.host, mask, attr_mask, i = size_t{0}]() mutable {
+      while (i < table->entries.size()) {
+        const DosDirEntry& e = table->entries[i++];
+        if (!dos_mask_match(mask, e.dos)) continue;
+        std::optional<FindEntry> found = find_entry(join_host_path(host, e.host), e.dos, &e);
+        if (found && allowed(*found, attr_mask)) return found;
+      }
+      return std::optional<FindEntry>{};
+    };
   }
   return find_next(state);
 }
 
 DosResult<FindEntry> PosixDos::find_next(FindState& state) {
-  if (state.next >= state.entries.size()) return DosError::no_more_files;
-  return {state.entries[state.next++]};
+  if (state.next < state.entries.size()) return {state.entries[state.next++]};
+  if (state.more) {
+    if (std::optional<FindEntry> found = state.more()) return {std::move(*found)};
+    state.more = nullptr;
+  }
+  return DosError::no_more_files;
 }
 
 int16_t PosixDos::set_current_drive(int16_t drive) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace bl {
 
@@ -122,6 +124,12 @@ std::string alias_name(const AliasParts& parts, unsigned n) {
   return name;
 }
 
+// What the alias keeps of the base and the extension once the number is cut in.
+std::string alias_stem(const AliasParts& parts, unsigned n) {
+  const size_t suffix = 1 + std::to_string(n).size();
+  return parts.base.substr(0, 8 - std::min<size_t>(8, suffix)) + "." + parts.ext;
+}
+
 }  // namespace
 
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
@@ -133,7 +141,8 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
             [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
 
   std::vector<std::string> dos(host_names.size());
-  std::set<std::string> used = reserved;
+  std::unordered_set<std::string> used(reserved.begin(), reserved.end());
+  used.reserve(host_names.size() + reserved.size());
   // Plain names first, so that an alias never takes the name of a real 8.3 file. Of
   // case-insensitive twins the one that sorts first keeps the plain name.
   for (size_t i : order) {
@@ -148,16 +157,27 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
     const auto kept = previous.find(host_names[i]);
     if (kept != previous.end() && used.insert(kept->second).second) dos[i] = kept->second;
   }
-  // Then new aliases, numbered per base and extension in host-name order.
+  // Then new aliases, numbered per base and extension in host-name order. Bases that
+  // share their first characters meet once the number leaves room for fewer of them
+  // (FILE10~1000 and FILE12~1000 are both FIL~1000): a taken name then skips past the
+  // highest number its cut stem has given, instead of trying every number in between,
+  // which made a directory of 100 000 such names take seconds.
   std::map<std::string, unsigned> next_number;
+  std::unordered_map<std::string, unsigned> highest_of_stem;
   for (size_t i : order) {
     if (!dos[i].empty()) continue;
     const AliasParts parts = alias_parts(host_names[i]);
     unsigned& n = next_number[parts.base + "." + parts.ext];
-    std::string name;
-    do name = alias_name(parts, ++n);
-    while (!used.insert(name).second);
-    dos[i] = std::move(name);
+    for (;;) {
+      std::string name = alias_name(parts, ++n);
+      unsigned& highest = highest_of_stem[alias_stem(parts, n)];
+      if (used.insert(name).second) {
+        highest = std::max(highest, n);
+        dos[i] = std::move(name);
+        break;
+      }
+      n = std::max(n, highest);
+    }
   }
   return dos;
 }

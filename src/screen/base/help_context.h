@@ -35,6 +35,9 @@ namespace help_leaf {
 inline constexpr int16_t kViewSearch = 2;
 inline constexpr int16_t kEditSearch = 4;
 inline constexpr int16_t kGlobalModifySearch = 0;  // the replace form from Globally modify
+inline constexpr int16_t kDriveWindow = 1;         // on help_page::kDataPath
+inline constexpr int16_t kDirectoryWalk = 2;       // on help_page::kDataPath
+inline constexpr int16_t kMouseParameters = 1;     // on help_page::kMouseParameters
 }  // namespace help_leaf
 
 // What F1 shows: every screen names its help page (and, where it matters, the leaf to

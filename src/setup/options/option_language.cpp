@@ -60,20 +60,8 @@ void OptionLanguage::read_value() {
     option_value_.pop_back();
 }
 
-// The decimal conversion of the C library: white space, one sign, digits; no digits give
-// 0. The value wraps as a 32-bit number does instead of overflowing. The read position
-// does not move.
-int32_t OptionLanguage::read_number() const {
-  size_t i = pos_;
-  while (i < text_.size() && is_space(static_cast<uint8_t>(text_[i]))) ++i;
-  bool negative = false;
-  if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) negative = text_[i++] == '-';
-  uint32_t value = 0;
-  for (; i < text_.size() && text_[i] >= '0' && text_[i] <= '9'; ++i)
-    value = value * 10u + static_cast<uint32_t>(text_[i] - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
+// The read position does not move.
+int32_t OptionLanguage::read_number() const { return decimal_value(text_.substr(pos_)); }
 
 // Y or N must follow at once; anything else leaves the flag as it was.
 int16_t OptionLanguage::read_flag(int16_t old) {
@@ -92,19 +80,16 @@ void OptionLanguage::mouse_option() {
     case 'X': settings_.mickeys_per_pixel_x = read_number16(); break;
     case 'Y': settings_.mickeys_per_pixel_y = read_number16(); break;
     case 'M':
-      settings_.monitor_choice = 0;
-      settings_.monitor_mask = 0;
+      settings_.choose_monitor(Settings::kMono);
       actions_.monitor_changed();
       break;
     case 'C':
-      settings_.monitor_choice = 1;
-      settings_.monitor_mask = 3;
+      settings_.choose_monitor(Settings::kCga);
       actions_.monitor_changed();
       break;
     case 'E':
     case 'V':
-      settings_.monitor_choice = 2;
-      settings_.monitor_mask = 7;
+      settings_.choose_monitor(Settings::kEgaPlus);
       actions_.monitor_changed();
       break;
     default: break;
@@ -192,6 +177,18 @@ void OptionLanguage::parse_options(std::string_view text) {
       default: break;
     }
   }
+}
+
+int32_t decimal_value(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_space(static_cast<uint8_t>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
 }
 
 std::string join_arguments(int argc, const char* const* argv) {

@@ -55,6 +55,10 @@ class OptionLanguage {
   std::string option_value_;
 };
 
+// The decimal conversion of the C library: leading white space, one sign, digits; no
+// digits give 0. The value wraps as a 32-bit number does instead of overflowing.
+int32_t decimal_value(std::string_view text);
+
 // The command-line arguments 1..argc-1, each followed by one blank, in at most 200
 // characters: the command line's option text.
 std::string join_arguments(int argc, const char* const* argv);

@@ -1,5 +1,7 @@
 #include "setup/options/program_files.h"
 
+#include <algorithm>
+
 namespace bl {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 // Read-only, hidden and archive files match; directories and system files do not.
 constexpr uint8_t kCompanionMask = attr::read_only | attr::hidden | attr::archive;
 constexpr size_t kCurrentDirMax = 99;
+constexpr size_t kSearchListMax = 244;
 
 // An entry that already ends in a separator ("C:\", "C:", "C:\BIN\") takes none.
 std::string join_entry(std::string_view entry, std::string_view name) {
@@ -19,22 +22,33 @@ std::string join_entry(std::string_view entry, std::string_view name) {
 
 }  // namespace
 
+// At most 244 characters: PATH entries that would not fit are left out, so that the
+// start directory and the program's own directory are always searched.
 void ProgramFiles::build_search_list() {
   std::string current = dos_.current_directory();
   if (current.size() > kCurrentDirMax) current.resize(kCurrentDirMax);
-  search_list = current + ";";
-  if (const auto path = dos_.getenv("PATH")) {
-    search_list += *path;
-    if (!path->empty() && path->back() != ';') search_list += ';';
-  }
   // The program's directory: its path cut before the last backslash. A root keeps its
   // backslash, since "C:" alone would name the drive's current directory instead.
   const std::string program = dos_.program_path();
   const size_t slash = program.rfind('\\');
   std::string directory = program.substr(0, slash == std::string::npos ? 0 : slash);
   if (directory.size() == 2 && directory[1] == ':') directory += '\\';
-  search_list += directory;
-  search_list += ';';
+  directory += ';';
+
+  search_list = current + ";";
+  if (const auto path = dos_.getenv("PATH")) {
+    const std::string_view entries = *path;
+    size_t start = 0;
+    while (start < entries.size()) {
+      const size_t end = std::min(entries.find(';', start), entries.size());
+      const std::string_view entry = entries.substr(start, end - start);
+      start = end + 1;
+      if (search_list.size() + entry.size() + 1 + directory.size() > kSearchListMax) break;
+      search_list += entry;
+      search_list += ';';
+    }
+  }
+  if (search_list.size() + directory.size() <= kSearchListMax) search_list += directory;
   search_list_built = true;
 }
 

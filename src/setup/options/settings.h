@@ -32,6 +32,15 @@ struct Settings {
   std::string output_name = "LPT1";             // 67
   int16_t case_sensitive = 0;                   // /V
 
+  // The monitor choices and the monitor_mask each one gives.
+  static constexpr int16_t kMono = 0, kCga = 1, kEgaPlus = 2;
+  static constexpr std::array<int16_t, 3> kMonitorMasks{0, 3, 7};
+  // Sets monitor_choice and its mask.
+  void choose_monitor(int16_t choice) {
+    monitor_choice = choice;
+    monitor_mask = kMonitorMasks[static_cast<size_t>(choice)];
+  }
+
   static constexpr size_t kCodesMax = 10;
   static constexpr size_t kDataPathMax = 64;   // the data path, a DOS folder path
   static constexpr size_t kSearchMax = 20;

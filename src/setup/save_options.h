@@ -1,0 +1,20 @@
+#pragma once
+
+namespace bl {
+
+class Messages;
+class OptionFile;
+
+// "save Options" of the setUp and the eXit menu: writes the option file and says in a
+// message box how that went.
+class SaveOptions {
+ public:
+  SaveOptions(Messages& messages, OptionFile& option_file);
+  void save_options();
+
+ private:
+  Messages& messages_;
+  OptionFile& option_file_;
+};
+
+}  // namespace bl

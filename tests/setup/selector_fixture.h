@@ -1,0 +1,83 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/base/help_context.h"
+#include "screen/ui.h"
+#include "setup/file_selector.h"
+#include "support/test_platform.h"
+#include "viewer/page/file_operations.h"
+
+namespace bl::test {
+
+inline constexpr int kEnter = 0x0D, kEsc = 0x1B;
+
+// The file selector on real files in a temporary C:\, beside a setUp menu placed as the
+// program places it. The screen is kept at every key wait, and message boxes are
+// recorded as they appear.
+struct SelectorTest : ::testing::Test {
+  std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
+  Ui ui{tp->platform()};
+  Settings settings;
+  CurrentFile file;
+  PageWindow page_window;
+  ScreenBackground background;
+  FileOperations files{ui, settings, file, page_window, background};
+  HelpContext help;
+  FileSelector selector{ui, settings, file, files, help};
+  WindowDesc menu;
+  std::vector<VideoMemory> waits;      // the screen at each key wait
+  std::vector<std::string> messages;   // the lines of each message box, joined by '~'
+  int reads_seen = -1;
+
+  SelectorTest() {
+    settings.data_path = "C:\\";
+    tp->keyboard.idle_limit_ms = 0;
+    tp->keyboard.on_poll = [this] { watch(); };
+    menu = window_at(13, 3, 3, 7);
+    menu.width = 14;
+    menu.frame = 1;
+    menu.current = 1;
+  }
+
+  void watch() {
+    if (tp->keyboard.reads == reads_seen) return;
+    reads_seen = tp->keyboard.reads;
+    waits.push_back(ui.video);
+    const WindowDesc& m = ui.messages.message_window;
+    if (!m.is_open()) return;
+    std::string text;
+    for (int y = m.y + 1; y <= m.y + m.rows; ++y) {
+      std::string line = row_text(ui.video, y, m.x + 1, m.x + m.width);
+      trim_right(line);
+      text += line + "~";
+    }
+    messages.push_back(text);
+  }
+
+  void keys(std::initializer_list<int> keys) {
+    for (int k : keys) k < 0 ? tp->keyboard.push_scan(-k) : tp->keyboard.push_char(k);
+  }
+  void make_files(const std::string& dir, int n) {
+    for (int i = 0; i < n; ++i) {
+      char name[24];
+      std::snprintf(name, sizeof name, "/F%04d.TXT", i);
+      tp->dir->write(dir + name, "x");
+    }
+  }
+  // The name shown in pick-list item n (1-based) of a screen: 12 characters.
+  static std::string item(const VideoMemory& v, const WindowDesc& w, int n) {
+    const int per_row = 5;
+    const int x = w.x + 1 + ((n - 1) % per_row) * 15 + 1;
+    const int y = w.y + 1 + (n - 1) / per_row;
+    std::string s = row_text(v, y, x, x + 11);
+    trim_right(s);
+    return s;
+  }
+  const VideoMemory& last_wait() const { return waits.back(); }
+};
+
+}  // namespace bl::test
