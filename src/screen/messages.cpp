@@ -10,7 +10,8 @@ namespace bl {
 
 namespace {
 
-constexpr size_t kLabelMax = 24;
+// Room for the print progress of 64-bit offsets: " Print " and two 19-digit numbers.
+constexpr size_t kLabelMax = 48;
 
 }  // namespace
 

@@ -1,19 +1,22 @@
 // The program entry on the host: the terminal is the PC's screen and keyboard, the host
-// file system is DOS. "--help" and "--version" alone answer without taking the screen;
-// any other argument list is option text.
+// file system is DOS. "--help" and "--version" alone, and "--list FILE ...", answer
+// without taking the screen; any other argument list is host paths and option text.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/host/posix_dos.h"
 #include "platform/host/terminal.h"
+#include "print/list_command.h"
 #include "shell/program.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: bytelore [file | directory ...] [options...]\n"
+    "       bytelore --list FILE [FIRST [LAST]]\n"
     "       bytelore --help | --version\n"
     "\n"
     "A full-screen hex viewer and patcher for the terminal. Open a file by its path or /F:\n"
@@ -42,6 +45,12 @@ constexpr const char* kUsage =
     "  BYTELORE_LPT1..3, BYTELORE_COM1..4  host file or device for a port\n"
     "  NO_COLOR           monochrome screen\n"
     "\n"
+    "--list writes the hexadecimal listing of the host file FILE to standard\n"
+    "output, as Print writes it to the listing file (option file and BLOR applied),\n"
+    "from FIRST (rounded down to a multiple of 16) up to the line holding LAST-1;\n"
+    "by default the whole file. Exit status 1, with a message, when FILE cannot be\n"
+    "read or the output cannot be written.\n"
+    "\n"
     "The option file BYTELORE.cfg and the help file BYTELORE.HLP are looked for in the\n"
     "current directory, along PATH and beside the executable.\n";
 
@@ -53,10 +62,28 @@ int print_text(const char* text) {
   return 1;
 }
 
+// The DOS view starts in the file's folder, so the listing names the file as the program
+// does once it has opened it there.
+int list_file(int argc, char** argv) {
+  std::string error;
+  const auto request = bl::parse_list_arguments({argv + 2, argv + argc}, error);
+  if (!request) {
+    std::fprintf(stderr, "bytelore: %s\n", error.c_str());
+    return 1;
+  }
+  const std::filesystem::path host(request->file);
+  bl::PosixDosConfig config;
+  config.start_directory = host.has_parent_path() ? host.parent_path().string() : ".";
+  std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(config);
+  bl::PosixClock clock;
+  return bl::run_list_command(*dos, clock, host.filename().string(), *request, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print_text(kUsage);
+  if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return list_file(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_text("BYTELORE 1.10\n");
 
   std::string why_not;

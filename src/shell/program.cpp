@@ -20,16 +20,22 @@ Program::Program(Platform& platform)
       help_viewer_(ui_, help_, program_files_),
       viewer_(ui_, settings_, file_, page_window_, help_),
       hard_error_(ui_.hard_error_parts(), *this),
+      print_(ui_, settings_, file_, help_, *this),
       file_selector_(ui_, settings_, file_, files_, help_),
       option_file_(platform.dos, settings_, file_.file_name, ui_.windows.colours, program_files_, options_),
       save_options_(ui_.messages, option_file_),
-      setup_menu_({ui_, settings_, file_, files_, data_path_, file_selector_, save_options_, colour_setup_, help_, *this, {}}) {
+      setup_menu_({ui_, settings_, file_, files_, data_path_, file_selector_, save_options_, colour_setup_, help_, *this,
+                   [this](const WindowDesc& menu) { print_.edit_printer_codes(menu); }}) {
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
   main_screen_.mark_window(ui_.messages.action_window, 3);
   main_screen_.mark_window(ui_.messages.message_window, 4);
   main_screen_.mark_window(page_window_.desc, 5);
+  main_screen_.mark_window(print_.menu, 0);
+  main_screen_.mark_window(print_.range_window, 6);
+  main_screen_.mark_window(print_.codes_window, 7);
+  main_screen_.mark_window(print_.job.exists_window, 0);
   // Derived with the others at once: edit mode colours changed bytes and its cursor with
   // the search dialog's text and bar colours before the dialog ever opens. One item is
   // enough for that; the dialog lays itself out when it opens.
@@ -68,6 +74,7 @@ int16_t Program::run_function(int16_t choice) {
   switch (choice) {
     case MainMenu::kSetup: return setup_menu_.setup_menu(pulldown_column_);
     case MainMenu::kView: return viewer_.view_mode();
+    case MainMenu::kPrint: return print_.print_menu();
     case MainMenu::kExit: return exit_menu_.exit_menu();
     default: return 0;
   }

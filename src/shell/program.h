@@ -8,6 +8,7 @@
 #include "input/hard_error.h"
 #include "input/hot_keys.h"
 #include "platform/platform.h"
+#include "print/print_menu.h"
 #include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "setup/data_path.h"
@@ -32,7 +33,11 @@ namespace bl {
 // The program: owns every subsystem's records, wires them to one platform, runs the
 // start-up and the main loop. run returns (with status 0) once program_quit was called;
 // the caller then gives the terminal back. A test builds a fresh one per scenario.
-class Program final : public HotKeyHandler, public ProgramQuit, private OptionActions, private SetupScreen {
+class Program final : public HotKeyHandler,
+                      public ProgramQuit,
+                      private OptionActions,
+                      private SetupScreen,
+                      private EscapePoll {
  public:
   explicit Program(Platform& platform);
   ~Program() override;
@@ -70,6 +75,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   SaveOptions& save_options() { return save_options_; }
   SetupMenu& setup_menu() { return setup_menu_; }
   HardError& hard_error() { return hard_error_; }
+  PrintMenu& print_menu() { return print_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
 
@@ -84,6 +90,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   void monitor_changed() override;
   std::string start_directory() override { return start_directory_; }
   std::string program_path() override;
+  bool escape_pressed() override { return hard_error_.escape_pressed(); }
 
   // What the setUp menu asks of the program.
   void redraw_main_screen() override;
@@ -107,6 +114,7 @@ class Program final : public HotKeyHandler, public ProgramQuit, private OptionAc
   HelpViewer help_viewer_;
   Viewer viewer_;
   HardError hard_error_;
+  PrintMenu print_;
   FileSelector file_selector_;
   OptionFile option_file_;
   SaveOptions save_options_;

@@ -67,7 +67,8 @@ TEST(MainMenuBar, PrintAndEditChosenMarkTheirItemOverTheUnchangedMainScreen) {
     Keys keys;
     int16_t menu_choice;
     int column;
-  } cases[] = {{"p chooses Print", {'p'}, 4, 48}, {"E in eXit chooses Edit", {kEsc, 'E'}, 3, 33}};
+    int first_row, last_row;  // the rows it leaves alone: Print's pull-down has its own key-help
+  } cases[] = {{"p chooses Print", {'p'}, 4, 48, 10, 24}, {"E in eXit chooses Edit", {kEsc, 'E'}, 3, 33, 3, 25}};
   Scenario idle;
   idle.tp->dir->write("data.txt", "hello");
   push(idle, {'q'});
@@ -80,7 +81,8 @@ TEST(MainMenuBar, PrintAndEditChosenMarkTheirItemOverTheUnchangedMainScreen) {
     ASSERT_FALSE(s.run({"/G0", "/Fdata.txt"}));
     EXPECT_EQ(s.program->main_menu().menu_choice, c.menu_choice);
     EXPECT_EQ(s.attr(c.column, 2), 0x9F) << "the item stays marked";
-    for (int y = 3; y <= 25; ++y) EXPECT_EQ(s.row(y), idle.row(y)) << "row " << y << "\n" << s.screen();
+    for (int y = c.first_row; y <= c.last_row; ++y)
+      EXPECT_EQ(s.row(y), idle.row(y)) << "row " << y << "\n" << s.screen();
   }
 }
 

@@ -110,17 +110,18 @@ AliasParts alias_parts(std::string_view host) {
   const size_t first = host.find_first_not_of('.');
   const std::string_view rest = first == std::string_view::npos ? std::string_view{} : host.substr(first);
   const size_t dot = rest.rfind('.');
-  AliasParts parts;
-  parts.base = alias_chars(rest.substr(0, dot), 6);
-  if (dot != std::string_view::npos) parts.ext = alias_chars(rest.substr(dot + 1), 3);
-  if (parts.base.empty()) parts.base = "_";
-  return parts;
+  std::string base = alias_chars(rest.substr(0, dot), 6);
+  if (base.empty()) base.push_back('_');
+  std::string ext = dot == std::string_view::npos ? std::string() : alias_chars(rest.substr(dot + 1), 3);
+  return {std::move(base), std::move(ext)};
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string here.
 std::string alias_name(const AliasParts& parts, unsigned n) {
-  const std::string suffix = "~" + std::to_string(n);
-  std::string name = parts.base.substr(0, 8 - std::min<size_t>(8, suffix.size())) + suffix;
-  if (!parts.ext.empty()) name += "." + parts.ext;
+  const std::string number = std::to_string(n);
+  std::string name = parts.base.substr(0, 8 - std::min<size_t>(8, number.size() + 1));
+  name.append(1, '~').append(number);
+  if (!parts.ext.empty()) name.append(1, '.').append(parts.ext);
   return name;
 }
 

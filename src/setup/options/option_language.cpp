@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/letter_case.h"
+#include "setup/options/output_device.h"
 
 namespace bl {
 
@@ -96,20 +97,13 @@ void OptionLanguage::mouse_option() {
   }
 }
 
+// Other numbers, and a program path too long for the output name, leave the output as
+// it was.
 void OptionLanguage::output_option() {
-  static constexpr const char* kDevices[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
   const int16_t n = read_number16();
-  if (n >= 0 && n <= 6) {
-    settings_.output_device = static_cast<int16_t>(n);
-    settings_.output_name = kDevices[n];
-  } else if (n == 7) {
-    // A file named like the program with the extension PRN, beside it. A program path
-    // too long for the output name field leaves the output as it was.
-    std::string name = actions_.program_path();
-    if (name.size() < 3 || name.size() > Settings::kOutputNameMax) return;
-    name.replace(name.size() - 3, 3, "PRN");
-    settings_.output_device = 7;
-    settings_.output_name = name;
+  if (const auto name = output_device_name(n, n == kListingFileDevice ? actions_.program_path() : "")) {
+    settings_.output_device = n;
+    settings_.output_name = *name;
   }
 }
 

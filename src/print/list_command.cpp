@@ -1,0 +1,134 @@
+#include "print/list_command.h"
+
+#include <charconv>
+#include <cinttypes>
+
+#include "print/listing_writer.h"
+#include "print/print_listing.h"
+#include "screen/base/colour_scheme.h"
+#include "setup/options/option_file.h"
+#include "setup/options/option_language.h"
+#include "setup/options/program_files.h"
+#include "setup/options/settings.h"
+
+namespace bl {
+
+namespace {
+
+constexpr uint8_t kNotAFile = attr::directory | attr::system | attr::volume;
+constexpr uint8_t kAnyFile = attr::read_only | attr::hidden | attr::system | attr::archive;
+
+// Options here only change settings: no file is opened, no path made current.
+class ListOptionActions final : public OptionActions {
+ public:
+  explicit ListOptionActions(Dos& dos) : dos_(dos) {}
+  void open_file() override {}
+  void change_data_path(std::string_view) override {}
+  void monitor_changed() override {}
+  std::string start_directory() override { return dos_.current_directory(); }
+  std::string program_path() override { return dos_.program_path(); }
+
+ private:
+  Dos& dos_;
+};
+
+class StreamSink final : public ListingSink {
+ public:
+  explicit StreamSink(std::FILE* out) : out_(out) {}
+  bool write(const char* data, size_t n) override { return std::fwrite(data, 1, n, out_) == n; }
+
+ private:
+  std::FILE* out_;
+};
+
+struct NeverCancel final : ListingProgress {
+  bool after_lines(int64_t) override { return false; }
+};
+
+bool parse_number(const std::string& text, int64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+int fail(std::FILE* err, const std::string& what) {
+  std::fprintf(err, "bytelore: %s\n", what.c_str());
+  return 1;
+}
+
+}  // namespace
+
+std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& args, std::string& error) {
+  if (args.empty() || args.size() > 3) {
+    error = "usage: bytelore --list FILE [FIRST [LAST]]";
+    return std::nullopt;
+  }
+  ListRequest request;
+  request.file = args[0];
+  int64_t n = 0;
+  if (args.size() > 1) {
+    if (!parse_number(args[1], n)) {
+      error = "FIRST is not a decimal number: " + args[1];
+      return std::nullopt;
+    }
+    request.first = n / kListingLineBytes * kListingLineBytes;
+  }
+  if (args.size() > 2) {
+    if (!parse_number(args[2], n)) {
+      error = "LAST is not a decimal number: " + args[2];
+      return std::nullopt;
+    }
+    request.last = n;
+  }
+  return request;
+}
+
+int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRequest& request,
+                     std::FILE* out, std::FILE* err) {
+  Settings settings;
+  std::string no_file;
+  ListOptionActions actions(dos);
+  OptionLanguage options(settings, no_file, actions);
+  ProgramFiles files(dos);
+  const ColourScheme colours;
+  OptionFile option_file(dos, settings, no_file, colours, files, options);
+  option_file.read_option_file();
+  if (const std::optional<std::string> blor = dos.getenv("BLOR")) options.parse_options(*blor);
+
+  // The file as the program would show it: its folder's DOS path and its DOS name.
+  const std::string folder = dos.current_directory();
+  FindState find;
+  const DosResult<FindEntry> entry = dos.find_first(name, kAnyFile, find);
+  if (!entry.ok() || (entry.value.attributes & kNotAFile) != 0)
+    return fail(err, request.file + ": not a file that can be read");
+  const std::string path = folder + (folder.size() > 3 ? "\\" : "") + entry.value.name;
+  const DosResult<int16_t> opened = dos.open(path, OpenMode::read);
+  if (!opened.ok()) return fail(err, request.file + ": cannot be opened");
+  const int16_t handle = opened.value;
+  const DosResult<int64_t> size = dos.seek(handle, 0, SeekFrom::end);
+  const DosResult<FileStamp> stamp = dos.get_stamp(handle);
+
+  ListingHeader header;
+  header.path = path;
+  header.stamp = stamp.ok() ? stamp.value : FileStamp{};
+  header.file_size = size.ok() ? size.value : 0;
+  header.now = clock.now();
+  header.first = request.first;
+  header.last = request.last.value_or(header.file_size);
+  const ListingFormatter formatter(
+      {settings.print_control_chars != 0, settings.print_start_codes, settings.print_end_codes});
+  StreamSink sink(out);
+  NeverCancel progress;
+  const ListingOutcome outcome =
+      write_listing(dos, {handle, header.file_size, header.first, header.last}, header, formatter, sink, progress);
+  (void)dos.close(handle);  // read only: nothing to write out
+
+  const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
+  if (outcome.end == ListingEnd::write_failed || !flushed) return fail(err, "cannot write the listing to standard output");
+  if (!size.ok() || outcome.end != ListingEnd::complete)
+    return fail(err, request.file + ": reading failed at offset " + std::to_string(outcome.reached) +
+                         "; the listing is incomplete");
+  return 0;
+}
+
+}  // namespace bl

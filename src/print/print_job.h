@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/dos.h"
+#include "screen/base/window_desc.h"
+
+namespace bl {
+
+struct Ui;
+struct Settings;
+struct CurrentFile;
+struct HelpContext;
+
+// Asked between the lines of a listing whether the user wants to cancel it.
+class EscapePoll {
+ public:
+  virtual ~EscapePoll() = default;
+  virtual bool escape_pressed() = 0;
+};
+
+// One listing of the current file to the output the settings name: the Disk File Exists
+// question, the progress in the ACTION box, Esc, and how it ended. Every failure reaches
+// the user; only a listing that was written whole (or stopped by the user) is called
+// complete.
+class PrintJob {
+ public:
+  PrintJob(Ui& ui, Settings& settings, CurrentFile& file, HelpContext& help, EscapePoll& escape);
+
+  // The lines from first (a multiple of 16) while they start before last.
+  void print_listing(int64_t first, int64_t last);
+
+  WindowDesc exists_window;
+
+ private:
+  int16_t ask_erase_or_append();
+  [[nodiscard]] int16_t open_output(bool append, DosError& error);
+  void report_open_failure(DosError error);
+  bool output_is_current_file() const;
+  std::string listed_path() const;
+
+  Ui& ui_;
+  Settings& settings_;
+  CurrentFile& file_;
+  HelpContext& help_;
+  EscapePoll& escape_;
+};
+
+}  // namespace bl

@@ -1,0 +1,60 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+
+namespace bl {
+
+// The hexadecimal listing as bytes: three header lines, one line per 16 bytes of the
+// file, an empty line before every tenth line counted from offset 0, and a form feed at
+// the end. Pure formatting, no I/O: the writer feeds it large blocks.
+
+inline constexpr int kListingLineBytes = 16;
+inline constexpr char kListingFormFeed = '\x0C';
+
+// What the three header lines show.
+struct ListingHeader {
+  std::string path;       // the file's DOS path
+  FileStamp stamp;        // the file's date and time
+  int64_t file_size = 0;
+  DateTime now;           // the print date and time
+  int64_t first = 0;      // the range, as the user gave it
+  int64_t last = 0;
+};
+
+std::string listing_header(const ListingHeader& header);
+
+// How control bytes (below 20h) appear in the character column: as "¿", or passed to
+// the printer wrapped in its transparent-data codes. 1Ah is always "¿": it would end a
+// DOS text file.
+struct ControlCharCodes {
+  bool pass = false;
+  std::string start;  // at most 10 characters each
+  std::string end;
+};
+
+class ListingFormatter {
+ public:
+  explicit ListingFormatter(const ControlCharCodes& codes);
+
+  // The most a call of format_line writes, for the longest codes and a 64-bit offset.
+  static constexpr size_t kLineMax = 2 + 2 + 20 + 2 + 49 + 2 + 16 * (10 + 1 + 10) + 1;
+
+  // Writes the line of n bytes (1..16) that starts at offset (a multiple of 16) to out,
+  // preceded by the empty line when its line number is a non-zero multiple of ten.
+  // out must have room for kLineMax characters; returns the end of what was written.
+  char* format_line(char* out, int64_t offset, const uint8_t* bytes, int n) const;
+
+ private:
+  char* put_char_column(char* out, const uint8_t* bytes, int n) const;
+
+  bool pass_;
+  std::string start_, end_;
+  std::array<char, 256> shown_{};  // each byte's character when it is not passed
+};
+
+}  // namespace bl

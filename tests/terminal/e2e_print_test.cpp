@@ -1,0 +1,121 @@
+// The real program in a pseudo-terminal prints a sample file to the listing file beside
+// it; the file holds the expected bytes, and `bytelore --list` writes the same listing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace bl::test {
+namespace {
+
+const std::string kArrow = "\xCD\x10";  // ═►
+
+// A folder with a copy of the program (so the listing file is made there) and a sample
+// file of 40 bytes dated 2025-03-04 05:06 local time.
+struct PrintFolder {
+  PrintFolder() {
+    // Eight letters and digits: an 8.3 name, so the folder keeps its name in DOS form.
+    std::string templ = (std::filesystem::temp_directory_path() / "bpXXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path = templ;
+    std::filesystem::copy_file(BYTELORE_PATH, path / "bytelore");
+    for (int i = 0; i < 40; ++i) data += static_cast<char>(0x30 + i);
+    data[5] = '\x01';
+    data[20] = '\x1A';
+    std::ofstream(path / "sample.bin", std::ios::binary) << data;
+    std::tm tm{};
+    tm.tm_year = 2025 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 4;
+    tm.tm_hour = 5;
+    tm.tm_min = 6;
+    tm.tm_isdst = -1;
+    const utimbuf times{std::mktime(&tm), std::mktime(&tm)};
+    utime((path / "sample.bin").c_str(), &times);
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~PrintFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path path, old;
+  std::string data;
+};
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The print date and time ("mm-dd-yy   Time═►hh:mm") of a listing's third line blanked,
+// since the two listings are made a moment apart.
+std::string without_print_time(std::string listing) {
+  const std::string mark = "Print Date" + kArrow;
+  const size_t at = listing.find(mark);
+  if (at != std::string::npos) listing.replace(at + mark.size(), 8 + 3 + 4 + 2 + 5, 22, '#');
+  return listing;
+}
+
+TEST(EndToEnd, PrintToTheListingFileAndTheSameWithList) {
+  PrintFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({(folder.path / "bytelore").string(), "/Fsample.bin", "/G0", "/T7"}));
+  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
+  ASSERT_TRUE(pty.wait_for_text("SAMPLE.BIN")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("P");
+  ASSERT_TRUE(pty.wait_for_text("Print full file")) << pty.screen_text();
+  ASSERT_TRUE(pty.wait_for_text("BYTELORE.PRN")) << pty.screen_text();
+  pty.send("P");
+  ASSERT_TRUE(pty.wait_for_text("Printing Complete")) << pty.screen_text();
+  EXPECT_TRUE(pty.wait_for_text("Print      40/40")) << pty.screen_text();
+  pty.send(" ");
+  pty.wait_quiet();
+  pty.send("X");
+  pty.wait_quiet();
+  pty.send("\r");
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+
+  const std::string listing = folder.read("bytelore.prn");
+  const std::string name_line = "\r\n          File Name" + kArrow + "C:";
+  ASSERT_EQ(listing.rfind(name_line, 0), 0u) << listing;
+  const size_t name_end = listing.find("\\SAMPLE.BIN\r\n");
+  ASSERT_NE(name_end, std::string::npos) << listing;
+  const std::string rest = without_print_time(listing.substr(name_end));
+  EXPECT_EQ(rest, "\\SAMPLE.BIN\r\n"
+                  "          File Date" + kArrow + "03-04-25   Time" + kArrow + "05:06    Size" + kArrow + "40\r\n" +
+                  "         Print Date" + kArrow + std::string(22, '#') + "   Start" + kArrow + "0         End" +
+                  kArrow + "40\r\n" +
+                  "\r\n      0  30 31 32 33 34 01 36 37  38 39 3A 3B 3C 3D 3E 3F  |01234\xA8" "6789:;<=>?|"
+                  "\r\n     16  40 41 42 43 1A 45 46 47  48 49 4A 4B 4C 4D 4E 4F  |@ABC\xA8" "EFGHIJKLMNO|"
+                  "\r\n     32  50 51 52 53 54 55 56 57 " + std::string(25, ' ') + " |PQRSTUVW" + std::string(8, ' ') +
+                  "|\x0C");
+
+  const std::string listed = command_output("'" + (folder.path / "bytelore").string() + "' --list '" +
+                                            (folder.path / "sample.bin").string() + "'");
+  EXPECT_EQ(without_print_time(listed), without_print_time(listing));
+}
+
+}  // namespace
+}  // namespace bl::test
