@@ -3,6 +3,7 @@
 #include "shell/start_arguments.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "shell_scenario.h"
 
@@ -72,6 +73,20 @@ TEST(StartArguments, HostFileOpensWithItsHostNameVisible) {
       EXPECT_EQ(s.row(5, 14, 61), "File Name═►QUARTE~1.TEX = Quarterly Report.text░") << s.screen();
     }
   }
+}
+
+// A file the user may only read opens read-only, says so on the panel, and is printed.
+TEST(StartArguments, ReadOnlyFileOpensAndPrints) {
+  Scenario s;
+  const auto ro = s.tp->dir->write("ro.txt", "find NEEDLE here");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  s.keys("PP ");  // Print, Print full file, "Printing Complete"
+  ASSERT_FALSE(s.run({"ro.txt", "/G0", "/T7"}));
+  EXPECT_TRUE(s.program->current_file().read_only);
+  EXPECT_EQ(s.row(6, 19, 39), "Size═►16  (read-only)") << s.screen();
+  EXPECT_NE(s.tp->dir->read("bytelore.prn").find("find NEEDLE here"), std::string::npos)
+      << s.tp->dir->read("bytelore.prn");
+  EXPECT_EQ(s.tp->dir->read("ro.txt"), "find NEEDLE here");
 }
 
 // A name that is neither an option nor anything on the host is said at start-up.
