@@ -21,12 +21,17 @@ std::string path_end(std::string_view path, size_t width) {
   return "..." + std::string(path.substr(path.size() - (width - 3)));
 }
 
+std::string within_line(std::string_view text) {
+  std::string s(text);
+  std::replace(s.begin(), s.end(), '~', kShownTilde);
+  return s;
+}
+
 std::string line_with_path(std::string_view before, std::string_view path, std::string_view after) {
   size_t fixed = before.size() + after.size();
   if (!after.empty() && after.back() == '~') --fixed;
   const size_t room = fixed < kMessageLineMax ? kMessageLineMax - fixed : 0;
-  // A "~" of the path is shown, not taken for the end of the line.
-  return std::string(before) + shown_tildes(path_end(path, room)) + std::string(after);
+  return std::string(before) + within_line(path_end(path, room)) + std::string(after);
 }
 
 Messages::Messages(Ui& ui) : ui_(ui) {
@@ -83,12 +88,6 @@ void Messages::put_shown_tildes(std::string_view text) {
                           ui_.windows.item_row(message_window, line), '~');
     ++column;
   }
-}
-
-std::string shown_tildes(std::string_view name) {
-  std::string s(name);
-  std::replace(s.begin(), s.end(), '~', kShownTilde);
-  return s;
 }
 
 void Messages::open_action(int16_t code) {

@@ -15,15 +15,17 @@ struct Ui;
 // The most characters of one message box line.
 inline constexpr size_t kMessageLineMax = 77;
 
-// In a message text, this byte is a "~" that is shown rather than a line end: names and
-// paths put into messages keep their "~" (every alias has one). A text ended by NUL, as
-// the program's texts are, never holds it otherwise.
+// In a message text, this byte is a "~" that is shown rather than a line end. A text ended
+// by NUL, as the program's texts are, never holds it otherwise.
 inline constexpr char kShownTilde = '\0';
-// The name with each "~" made a shown one, to put into a message text.
-std::string shown_tildes(std::string_view name);
 
 // The path cut to at most width characters: a longer one keeps its end behind "...".
 std::string path_end(std::string_view path, size_t width);
+
+// A text shown inside one message line as it is: each "~" (file aliases such as
+// LONGNA~1.TXT hold one, search strings may) becomes a shown one, so that it neither ends
+// the line there nor looks like anything but "~"; only the template's own "~" end lines.
+std::string within_line(std::string_view text);
 
 // A message line before + path + after that fits a message box: a long path is shown by
 // its end. `after` may end in the line's "~"; that does not count. A "~" inside the path

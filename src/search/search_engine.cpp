@@ -17,11 +17,7 @@ std::string_view string_part(const std::string& s) {
 
 }  // namespace
 
-std::string message_safe(const std::string& text) {
-  std::string s(string_part(text));
-  std::replace(s.begin(), s.end(), '~', '\xF7');
-  return s;
-}
+std::string message_safe(const std::string& text) { return within_line(string_part(text)); }
 
 SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
                            PageView& page, SearchSpecEditor& dialog)

@@ -1,7 +1,7 @@
 #include "shell/exit_menu.h"
 
-#include "platform/cp437.h"
 #include "screen/base/help_context.h"
+#include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "setup/save_options.h"
@@ -52,8 +52,7 @@ int16_t ExitMenu::exit_menu() {
     engine.menu_window(window_op::kPaintBar, window, title, shown);
 
     help_.set_help_context(help_page::kExitMenu);
-    ui_.messages.show_keyhelp(cp437(
-        "F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End"));
+    ui_.messages.show_keyhelp(kPullDownKeys);
     ui_.keys.wait_key_animated();
     if (const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, window, title, shown); key != 0) {
       engine.menu_window(window_op::kClose, window, title, shown);

@@ -19,6 +19,9 @@ Program::Program(Platform& platform)
       program_files_(platform.dos),
       help_viewer_(ui_, help_, program_files_),
       viewer_(ui_, settings_, file_, page_window_, help_),
+      global_modify_(ui_, file_),
+      edit_menu_(ui_, file_, files_, help_, page_window_, viewer_.page, viewer_.dialog, global_modify_,
+                 nullptr),
       hard_error_(ui_.hard_error_parts(), *this),
       print_(ui_, settings_, file_, help_, *this),
       file_selector_(ui_, settings_, file_, files_, help_),
@@ -29,6 +32,8 @@ Program::Program(Platform& platform)
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
+  main_screen_.mark_window(edit_menu_.menu, 0);
+  main_screen_.mark_window(edit_menu_.modify_menu, 0);
   main_screen_.mark_window(ui_.messages.action_window, 3);
   main_screen_.mark_window(ui_.messages.message_window, 4);
   main_screen_.mark_window(page_window_.desc, 5);
@@ -74,6 +79,7 @@ int16_t Program::run_function(int16_t choice) {
   switch (choice) {
     case MainMenu::kSetup: return setup_menu_.setup_menu(pulldown_column_);
     case MainMenu::kView: return viewer_.view_mode();
+    case MainMenu::kEdit: return edit_menu_.edit_menu();
     case MainMenu::kPrint: return print_.print_menu();
     case MainMenu::kExit: return exit_menu_.exit_menu();
     default: return 0;

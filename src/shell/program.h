@@ -22,6 +22,8 @@
 #include "shell/exit_menu.h"
 #include "shell/main_menu.h"
 #include "shell/main_screen.h"
+#include "viewer/edit_menu.h"
+#include "viewer/global_modify.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/file_operations.h"
 #include "viewer/page/page_window.h"
@@ -70,6 +72,7 @@ class Program final : public HotKeyHandler,
   DataPath& data_path() { return data_path_; }
   HelpViewer& help_viewer() { return help_viewer_; }
   Viewer& viewer() { return viewer_; }
+  EditMenu& edit_menu() { return edit_menu_; }
   FileSelector& file_selector() { return file_selector_; }
   OptionFile& option_file() { return option_file_; }
   SaveOptions& save_options() { return save_options_; }
@@ -113,6 +116,8 @@ class Program final : public HotKeyHandler,
   ProgramFiles program_files_;
   HelpViewer help_viewer_;
   Viewer viewer_;
+  GlobalModify global_modify_;
+  EditMenu edit_menu_;
   HardError hard_error_;
   PrintMenu print_;
   FileSelector file_selector_;

@@ -59,16 +59,18 @@ TEST(MainMenuBar, KeysChooseTheFunction) {
   }
 }
 
-// Print and Edit have no menu of their own yet: choosing one marks it on the bar and
-// leaves the main screen below the bar as it was, with the bar's key-help line.
-TEST(MainMenuBar, PrintAndEditChosenMarkTheirItemOverTheUnchangedMainScreen) {
+// Choosing Print or Edit marks it on the bar and opens its pull-down; the main screen
+// around the pull-down stays as it was.
+TEST(MainMenuBar, PrintAndEditChosenMarkTheirItemOverTheMainScreen) {
   const struct {
     const char* what;
     Keys keys;
     int16_t menu_choice;
     int column;
-    int first_row, last_row;  // the rows it leaves alone: Print's pull-down has its own key-help
-  } cases[] = {{"p chooses Print", {'p'}, 4, 48, 10, 24}, {"E in eXit chooses Edit", {kEsc, 'E'}, 3, 33, 3, 25}};
+    int first_row, last_row;  // the rows compared: each pull-down has its own key-help
+    int pull_left, pull_right, pull_bottom;  // the pull-down's cells within them (none: 0)
+  } cases[] = {{"p chooses Print", {'p'}, 4, 48, 10, 24, 0, 0, 0},
+               {"E in eXit chooses Edit", {kEsc, 'E'}, 3, 33, 3, 24, 33, 55, 11}};
   Scenario idle;
   idle.tp->dir->write("data.txt", "hello");
   push(idle, {'q'});
@@ -81,8 +83,14 @@ TEST(MainMenuBar, PrintAndEditChosenMarkTheirItemOverTheUnchangedMainScreen) {
     ASSERT_FALSE(s.run({"/G0", "/Fdata.txt"}));
     EXPECT_EQ(s.program->main_menu().menu_choice, c.menu_choice);
     EXPECT_EQ(s.attr(c.column, 2), 0x9F) << "the item stays marked";
-    for (int y = c.first_row; y <= c.last_row; ++y)
-      EXPECT_EQ(s.row(y), idle.row(y)) << "row " << y << "\n" << s.screen();
+    for (int y = c.first_row; y <= c.last_row; ++y) {
+      if (y <= c.pull_bottom) {
+        EXPECT_EQ(s.row(y, 1, c.pull_left - 1), idle.row(y, 1, c.pull_left - 1)) << "row " << y << "\n" << s.screen();
+        EXPECT_EQ(s.row(y, c.pull_right + 1, 80), idle.row(y, c.pull_right + 1, 80)) << "row " << y;
+      } else {
+        EXPECT_EQ(s.row(y), idle.row(y)) << "row " << y << "\n" << s.screen();
+      }
+    }
   }
 }
 

@@ -195,7 +195,7 @@ TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {
 
 TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
   const auto host = tp->dir->write("empty.bin", "");
-  // 15 June 2003, 12:34 local time: two-digit year 03, as the clock shows years.
+  // 15 June 2003, 12:34 local time: the year shows with two digits, as 03 (never 103).
   std::tm tm{};
   tm.tm_year = 103;
   tm.tm_mon = 5;
@@ -218,10 +218,9 @@ TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
   files.show_file_info();
   EXPECT_EQ(row_glyphs(v, 5, 14, 33), "File Name═►EMPTY.BIN");
   EXPECT_EQ(row_glyphs(v, 6, 19, 25), "Size═►0");
-  EXPECT_EQ(row_glyphs(v, 7, 19, 32), "Date═►06-15-03");
+  EXPECT_EQ(row_glyphs(v, 7, 19, 33), "Date═►06-15-03░");
   EXPECT_EQ(row_glyphs(v, 8, 19, 29), "Time═►12:34");
   EXPECT_EQ(row_glyphs(v, 8, 30, 30), "░");
-  EXPECT_EQ(row_glyphs(v, 7, 34, 34), "░") << "nothing behind the two-digit year";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/fake/faulty_dos.h"
 #include "screen/base/help_context.h"
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
@@ -23,7 +24,9 @@ namespace bl::test {
 // program holds them. Message boxes are recorded as they appear.
 struct ViewerTest : ::testing::Test {
   std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
-  Ui ui{tp->platform()};
+  FaultyDos faulty{tp->dos()};  // passes every call on until a test makes one fail
+  Platform platform{tp->console, tp->keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
+  Ui ui{platform};
   Settings settings;
   CurrentFile file;
   PageWindow window;

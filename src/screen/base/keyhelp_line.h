@@ -12,6 +12,12 @@ class Screen;
 // long operations.
 inline constexpr std::string_view kLoadingNotice = "\x11!-Please\xFFWait,\xFFLoading\xFFProgram...";
 inline constexpr std::string_view kPleaseWait = kLoadingNotice.substr(0, 14);
+// Key-help lines that several screens share: a pull-down of the menu bar, and a field
+// in which a value is typed.
+inline constexpr std::string_view kPullDownKeys =
+    "F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11\xD9/[char]-Select \x18\x19 Home End";
+inline constexpr std::string_view kValueFieldKeys =
+    "F1-Help ESC-Cancel \x11\xD9-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End";
 
 // The key-help line on row 25 and its stack of saved lines. It sits below key input,
 // which shows the busy line on it.

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/letter_case.h"
 #include "screen/ui.h"
+#include "viewer/page/file_stamp_text.h"
 #include "viewer/page/page_view.h"
 
 namespace bl {
@@ -101,13 +102,8 @@ void FileOperations::show_file_info() {
 
   const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
   const FileStamp s = stamp.ok() ? stamp.value : FileStamp{};
-  // Two-digit years as the clock shows them: 2026 is 26, not 126.
-  const unsigned day = s.date & 0x1F, month = (s.date >> 5) & 0x0F, year = two_digit_year(stamp_year(s));
-  const unsigned hours = s.time >> 11, minutes = (s.time >> 5) & 0x3F;
-  std::snprintf(line, sizeof line, "Date\xCD\x10%02u-%02u-%02u", month, day, year);
-  screen.put_text(19, 7, line);
-  std::snprintf(line, sizeof line, "Time\xCD\x10%02u:%02u", hours, minutes);
-  screen.put_text(19, 8, line);
+  screen.put_text(19, 7, "Date\xCD\x10" + date_text(s));
+  screen.put_text(19, 8, "Time\xCD\x10" + time_text(s));
 }
 
 bool refuse_read_only(Messages& messages, const CurrentFile& file) {

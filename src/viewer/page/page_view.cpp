@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -163,8 +164,7 @@ int16_t PageView::go_to_width() const {
 
 void PageView::go_to_offset() {
   std::string text = std::to_string(file_.page_offset);
-  ui_.messages.show_keyhelp(
-      cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End"));
+  ui_.messages.show_keyhelp(kValueFieldKeys);
   FieldSpec field;
   field.x = static_cast<int16_t>(window_.desc.x + 1);
   field.y = (window_.desc.y + 1);

@@ -1,0 +1,249 @@
+#include "viewer/edit_menu.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "screen/base/keyhelp_line.h"
+#include "screen/ui.h"
+#include "screen/window_op.h"
+#include "viewer/page/file_operations.h"
+#include "viewer/page/file_stamp_text.h"
+#include "viewer/page/page_view.h"
+
+namespace bl {
+
+namespace {
+
+constexpr int kOptionsSlot = 0, kViewSlot = 5;  // colour slots: menus, the page window
+
+constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
+constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
+
+const std::string& match_keys() {
+  static const std::string s = cp437("F1-Help ESC/\x11┘-Done");
+  return s;
+}
+const std::string& modify_keys() {
+  static const std::string s =
+      cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
+  return s;
+}
+
+}  // namespace
+
+EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext& help,
+                   PageWindow& page_window, PageView& page, SearchSpecEditor& dialog, GlobalModify& modify,
+                   EditFile edit_file)
+    : title(),
+      items(" Backup before edit~ edit File         \x10~\x11"
+            "edit Size~\x11"
+            "edit Date~\x11"
+            "edit Time~ Globally modify   \x10~"),
+      modify_title(cp437("╡ Modification ╞")),
+      modify_items(" Lower case the file ~ Upper case the file~ Proper the file~ Search and Replace~"),
+      ui_(ui), file_(file), files_(files), help_(help), page_window_(page_window), page_(page),
+      dialog_(dialog), modify_(modify),
+      edit_file_(std::move(edit_file)) {
+  menu = window_at(13, 33, 3, 6, slot_mark(kOptionsSlot));
+  modify_menu = window_at(12, 1, 1, 4, slot_mark(kOptionsSlot));  // placed beside its item on opening
+}
+
+int16_t EditMenu::edit_menu() {
+  WindowEngine& engine = ui_.windows;
+  int16_t start_item = file_.backup_made ? kEditFile : kBackup;
+  for (;;) {
+    if (engine.menu_window(window_op::kOpen, menu, title, items) != 0) return 0;
+    menu.current = start_item;
+    // The bar first: its key wait's end shows the busy line, which the key help replaces.
+    engine.menu_window(window_op::kPaintBar, menu, title, items);
+    help_.set_help_context(help_page::kEditMenu);
+    ui_.messages.show_keyhelp(kPullDownKeys);
+    ui_.keys.wait_key_animated();
+    const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, menu, title, items);
+    start_item = menu.current;
+    if (key != 0 || menu.current == 0) {
+      engine.menu_window(window_op::kClose, menu, title, items);
+      return key;
+    }
+    const bool stay = act_on_item(menu.current, start_item);
+    engine.menu_window(window_op::kClose, menu, title, items);
+    if (!stay) return 0;
+  }
+}
+
+bool EditMenu::act_on_item(int16_t item, int16_t& start_item) {
+  switch (item) {
+    case kBackup:
+      backup_before_edit();
+      start_item = kEditFile;
+      return true;
+    case kEditFile:
+      help_.set_help_context(help_page::kEditMode);
+      if (edit_file_)
+        edit_file_();
+      else
+        ui_.messages.beep();  // no edit mode wired in
+      return false;
+    case kEditSize: edit_size(); return true;
+    case kEditDate: edit_date(); return true;
+    case kEditTime: edit_time(); return true;
+    case kGloballyModify: globally_modify(); return true;
+    default: return true;
+  }
+}
+
+bool EditMenu::refuse_read_only() { return bl::refuse_read_only(ui_.messages, file_); }
+
+void EditMenu::backup_before_edit() {
+  help_.set_help_context(help_page::kBackup);
+  Dos& dos = ui_.platform.dos;
+  if (dos.exists(file_.backup_name) &&
+      ui_.messages.show_message(" .BK! Backup file already exists.~ Press ESCAPE to cancel the backup, "
+                                "any other key to replace. ~") == 0)
+    return;
+  // The copy stand-in takes the two paths as operands only and has no length limit, so
+  // paths of any length are copied; a line it does not take is refused, never run.
+  files_.close_file();
+  const bool copied = dos.run_command("copy " + file_.full_path + " " + file_.backup_name + " >nul") == 0;
+  // A copy that failed is said so, not reported as a backup.
+  if (copied)
+    ui_.messages.show_message(line_with_path(" Backup file is ", file_.backup_name, " ~"));
+  else
+    ui_.messages.show_message(line_with_path(" No backup made: copying to ", file_.backup_name, " failed. ~"));
+  files_.open_file();
+  file_.backup_made = copied;
+}
+
+bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text) {
+  field.x = static_cast<int16_t>(menu.x - kFieldLeftOfMenu);
+  field.y = static_cast<int16_t>(menu.y + item);
+  field.width = width;
+  field.max_length = width;
+  ui_.messages.show_keyhelp(kValueFieldKeys);
+  return ui_.fields.edit_field(field, text) == 0;
+}
+
+void EditMenu::show_value(int16_t item, const std::string& text) {
+  std::string shown = text;
+  shown.resize(static_cast<size_t>(std::max<int>(field.width, static_cast<int>(text.size()))), ' ');
+  ui_.screen.put_text(menu.x - kFieldLeftOfMenu, menu.y + item, shown);
+}
+
+void EditMenu::edit_size() {
+  help_.set_help_context(help_page::kEditSize);
+  if (refuse_read_only()) return;
+  const std::string old_text = std::to_string(file_.file_size);
+  std::string text = old_text;
+  // Wide enough for every digit of the present size.
+  const auto width = static_cast<int16_t>(std::max<int>(kSizeWidth, decimal_digits(file_.file_size)));
+  if (!edit_value(kEditSize, width, text)) return;
+  const int64_t size = parse_offset(text);
+  if (size == file_.file_size) return;
+  // A negative size has no meaning, and a size the disk cannot take leaves the file as
+  // it was: both are said so and change nothing.
+  if (size < 0) {
+    ui_.messages.show_message(" A negative size is refused. ~");
+    show_value(kEditSize, old_text);
+    return;
+  }
+  if (ui_.platform.dos.set_size(file_.handle, size) != DosError::none) {
+    ui_.messages.show_message(" The size could not be changed. ~");
+    show_value(kEditSize, old_text);
+    return;
+  }
+  file_.file_size = size;
+  file_.loaded_offset = kNoPage;
+}
+
+void EditMenu::edit_date() {
+  help_.set_help_context(help_page::kEditDate);
+  if (refuse_read_only()) return;
+  Dos& dos = ui_.platform.dos;
+  const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
+  if (!stamp.ok()) {
+    ui_.messages.show_message(" The date could not be read. ~");
+    return;
+  }
+  const std::string old_text = date_text(stamp.value);
+  std::string text = old_text;
+  if (!edit_value(kEditDate, kDateWidth, text)) return;
+  FileStamp changed = stamp.value;
+  changed.date = date_from_text(text);
+  if (dos.set_stamp(file_.handle, changed) != DosError::none) {
+    ui_.messages.show_message(" The date could not be changed. ~");
+    show_value(kEditDate, old_text);
+  }
+}
+
+void EditMenu::edit_time() {
+  help_.set_help_context(help_page::kEditTime);
+  if (refuse_read_only()) return;
+  Dos& dos = ui_.platform.dos;
+  const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
+  if (!stamp.ok()) {
+    ui_.messages.show_message(" The time could not be read. ~");
+    return;
+  }
+  const std::string old_text = time_text(stamp.value);
+  std::string text = old_text;
+  if (!edit_value(kEditTime, kTimeWidth, text)) return;
+  FileStamp changed = stamp.value;
+  changed.time = time_from_text(text, stamp.value.time);
+  if (dos.set_stamp(file_.handle, changed) != DosError::none) {
+    ui_.messages.show_message(" The time could not be changed. ~");
+    show_value(kEditTime, old_text);
+  }
+}
+
+void EditMenu::globally_modify() {
+  WindowEngine& engine = ui_.windows;
+  // Beside its item, over the Edit menu's right frame.
+  modify_menu.x = static_cast<int16_t>(menu.x + menu.width + 1);
+  modify_menu.y = static_cast<int16_t>(menu.y + kGloballyModify - 1);
+  if (engine.menu_window(window_op::kOpen, modify_menu, modify_title, modify_items) != 0) return;
+  help_.set_help_context(help_page::kGlobalModify);
+  ui_.messages.show_keyhelp(modify_keys());
+  engine.menu_window(window_op::kChoose, modify_menu, modify_title, modify_items);
+  const int16_t chosen = modify_menu.current;
+  if (chosen != 0 && !refuse_read_only()) {
+    switch (chosen) {
+      case kLowerCase: modify_.global_modify(CaseChange::lower); break;
+      case kUpperCase: modify_.global_modify(CaseChange::upper); break;
+      case kProperCase: modify_.global_modify(CaseChange::proper); break;
+      case kSearchReplace: replace_dialog(); break;
+      default: break;
+    }
+  }
+  engine.menu_window(window_op::kClose, modify_menu, modify_title, modify_items);
+}
+
+// The replace form opens over the file's page, so that a search from it (F5, Shift+F5)
+// shows its match in the page window instead of drawing the page over the menus; a
+// match found stays in view until a key is pressed.
+void EditMenu::replace_dialog() {
+  WindowDesc& page = page_window_.desc;
+  page.fill_attr = slot_mark(kViewSlot);
+  WindowEngine& engine = ui_.windows;
+  const bool page_open = engine.menu_window(window_op::kOpen, page, page_window_.title, page_window_.items) == 0;
+  if (page_open) {
+    file_.loaded_offset = kNoPage;
+    page_.draw_page();
+    page_.draw_search_status();
+  }
+  dialog_.replace_form = true;
+  file_.cursor_row = 10;
+  ui_.keys.set_busy_notice(false);
+  // The dialog shows the replace form's key-help line itself.
+  dialog_.search_dialog(help_leaf::kGlobalModifySearch);
+  dialog_.replace_form = false;
+  if (page_open && file_.last_found >= 0) {
+    ui_.messages.show_keyhelp(match_keys());
+    ui_.keys.get_key();
+  }
+  ui_.keys.set_busy_notice(true);
+  if (page_open) engine.menu_window(window_op::kClose, page, page_window_.title, page_window_.items);
+  file_.loaded_offset = kNoPage;
+}
+
+}  // namespace bl
