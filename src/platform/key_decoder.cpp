@@ -133,14 +133,19 @@ bool valid_pc_key(const KeyEvent& e) {
 
 void KeyDecoder::feed(const uint8_t* data, size_t n, int64_t now_ms) {
   if (n == 0) return;
-  if (pending() && now_ms - last_byte_ms_ >= kEscapeDelayMs) flush_timeout(now_ms);
+  if (pending() && now_ms - last_byte_ms_ >= delay_ms()) flush_timeout(now_ms);
   buffer_.append(reinterpret_cast<const char*>(data), n);
   last_byte_ms_ = now_ms;
   decode_buffer(false);
 }
 
+int64_t KeyDecoder::delay_ms() const {
+  const bool csi_under_way = buffer_.size() >= 3 && buffer_[0] == '\x1B' && buffer_[1] == '[';
+  return csi_under_way ? kSequenceDelayMs : kEscapeDelayMs;
+}
+
 void KeyDecoder::flush_timeout(int64_t now_ms) {
-  if (!pending() || now_ms - last_byte_ms_ < kEscapeDelayMs) return;
+  if (!pending() || now_ms - last_byte_ms_ < delay_ms()) return;
   skipping_ = false;
   decode_buffer(true);
 }

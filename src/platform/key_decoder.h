@@ -31,9 +31,13 @@ struct MouseReport {
 // A lone Esc and Esc as the start of a sequence (Alt+key, function keys) are told apart
 // by time: bytes that arrive within kEscapeDelayMs of the previous ones continue the
 // sequence; after that, the pending bytes are decided on their own (Esc alone is 1Bh).
+// A CSI sequence that has got past "Esc [" and one more byte can no longer be Alt+[ and
+// a typed key: it waits up to kSequenceDelayMs for its end, so that a mouse report split
+// across reads by a slow link or a busy program is not taken apart into typed keys.
 class KeyDecoder {
  public:
   static constexpr int64_t kEscapeDelayMs = 25;
+  static constexpr int64_t kSequenceDelayMs = 250;
 
   // Bytes read from the terminal at now_ms. Pending bytes older than the escape delay
   // are decided first, so a late byte never joins an Esc typed long before.
@@ -44,7 +48,7 @@ class KeyDecoder {
   // True while an incomplete sequence waits for more bytes or for its delay.
   bool pending() const { return !buffer_.empty() || skipping_; }
   // When flush_timeout will decide the pending bytes (meaningful while pending()).
-  int64_t deadline_ms() const { return last_byte_ms_ + kEscapeDelayMs; }
+  int64_t deadline_ms() const { return last_byte_ms_ + delay_ms(); }
 
   // Decoded events, oldest first; the owner takes them from the front.
   std::deque<KeyEvent>& keys() { return keys_; }
@@ -53,6 +57,7 @@ class KeyDecoder {
  private:
   enum class Parse { complete, incomplete };
 
+  int64_t delay_ms() const;
   void decode_buffer(bool timed_out);
   Parse decode_one(bool timed_out, size_t& used);
   Parse decode_escape(bool timed_out, size_t& used);

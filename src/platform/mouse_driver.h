@@ -3,6 +3,16 @@
 
 namespace bl {
 
+// Driver coordinates of a DOS text-mode mouse driver: 8 x 8 pixels per character cell.
+inline constexpr int kMousePixelsPerCell = 8;
+
+// The mickey-to-pixel ratio the program starts with (mickeys per 8 pixels).
+inline constexpr int16_t kDefaultMickeysX = 128;
+inline constexpr int16_t kDefaultMickeysY = 64;
+
+// Driver button bits.
+inline constexpr uint16_t kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 4;
+
 struct MouseState {
   uint16_t buttons = 0;  // 1 left, 2 right, 4 middle
   int16_t x = 0;         // position in driver pixels (8 per character cell)

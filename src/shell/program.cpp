@@ -28,8 +28,14 @@ Program::Program(Platform& platform)
       option_file_(platform.dos, settings_, file_.file_name, ui_.windows.colours, program_files_, options_),
       save_options_(ui_.messages, option_file_),
       setup_menu_({ui_, settings_, file_, files_, data_path_, file_selector_, save_options_, colour_setup_, help_, *this,
-                   [this](const WindowDesc& menu) { print_.edit_printer_codes(menu); }}) {
+                   [this](const WindowDesc& menu) { print_.edit_printer_codes(menu); }}),
+      macro_(ui_.screen, platform.speaker, ui_.keys, ui_.messages, settings_.animation_delay),
+      mouse_(platform.mouse, platform.clock,
+             MouseSettings{settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y,
+                           settings_.left_button, settings_.button_key_1, settings_.button_key_2,
+                           settings_.button_key_4}) {
   ui_.keys.set_hot_keys(this);
+  ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
   main_screen_.mark_window(exit_menu_.window, 0);
   main_screen_.mark_window(edit_menu_.menu, 0);
@@ -113,6 +119,7 @@ void Program::start_up(int argc, const char* const* argv) {
   if (!arguments.unknown_name.empty())
     ui_.messages.show_message(line_with_path(kInvalidFileName, arguments.unknown_name, " ~"));
   options_.parse_options(arguments.option_text);
+  init_mouse();
 
   colour_setup_.apply_colours();
   help_viewer_.load_help_file();
@@ -163,6 +170,11 @@ void Program::abort_program() {
 
 void Program::show_help() { help_viewer_.show_help(); }
 
+void Program::init_mouse() {
+  mouse_.init_mouse();
+  ui_.windows.has_mouse = mouse_.has_mouse();
+}
+
 void Program::open_file() { files_.open_file(); }
 
 void Program::change_data_path(std::string_view path) { data_path_.change_data_path(path); }
@@ -171,13 +183,11 @@ void Program::monitor_changed() { colour_setup_.monitor_changed(); }
 
 void Program::redraw_main_screen() {
   main_screen_.draw_main_screen();
+  macro_.redraw_mark();
   main_menu_.draw_main_menu();
 }
 
-// Until the mouse is set up by the program, the driver gets the new sensitivity.
-void Program::mouse_sensitivity_changed() {
-  platform_.mouse.set_mickey_ratio(settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y);
-}
+void Program::mouse_sensitivity_changed() { init_mouse(); }
 
 std::string Program::program_path() { return platform_.dos.program_path(); }
 

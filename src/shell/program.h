@@ -7,6 +7,8 @@
 #include "help/help_viewer.h"
 #include "input/hard_error.h"
 #include "input/hot_keys.h"
+#include "input/keyboard_macro.h"
+#include "input/mouse.h"
 #include "platform/platform.h"
 #include "print/print_menu.h"
 #include "screen/base/help_context.h"
@@ -57,8 +59,14 @@ class Program final : public HotKeyHandler,
   void abort_program() override;
   bool quit_requested() const { return quit_requested_; }
 
-  // F1 from any key wait.
+  // F1 from any key wait; Alt+D and Alt+R drive the keyboard macro.
   void show_help() override;
+  void toggle_macro_definition() override { macro_.toggle_macro_definition(); }
+  void start_macro_replay() override { macro_.start_macro_replay(); }
+  bool macro_playing() override { return macro_.macro_playing(); }
+  KeyEvent replay_macro_key() override { return macro_.replay_macro_key(); }
+  bool macro_defining() override { return macro_.macro_defining(); }
+  void record_macro_key(const KeyEvent& key) override { macro_.record_macro_key(key); }
 
   Ui& ui() { return ui_; }
   Settings& settings() { return settings_; }
@@ -78,6 +86,11 @@ class Program final : public HotKeyHandler,
   SaveOptions& save_options() { return save_options_; }
   SetupMenu& setup_menu() { return setup_menu_; }
   HardError& hard_error() { return hard_error_; }
+  KeyboardMacro& keyboard_macro() { return macro_; }
+  Mouse& mouse() { return mouse_; }
+  // Sets the mouse up from the settings (again after the sensitivity changed); frames
+  // carry the mouse mark while a mouse is present.
+  void init_mouse();
   PrintMenu& print_menu() { return print_; }
   const std::string& start_directory() const { return start_directory_; }
   int16_t pulldown_column() const { return pulldown_column_; }
@@ -124,6 +137,8 @@ class Program final : public HotKeyHandler,
   OptionFile option_file_;
   SaveOptions save_options_;
   SetupMenu setup_menu_;
+  KeyboardMacro macro_;
+  Mouse mouse_;
 
   const std::string dialog_colour_items_ = " ~";
 

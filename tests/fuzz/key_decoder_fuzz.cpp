@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control & 0x80) d.flush_timeout(now);
     check();
   }
-  d.flush_timeout(now + bl::KeyDecoder::kEscapeDelayMs);
+  d.flush_timeout(now + bl::KeyDecoder::kSequenceDelayMs);
   check();
   if (d.pending()) std::abort();
   return 0;

@@ -38,11 +38,11 @@ std::vector<KeyEvent> take(KeyDecoder& d) {
   return out;
 }
 
-// Feeds the bytes in one read at t = 1000 ms, then lets the escape delay pass.
+// Feeds the bytes in one read at t = 1000 ms, then lets every delay pass.
 std::vector<KeyEvent> decode(const std::string& bytes) {
   KeyDecoder d;
   d.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1000);
-  d.flush_timeout(1000 + KeyDecoder::kEscapeDelayMs);
+  d.flush_timeout(1000 + KeyDecoder::kSequenceDelayMs);
   EXPECT_FALSE(d.pending()) << show(bytes);
   return take(d);
 }
@@ -52,7 +52,7 @@ std::vector<KeyEvent> decode_bytewise(const std::string& bytes) {
   KeyDecoder d;
   int64_t t = 1000;
   for (unsigned char c : bytes) d.feed(&c, 1, t++);
-  d.flush_timeout(t + KeyDecoder::kEscapeDelayMs);
+  d.flush_timeout(t + KeyDecoder::kSequenceDelayMs);
   return take(d);
 }
 
@@ -234,6 +234,27 @@ TEST(KeyDecoder, SplitSequenceJoinsAcrossReads) {
   EXPECT_TRUE(d.keys().empty());
   d.feed(reinterpret_cast<const uint8_t*>(b.data()), b.size(), 1005);
   EXPECT_EQ(show(take(d)), show(std::vector<KeyEvent>{extended_key(scan::ShiftF5)}));
+}
+
+// Past "Esc [" and one more byte the sequence is no Alt+[ any more: a mouse report split
+// by a slow link waits for its end instead of turning into typed keys.
+TEST(KeyDecoder, AStartedSequenceWaitsLongerForItsEnd) {
+  KeyDecoder d;
+  const std::string a = "\x1B[<35;4", b = "2;13M";
+  d.feed(reinterpret_cast<const uint8_t*>(a.data()), a.size(), 1000);
+  d.flush_timeout(1000 + KeyDecoder::kEscapeDelayMs * 4);
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.deadline_ms(), 1000 + KeyDecoder::kSequenceDelayMs);
+  d.feed(reinterpret_cast<const uint8_t*>(b.data()), b.size(), 1000 + KeyDecoder::kEscapeDelayMs * 4);
+  EXPECT_TRUE(take(d).empty()) << "no stray keys";
+  ASSERT_EQ(d.mouse_reports().size(), 1u);
+  EXPECT_EQ(d.mouse_reports()[0], (MouseReport{35, 42, 13, true}));
+
+  // Esc [ alone may still be Alt+[: the short delay decides it.
+  KeyDecoder alt;
+  alt.feed(reinterpret_cast<const uint8_t*>("\x1B["), 2, 1000);
+  alt.flush_timeout(1000 + KeyDecoder::kEscapeDelayMs);
+  EXPECT_FALSE(alt.pending());
 }
 
 TEST(KeyDecoder, UnusableInputIsSwallowedWhole) {

@@ -56,6 +56,7 @@ TEST(EndToEnd, PrinterOnDevFullPromptsRetriesAndAbortRestoresTheTerminal) {
   EXPECT_EQ(pty.exit_code(), 0);
   EXPECT_FALSE(pty.alt_screen());
   EXPECT_TRUE(pty.cursor_visible());
+  EXPECT_EQ(pty.mouse_mode(), 0) << "the mouse reports are off again";
 }
 
 // A tmpfs of 256 KiB filled to its last page.

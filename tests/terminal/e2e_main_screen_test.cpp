@@ -30,7 +30,8 @@ TEST(EndToEnd, MainScreenWithAFileAndQuitThroughTheExitMenu) {
   ASSERT_TRUE(pty.wait_for_text("ESC►eXit")) << pty.screen_text();
   pty.wait_quiet();
 
-  EXPECT_NE(pty.row_text(0).find("╒═╡ BYTELORE File Utility Program ╞"), std::string::npos)
+  // The terminal reports the mouse, so frames carry the mouse mark.
+  EXPECT_NE(pty.row_text(0).find("╒■╡ BYTELORE File Utility Program ╞"), std::string::npos)
       << pty.screen_text();
   EXPECT_NE(pty.row_text(1).find("setUp           View           Edit"), std::string::npos)
       << pty.screen_text();
@@ -75,10 +76,12 @@ TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
   if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
   ASSERT_TRUE(pty.wait_for_text("Version 1.10"));
   ASSERT_TRUE(pty.alt_screen());
+  ASSERT_NE(pty.mouse_mode(), 0);
   pty.kill_child(SIGTERM);
   ASSERT_TRUE(pty.wait_exit());
   EXPECT_FALSE(pty.alt_screen());
   EXPECT_TRUE(pty.cursor_visible());
+  EXPECT_EQ(pty.mouse_mode(), 0);
 }
 
 }  // namespace

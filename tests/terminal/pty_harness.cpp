@@ -212,8 +212,20 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   return true;
 }
 
+// The terminal's input buffer holds a few KiB: a longer send waits for the program to
+// read, taking its output meanwhile, rather than dropping the rest.
 void PtyHarness::send(std::string_view bytes) {
-  PtyCallbacks::output(bytes.data(), bytes.size(), this);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!bytes.empty() && master_ >= 0 && !exited_) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+      pump(5);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
 }
 
 void PtyHarness::pump(int timeout_ms) {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -28,6 +29,7 @@
 #include "platform/host/terminal_style.h"
 #include "platform/host/host_write_all.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_mouse.h"
 
 // After our own headers: term.h defines every capability name as a macro.
 #include <curses.h>
@@ -51,6 +53,11 @@ std::string capability(const char* name) {
   return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
 }
 
+// Mouse reports: SGR coordinates, any-event tracking (motion without a button too). The
+// older modes come first so that a terminal without 1003 keeps the best one it has.
+constexpr std::string_view kMouseOn = "\033[?1000h\033[?1002h\033[?1003h\033[?1006h";
+constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
+
 bool term_starts_with(const char* prefix) {
   const char* t = std::getenv("TERM");
   return t != nullptr && std::strncmp(t, prefix, std::strlen(prefix)) == 0;
@@ -58,8 +65,8 @@ bool term_starts_with(const char* prefix) {
 
 // Process-wide signal state. A signal handler can reach no object, so the one open
 // terminal leaves here what the handlers need: the self-pipe that wakes the key wait on
-// a resize, and the bytes and terminal modes that put the terminal back on SIGTERM,
-// SIGHUP or SIGINT. They are set while a terminal is open and cleared when it is restored.
+// a resize, and the bytes and terminal modes that put the terminal back on a signal that
+// ends the program. They are set while a terminal is open and cleared when it is restored.
 int g_resize_pipe[2] = {-1, -1};
 char g_restore_bytes[512];
 size_t g_restore_length = 0;
@@ -130,7 +137,11 @@ std::string terminal_type_problem() {
   return {};
 }
 
-class NcursesTerminal final : public TerminalBackEnd, public Console, public Keyboard, public Speaker {
+class NcursesTerminal final : public TerminalBackEnd,
+                              public Console,
+                              public Keyboard,
+                              public Speaker,
+                              public MouseDriver {
  public:
   ~NcursesTerminal() override { restore(); }
 
@@ -140,7 +151,7 @@ class NcursesTerminal final : public TerminalBackEnd, public Console, public Key
   Console& console() override { return *this; }
   Keyboard& keyboard() override { return *this; }
   Speaker& speaker() override { return *this; }
-  MouseDriver& mouse() override { return mouse_; }
+  MouseDriver& mouse() override { return *this; }
   void restore() override;
 
   // Console.
@@ -156,6 +167,12 @@ class NcursesTerminal final : public TerminalBackEnd, public Console, public Key
 
   // Speaker: the bell, at most every kBellGapMs so a run of tones is one ring.
   void tone(int, int) override;
+
+  // Mouse driver: the virtual pointer, brought up to date with the reports waiting.
+  bool reset() override { return pointer_.reset(); }
+  MouseState position_and_buttons() override;
+  void set_position(int16_t x, int16_t y) override { pointer_.set_position(x, y); }
+  void set_mickey_ratio(int16_t h, int16_t v) override { pointer_.set_mickey_ratio(h, v); }
 
  private:
   static constexpr int kBellGapMs = 200;
@@ -176,6 +193,7 @@ class NcursesTerminal final : public TerminalBackEnd, public Console, public Key
   enum class Input { keep, drop };
   void read_input(Input what);
   void drop_pending_input();
+  bool mouse_wanted() const;
 
   SCREEN* screen_ = nullptr;
   bool active_ = false;
@@ -198,7 +216,9 @@ class NcursesTerminal final : public TerminalBackEnd, public Console, public Key
   int decscusr_shape_ = -1;
 
   KeyDecoder decoder_;
-  NoMouse mouse_;
+  bool mouse_on_ = false;  // the terminal was asked to report the mouse
+  TerminalMouse pointer_{false};
+  bool mouse_reported_ = false;  // reports arrived during the current key wait
   int64_t last_bell_ms_ = -kBellGapMs;
 };
 
@@ -242,6 +262,9 @@ std::string NcursesTerminal::open() {
   if (cursor_shape_reset_.empty()) cursor_shape_reset_ = "\033[0 q";
   // xterm: let Alt+key send Esc and the key (saved and put back on exit).
   if (term_starts_with("xterm")) write_all(STDOUT_FILENO, "\033[?1036s\033[?1036h", 16);
+  mouse_on_ = mouse_wanted();
+  pointer_ = TerminalMouse(mouse_on_);
+  if (mouse_on_) write_all(STDOUT_FILENO, kMouseOn.data(), kMouseOn.size());
   build_restore_bytes();
 
   active_ = true;
@@ -306,6 +329,7 @@ void NcursesTerminal::build_restore_bytes() {
   s += capability("rmcup");
   if (decscusr_) s += cursor_shape_reset_;
   if (term_starts_with("xterm")) s += "\033[?1036r";
+  if (mouse_on_) s += kMouseOff;
   g_restore_length = std::min(s.size(), sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, s.data(), g_restore_length);
 }
@@ -320,6 +344,7 @@ void NcursesTerminal::restore() {
   std::string tail;
   if (decscusr_) tail += cursor_shape_reset_;
   if (term_starts_with("xterm")) tail += "\033[?1036r";
+  if (mouse_on_) tail += kMouseOff;
   std::fflush(stdout);
   write_all(STDOUT_FILENO, tail.data(), tail.size());
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
@@ -468,7 +493,10 @@ void NcursesTerminal::read_input(Input what) {
   if (n > 0 && what == Input::drop) return;
   if (n > 0) {
     decoder_.feed(buf, static_cast<size_t>(n), steady_ms());
-    decoder_.mouse_reports().clear();  // no mouse driver yet: reports are dropped
+    std::deque<MouseReport>& reports = decoder_.mouse_reports();
+    mouse_reported_ = mouse_reported_ || !reports.empty();
+    for (const MouseReport& r : reports) pointer_.take(r);
+    reports.clear();
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -481,6 +509,7 @@ void NcursesTerminal::read_input(Input what) {
 
 bool NcursesTerminal::key_waiting(int timeout_ms) {
   if (!active_) return false;
+  mouse_reported_ = false;
   const int64_t deadline = steady_ms() + (timeout_ms > 0 ? timeout_ms : 0);
   for (;;) {
     int64_t now = steady_ms();
@@ -493,6 +522,9 @@ bool NcursesTerminal::key_waiting(int timeout_ms) {
     const int ready = ::poll(p, 2, static_cast<int>(wait));
     if (ready > 0 && (p[1].revents & POLLIN) && take_resize()) redraw_after_resize();
     if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input(Input::keep);
+    // Mouse reports end the wait before a key of the same read counts: the key wait asks
+    // the mouse first, so movement made before the key is taken with it, not after it.
+    if (mouse_reported_) return false;
     if (!decoder_.keys().empty()) return true;
     now = steady_ms();
     if (now >= deadline && !(decoder_.pending() && decoder_.deadline_ms() <= now)) {
@@ -501,6 +533,23 @@ bool NcursesTerminal::key_waiting(int timeout_ms) {
       return !decoder_.keys().empty();
     }
   }
+}
+
+// The terminal reports the mouse when terminfo knows its mouse sequence, unless the
+// user turned the mouse off (BYTELORE_MOUSE=0).
+bool NcursesTerminal::mouse_wanted() const {
+  const char* setting = std::getenv("BYTELORE_MOUSE");
+  if (setting != nullptr && std::strcmp(setting, "0") == 0) return false;
+  return !capability("kmous").empty();
+}
+
+// With the terminal given back no release can come: no button counts as held.
+MouseState NcursesTerminal::position_and_buttons() {
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  if (active_ && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) read_input(Input::keep);
+  MouseState state = pointer_.position_and_buttons();
+  if (!active_) state.buttons = 0;
+  return state;
 }
 
 KeyEvent NcursesTerminal::read_key() {

@@ -1,0 +1,133 @@
+#include "input/mouse.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/clock.h"
+#include "platform/mouse_driver.h"
+
+namespace bl {
+
+namespace {
+
+// The reset puts the pointer in the middle of the screen, 40 columns and 12.5 rows in.
+constexpr float kResetColumns = 40.0f;
+constexpr float kResetRows = 12.5f;
+// Where the re-centring puts it: the middle of cell 40, 12.
+constexpr float kCentreColumns = 40.5f;
+constexpr float kCentreRows = 12.5f;
+constexpr int16_t kCentreColumn = 40;
+constexpr int16_t kCentreRow = 12;
+// The pointer cells that need no re-centring (0-based).
+constexpr int16_t kFirstColumn = 2, kLastColumn = 78;
+constexpr int16_t kFirstRow = 2, kLastRow = 23;
+
+// A driver that reports no position after its reset would give no cell size: the
+// cells of a DOS text-mode driver then.
+float cell_size(int16_t pixels, float cells) {
+  return pixels > 0 ? static_cast<float>(pixels) / cells : static_cast<float>(kMousePixelsPerCell);
+}
+
+// Driver pixels from a cell position, kept within what the driver can take.
+int16_t to_pixels(float pixels) {
+  constexpr float kHigh = std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(std::clamp(pixels, 0.0f, kHigh));
+}
+
+// The left and right buttons' bits together: the other button of the two is this
+// minus left_button.
+constexpr int kSideButtons = kMouseLeft | kMouseRight;
+
+}  // namespace
+
+Mouse::Mouse(MouseDriver& driver, Clock& clock, const MouseSettings& settings)
+    : driver_(driver), clock_(clock), settings_(settings) {}
+
+void Mouse::set_mouse_defaults() {
+  settings_.mickeys_per_pixel_x = kDefaultMickeysX;
+  settings_.mickeys_per_pixel_y = kDefaultMickeysY;
+  settings_.left_button = kDefaultLeftButton;
+  settings_.button_key_1 = kDefaultKey1;
+  settings_.button_key_2 = kDefaultKey2;
+  settings_.button_key_4 = kDefaultKey4;
+}
+
+void Mouse::init_mouse() {
+  if (settings_.mickeys_per_pixel_x == 0) set_mouse_defaults();
+  has_mouse_ = driver_.reset();
+  driver_.set_mickey_ratio(settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y);
+  const MouseState p = driver_.position_and_buttons();
+  cell_width_ = cell_size(p.x, kResetColumns);
+  cell_height_ = cell_size(p.y, kResetRows);
+  pointer_column_ = cell_of(p.x, cell_width_);
+  pointer_row_ = cell_of(p.y, cell_height_);
+  track_horizontal_ = track_vertical_ = true;
+}
+
+int16_t Mouse::cell_of(int16_t pixels, float cell_size) const {
+  constexpr float kLow = std::numeric_limits<int16_t>::min(), kHigh = std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(std::clamp(static_cast<float>(pixels) / cell_size, kLow, kHigh));
+}
+
+// Each later rule overrides an earlier one, so vertical movement wins, and a movement
+// of several cells is one arrow key.
+KeyEvent Mouse::movement_key(int16_t column, int16_t row) const {
+  KeyEvent key;
+  if (track_horizontal_) {
+    if (column < pointer_column_) key.scan_code = scan::Left;
+    if (column > pointer_column_) key.scan_code = scan::Right;
+  }
+  if (track_vertical_) {
+    if (row < pointer_row_) key.scan_code = scan::Up;
+    if (row > pointer_row_) key.scan_code = scan::Down;
+  }
+  return key;
+}
+
+// The whole button word is compared: two buttons held together give no key.
+int16_t Mouse::button_key(uint16_t buttons) const {
+  const int left = settings_.left_button;
+  if (buttons == left) return settings_.button_key_1;
+  if (buttons == kSideButtons - left) return edit_mode_ ? kEditModeKey2 : settings_.button_key_2;
+  if (buttons == kMouseMiddle) return settings_.button_key_4;
+  return 0;
+}
+
+bool Mouse::poll_mouse(bool consume, KeyEvent& last_key) {
+  if (!has_mouse_) return false;
+  const MouseState m = driver_.position_and_buttons();
+  const int16_t column = cell_of(m.x, cell_width_);
+  const int16_t row = cell_of(m.y, cell_height_);
+  KeyEvent key = movement_key(column, row);
+  const int16_t button = button_key(m.buttons);
+  if (button < 0) {
+    key.scan_code = static_cast<int16_t>(-button);  // a button's extended key replaces an arrow
+  } else {
+    key.char_code = button;
+  }
+  const bool result = key.char_code != 0 || key.scan_code != 0;
+  if (!consume) return result;  // the same event is reported again by the next look
+
+  last_key = key;
+  pointer_column_ = column;
+  pointer_row_ = row;
+  wait_for_release();
+  recentre_near_edge();
+  return result;
+}
+
+// One click gives one key, however long the button is held.
+void Mouse::wait_for_release() {
+  while (driver_.position_and_buttons().buttons != 0) clock_.delay_ms(kReleasePollMs);
+}
+
+void Mouse::recentre_near_edge() {
+  if (pointer_row_ >= kFirstRow && pointer_row_ <= kLastRow && pointer_column_ >= kFirstColumn &&
+      pointer_column_ <= kLastColumn)
+    return;
+  driver_.set_position(to_pixels(cell_width_ * kCentreColumns), to_pixels(cell_height_ * kCentreRows));
+  pointer_column_ = kCentreColumn;
+  pointer_row_ = kCentreRow;
+}
+
+}  // namespace bl

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+
+#include "input/hot_keys.h"
+#include "platform/key_event.h"
+
+namespace bl {
+
+class Clock;
+class MouseDriver;
+
+// The mouse parameters where the settings keep them. The buttons' keys and the left
+// button are read at every poll, so a change takes effect at once. A key value above 0
+// is a character, -s the extended key with scan code s.
+struct MouseSettings {
+  int16_t& mickeys_per_pixel_x;
+  int16_t& mickeys_per_pixel_y;
+  int16_t& left_button;   // the driver's button that counts as the left one: 1, or 2
+  int16_t& button_key_1;  // left button
+  int16_t& button_key_2;  // the other (right) button
+  int16_t& button_key_4;  // middle button
+};
+
+// The mouse as a second keyboard: moving it gives one arrow key per poll (vertical
+// wins), its buttons give their configured keys, one per click however long held.
+// Movement is counted in cells, from a cell size measured when the driver is set up;
+// the pointer is put back to the centre whenever it comes near an edge, so that it can
+// always move further in every direction.
+class Mouse final : public MousePoller {
+ public:
+  static constexpr int16_t kDefaultLeftButton = 1;
+  static constexpr int16_t kDefaultKey1 = 0x0D;       // Enter
+  static constexpr int16_t kDefaultKey2 = 0x1B;       // Esc
+  static constexpr int16_t kDefaultKey4 = -scan::F1;  // help
+  static constexpr int16_t kEditModeKey2 = -scan::F10;
+
+  // The release wait pauses this long between two looks at the buttons.
+  static constexpr int kReleasePollMs = 10;
+
+  Mouse(MouseDriver& driver, Clock& clock, const MouseSettings& settings);
+
+  // At start-up, and again after the sensitivity changed.
+  void init_mouse();
+  // The six settings get their defaults.
+  void set_mouse_defaults();
+  bool poll_mouse(bool consume, KeyEvent& last_key) override;
+
+  // The driver answered the reset; frames carry the mouse mark then.
+  bool has_mouse() const { return has_mouse_; }
+  // Edit mode: the right button ends it with F10, since Esc is a character there.
+  void set_edit_mode(bool on) { edit_mode_ = on; }
+
+  int16_t pointer_column() const { return pointer_column_; }
+  int16_t pointer_row() const { return pointer_row_; }
+
+ private:
+  int16_t cell_of(int16_t pixels, float cell_size) const;
+  KeyEvent movement_key(int16_t column, int16_t row) const;
+  int16_t button_key(uint16_t buttons) const;
+  void wait_for_release();
+  void recentre_near_edge();
+
+  MouseDriver& driver_;
+  Clock& clock_;
+  MouseSettings settings_;
+  bool has_mouse_ = false;
+  bool edit_mode_ = false;
+  float cell_width_ = 0;
+  float cell_height_ = 0;
+  int16_t pointer_column_ = 0;
+  int16_t pointer_row_ = 0;
+  bool track_horizontal_ = true;
+  bool track_vertical_ = true;
+};
+
+}  // namespace bl
