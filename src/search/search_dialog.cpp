@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/hex_digits.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "search/count_replace.h"
@@ -28,13 +29,6 @@ const std::string& replacement_line_keys() {
   static const std::string s =
       "F1-Help F2-Hex/ASCII F7-ReplaceAll F10-Quit CTRL+END-Clear \x1DInsDelHomeEnd";
   return s;
-}
-
-int hex_digit(int ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -90,12 +84,12 @@ void SearchDialog::read_hex_byte(const Edit& e) {
     ui_.keys.get_key();
     const int ch = ui_.keys.last_key().char_code;
     if (ch == 0 || ch == 0x08 || ch == 0x0D) return;
-    const int d = hex_digit(ch);
+    const int d = hex_digit_value(ch);
     if (d < 0) {
       ui_.messages.beep();
       continue;
     }
-    const char shown[2] = {"0123456789ABCDEF"[d], '\0'};
+    const char shown[2] = {kHexDigits[d], '\0'};
     s.write_at_cursor(shown);
     value = value * 16 + d;
     ++digits;

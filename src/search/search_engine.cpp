@@ -72,7 +72,7 @@ void SearchEngine::show_not_found() {
   ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" not found! ~");
 }
 
-void SearchEngine::search_forward() { find_next(); }
+bool SearchEngine::search_forward() { return find_next(); }
 
 bool SearchEngine::find_next() {
   int64_t start = file_.last_found >= 0 ? file_.last_found : 0;
@@ -127,7 +127,7 @@ void SearchEngine::record_match(int64_t offset) {
   if (++n >= kHistorySlots) n = 0;
 }
 
-void SearchEngine::search_backward() {
+bool SearchEngine::search_backward() {
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
   const int64_t d = file_.last_found - file_.page_offset;
   if (d < 0 || d > kPageBytes) {
@@ -137,7 +137,7 @@ void SearchEngine::search_backward() {
     const int64_t limit = file_.page_offset + kPageBytes - len;
     while (file_.last_found < limit) {
       if (find_next()) continue;
-      if (file_.found_count == 0) return;
+      if (file_.found_count == 0) return false;
       break;
     }
   }
@@ -145,7 +145,7 @@ void SearchEngine::search_backward() {
   n = std::clamp<int16_t>(n, 0, kHistorySlots - 1);
   if (n == 0) {
     show_not_found();
-    return;
+    return false;
   }
   --n;
   if (!stepped_back && n > 0) --n;
@@ -160,6 +160,7 @@ void SearchEngine::search_backward() {
   highlight_match();
   stepped_back = true;
   page_.draw_search_status();
+  return true;
 }
 
 void SearchEngine::highlight_match() {

@@ -32,8 +32,9 @@ class SearchEngine {
   SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
                PageView& page, SearchSpecEditor& dialog);
 
-  void search_forward();
-  void search_backward();
+  // Both return true when they found a match and show it on the page.
+  bool search_forward();
+  bool search_backward();
   // search_pattern = search_string, upper-cased (a-z) unless case_sensitive.
   void prepare_pattern();
   // The n bytes of page_buffer into work_block: 00h replaced by null_substitute, case

@@ -21,7 +21,7 @@ Program::Program(Platform& platform)
       viewer_(ui_, settings_, file_, page_window_, help_),
       global_modify_(ui_, file_),
       edit_menu_(ui_, file_, files_, help_, page_window_, viewer_.page, viewer_.dialog, global_modify_,
-                 nullptr),
+                 [this] { viewer_.edit_mode(); }),
       hard_error_(ui_.hard_error_parts(), *this),
       print_(ui_, settings_, file_, help_, *this),
       file_selector_(ui_, settings_, file_, files_, help_),

@@ -7,9 +7,9 @@
 #include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
-#include "viewer/page/file_operations.h"
 #include "viewer/page/file_stamp_text.h"
 #include "viewer/page/page_view.h"
+#include "viewer/page/read_only.h"
 
 namespace bl {
 
@@ -93,8 +93,6 @@ bool EditMenu::act_on_item(int16_t item, int16_t& start_item) {
   }
 }
 
-bool EditMenu::refuse_read_only() { return bl::refuse_read_only(ui_.messages, file_); }
-
 void EditMenu::backup_before_edit() {
   help_.set_help_context(help_page::kBackup);
   Dos& dos = ui_.platform.dos;
@@ -132,7 +130,7 @@ void EditMenu::show_value(int16_t item, const std::string& text) {
 
 void EditMenu::edit_size() {
   help_.set_help_context(help_page::kEditSize);
-  if (refuse_read_only()) return;
+  if (refuse_read_only(ui_.messages, file_)) return;
   const std::string old_text = std::to_string(file_.file_size);
   std::string text = old_text;
   // Wide enough for every digit of the present size.
@@ -158,7 +156,7 @@ void EditMenu::edit_size() {
 
 void EditMenu::edit_date() {
   help_.set_help_context(help_page::kEditDate);
-  if (refuse_read_only()) return;
+  if (refuse_read_only(ui_.messages, file_)) return;
   Dos& dos = ui_.platform.dos;
   const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
   if (!stamp.ok()) {
@@ -178,7 +176,7 @@ void EditMenu::edit_date() {
 
 void EditMenu::edit_time() {
   help_.set_help_context(help_page::kEditTime);
-  if (refuse_read_only()) return;
+  if (refuse_read_only(ui_.messages, file_)) return;
   Dos& dos = ui_.platform.dos;
   const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
   if (!stamp.ok()) {
@@ -206,7 +204,7 @@ void EditMenu::globally_modify() {
   ui_.messages.show_keyhelp(modify_keys());
   engine.menu_window(window_op::kChoose, modify_menu, modify_title, modify_items);
   const int16_t chosen = modify_menu.current;
-  if (chosen != 0 && !refuse_read_only()) {
+  if (chosen != 0 && !refuse_read_only(ui_.messages, file_)) {
     switch (chosen) {
       case kLowerCase: modify_.global_modify(CaseChange::lower); break;
       case kUpperCase: modify_.global_modify(CaseChange::upper); break;

@@ -56,8 +56,6 @@ class EditMenu {
   bool edit_value(int16_t item, int16_t width, std::string& text);
   // After a refused change the panel shows the value as it is again.
   void show_value(int16_t item, const std::string& text);
-  // Says so when the file may not be changed.
-  bool refuse_read_only();
 
   // The value fields over the panel: the menu sets place and width for each.
   FieldSpec field;

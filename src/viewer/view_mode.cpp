@@ -4,7 +4,6 @@
 
 #include "platform/cp437.h"
 #include "screen/ui.h"
-#include "screen/window_op.h"
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
@@ -64,9 +63,9 @@ int16_t leaving_result(const KeyEvent& key) {
   }
 }
 
-ViewMode::ViewMode(Ui& ui, CurrentFile& file, PageWindow& window, HelpContext& help, PageView& page,
+ViewMode::ViewMode(Ui& ui, CurrentFile& file, HelpContext& help, PageView& page,
                    SearchDialog& dialog, SearchEngine& engine, CountReplace& counter)
-    : ui_(ui), file_(file), window_(window), help_(help), page_(page), dialog_(dialog),
+    : ui_(ui), file_(file), help_(help), page_(page), dialog_(dialog),
       engine_(engine), counter_(counter) {}
 
 void ViewMode::act_on_key(const KeyEvent& key) {
@@ -107,34 +106,27 @@ void ViewMode::act_on_key(const KeyEvent& key) {
 int16_t ViewMode::view_mode() {
   static const std::string keyhelp =
       cp437("F1-Help F3-GoTo F4-SetSrch F5-Srch F6-SrchCnt F10/ESC-Done \x11┘\x12HomeEndPupPdn");
-  Screen& s = ui_.screen;
-  WindowDesc& d = window_.desc;
-  d.fill_attr = slot_mark(5);
-  ui_.windows.menu_window(window_op::kOpen, d, window_.title, window_.items);
-  // The window was drawn empty: whatever page was loaded before is not on the screen.
-  file_.loaded_offset = kNoPage;
-  page_.draw_search_status();
+  page_.open_window();
   ui_.keys.set_busy_notice(false);
   help_.set_help_context(help_page::kViewMode);
   engine_.dialog_leaf = help_leaf::kViewSearch;
   counter_.dialog_leaf = help_leaf::kViewSearch;
 
-  const int marker_x = d.x + d.width + 1;
   int16_t result = -1;
   while (result < 0) {
-    const int marker_y = (window_.desc.y + 1) + marker_row(file_.page_offset, file_.file_size);
-    s.put_char(marker_x, marker_y, 0x04);
+    const int marker = marker_row(file_.page_offset, file_.file_size);
+    page_.put_marker(marker, true);
     page_.draw_page();
     help_.set_help_leaf(0);
     ui_.messages.show_keyhelp(keyhelp);
     ui_.keys.get_key();
-    s.put_char(marker_x, marker_y, 0xB3);
+    page_.put_marker(marker, false);
     const KeyEvent key = ui_.keys.last_key();
     result = leaving_result(key);
     if (result < 0) act_on_key(key);
     if (clamp_offset(file_.page_offset, file_.file_size)) file_.search_restart = true;
   }
-  ui_.windows.menu_window(window_op::kClose, d, window_.title, window_.items);
+  page_.close_window();
   ui_.keys.set_busy_notice(true);
   return result;
 }

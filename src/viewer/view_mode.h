@@ -5,7 +5,6 @@
 #include "screen/base/help_context.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/page_view.h"
-#include "viewer/page/page_window.h"
 
 namespace bl {
 
@@ -31,7 +30,7 @@ int16_t leaving_result(const KeyEvent& key);
 // and the count, until a key leaves for the main menu or a neighbouring function.
 class ViewMode {
  public:
-  ViewMode(Ui& ui, CurrentFile& file, PageWindow& window, HelpContext& help, PageView& page,
+  ViewMode(Ui& ui, CurrentFile& file, HelpContext& help, PageView& page,
            SearchDialog& dialog, SearchEngine& engine, CountReplace& counter);
 
   // Returns the key the main menu acts on next: 0, 69 ('E'), 80 ('P'), 85 ('U'), 88 ('X').
@@ -42,7 +41,6 @@ class ViewMode {
 
   Ui& ui_;
   CurrentFile& file_;
-  PageWindow& window_;
   HelpContext& help_;
   PageView& page_;
   SearchDialog& dialog_;

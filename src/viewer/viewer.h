@@ -6,6 +6,8 @@
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
 #include "setup/options/settings.h"
+#include "viewer/block_dialog.h"
+#include "viewer/edit_mode.h"
 #include "viewer/page/current_file.h"
 #include "viewer/page/page_view.h"
 #include "viewer/page/page_window.h"
@@ -15,8 +17,8 @@ namespace bl {
 
 struct Ui;
 
-// The page display, view mode and the search operations on the current file, as the
-// program shell uses them. Edit mode will use the same parts.
+// The page display, view mode, edit mode with its block dialogs and the search operations
+// on the current file, as the program shell uses them.
 class Viewer {
  public:
   Viewer(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help);
@@ -24,6 +26,7 @@ class Viewer {
   Viewer& operator=(const Viewer&) = delete;
 
   int16_t view_mode() { return view.view_mode(); }
+  void edit_mode() { edit.edit_mode(); }
 
   PageView page;
   // The dialog and the operations refer to each other; the references are only stored
@@ -32,6 +35,8 @@ class Viewer {
   SearchEngine engine;
   CountReplace counter;
   ViewMode view;
+  BlockDialogs blocks;
+  EditMode edit;
 };
 
 }  // namespace bl

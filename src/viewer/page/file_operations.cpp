@@ -106,12 +106,6 @@ void FileOperations::show_file_info() {
   screen.put_text(19, 8, "Time\xCD\x10" + time_text(s));
 }
 
-bool refuse_read_only(Messages& messages, const CurrentFile& file) {
-  if (!file.read_only) return false;
-  messages.show_message(kReadOnlyMessage);
-  return true;
-}
-
 std::string backup_name(std::string_view full_path) {
   std::string name(full_path);
   size_t dot = std::string::npos;

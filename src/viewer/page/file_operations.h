@@ -18,9 +18,9 @@ class FileOperations {
                  ScreenBackground& background);
 
   void close_file();
-  // Opens file_name inside data_path for reading and writing and resets everything that
-  // belonged to the previous file. A file that cannot be opened is reported, and no file
-  // is open afterwards.
+  // Opens file_name inside data_path for reading and writing (read-only when it may only
+  // be read) and resets everything that belonged to the previous file. A file that cannot
+  // be opened is reported, and no file is open afterwards.
   void open_file();
   // Rows 4-8: the data path, and with a file open its name, size, date and time.
   void show_file_info();
@@ -33,15 +33,8 @@ class FileOperations {
   ScreenBackground& background_;
 };
 
-class Messages;
-
 // The start of the message for a name that cannot be opened; the name follows.
 inline constexpr std::string_view kInvalidFileName = " Invalid File Name! - ";
-
-// Said by every operation that would change a file opened read-only; it changes nothing.
-inline constexpr std::string_view kReadOnlyMessage = " File is read-only. ~";
-// True, after showing kReadOnlyMessage, when the current file may not be changed.
-[[nodiscard]] bool refuse_read_only(Messages& messages, const CurrentFile& file);
 
 // The backup's full path: the path's extension replaced by BK! (a dot in a directory name
 // counts when the file name has none).

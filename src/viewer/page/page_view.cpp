@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "platform/hex_digits.h"
 #include "screen/base/keyhelp_line.h"
 #include "screen/ui.h"
+#include "screen/window_op.h"
 
 namespace bl {
 
@@ -16,7 +18,6 @@ namespace {
 constexpr uint8_t kVertical = 0xB3;    // │
 constexpr uint8_t kHorizontal = 0xC4;  // ─
 constexpr uint8_t kElided = 0xAF;      // »: leading digits left out
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -59,8 +60,8 @@ PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n) {
   for (int k = 0; k < kLineBytes; ++k) {
     if (k % 4 == 3) line[11 + 3 * k] = kVertical;
     if (k >= n) continue;
-    line[9 + 3 * k] = static_cast<uint8_t>(kHexDigits[bytes[k] >> 4]);
-    line[10 + 3 * k] = static_cast<uint8_t>(kHexDigits[bytes[k] & 0x0F]);
+    line[9 + 3 * k] = hex_digit_char(bytes[k] >> 4);
+    line[10 + 3 * k] = hex_digit_char(bytes[k]);
     line[58 + k] = bytes[k];
   }
   return line;
@@ -92,6 +93,29 @@ void PageView::blank_interior(uint8_t attr) {
       s.put_cell(x, (window_.desc.y + 1) + j, attr, ' ');
 }
 
+void PageView::reset_colours() {
+  const uint8_t attr = page_attr();
+  for (int j = 0; j < kPageLines; ++j)
+    for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
+      ui_.screen.put_attr(x, (window_.desc.y + 1) + j, attr);
+}
+
+void PageView::open_window() {
+  window_.desc.fill_attr = slot_mark(5);
+  ui_.windows.menu_window(window_op::kOpen, window_.desc, window_.title, window_.items);
+  // The window was drawn empty: whatever page was loaded before is not on the screen.
+  file_.loaded_offset = kNoPage;
+  draw_search_status();
+}
+
+void PageView::close_window() {
+  ui_.windows.menu_window(window_op::kClose, window_.desc, window_.title, window_.items);
+}
+
+void PageView::put_marker(int row, bool shown) {
+  ui_.screen.put_char(window_.desc.x + window_.desc.width + 1, window_.origin_y + row, shown ? 0x04 : kVertical);
+}
+
 void PageView::draw_page() {
   if (file_.page_offset == file_.loaded_offset) return;
   file_.loaded_offset = file_.page_offset;
@@ -99,9 +123,7 @@ void PageView::draw_page() {
 
   Screen& s = ui_.screen;
   const uint8_t attr = page_attr();
-  for (int j = 0; j < kPageLines; ++j)
-    for (int x = window_.desc.x + 1; x <= window_.desc.x + 75; ++x)
-      s.put_attr(x, (window_.desc.y + 1) + j, attr);
+  reset_colours();
 
   // One read of the page; the position is left at its start for edit mode's write-back.
   Dos& dos = ui_.platform.dos;

@@ -57,6 +57,14 @@ class PageView {
   // The go-to field's width: 7, or as many digits as the file's size needs.
   int16_t go_to_width() const;
   uint8_t page_attr() const;
+  // Every interior cell in the page colour: no match, changed byte or cursor stays marked.
+  void reset_colours();
+  // The page window opened empty, with its search line; no page counts as shown yet.
+  void open_window();
+  void close_window();
+  // The position marker (row 0..19 of the interior) on the right frame, or the frame
+  // put back in its place.
+  void put_marker(int row, bool shown);
 
  private:
   void blank_interior(uint8_t attr);

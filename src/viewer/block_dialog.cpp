@@ -1,0 +1,130 @@
+#include "viewer/block_dialog.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "screen/base/keyhelp_line.h"
+#include "screen/ui.h"
+#include "screen/window_op.h"
+#include "viewer/page/block_move.h"
+#include "viewer/page/read_only.h"
+
+namespace bl {
+
+namespace {
+
+constexpr int16_t kInsertLeaf = 10, kDeleteLeaf = 11;
+constexpr int kValueColumn = 11;  // behind " Position" and " Length"
+constexpr int kMinValueDigits = 9;
+
+}  // namespace
+
+std::string block_dialog_items(int digits) {
+  std::string first = " Position";
+  first.resize(static_cast<size_t>(kValueColumn - 1 + std::max(digits, kMinValueDigits)), ' ');
+  return first + "~ Length~";
+}
+
+BlockDialogs::BlockDialogs(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
+                           HelpContext& help, PageView& page)
+    : delete_desc(window_at(11, 1, 1, 2, slot_mark(6))),
+      insert_desc(window_at(11, 1, 1, 2, slot_mark(6))),
+      delete_title(cp437("┤ Delete Block ├")),
+      insert_title(cp437("┤ Insert Block ├")),
+      ui_(ui), settings_(settings), file_(file), window_(window), help_(help), page_(page) {}
+
+void BlockDialogs::delete_block() { run(Kind::remove); }
+void BlockDialogs::insert_block() { run(Kind::insert); }
+
+// The cursor's byte (both hexadecimal digits in hexadecimal entry) in the given colour.
+void BlockDialogs::mark_cursor(uint8_t attr) {
+  const int x = window_.origin_x + file_.cursor_column, y = window_.origin_y + file_.cursor_row;
+  ui_.screen.put_attr(x, y, attr);
+  if (settings_.hex_entry != 0) ui_.screen.put_attr(x + 1, y, attr);
+}
+
+int64_t BlockDialogs::ask_length(Kind kind, WindowDesc& d, int64_t position) {
+  mark_cursor(static_cast<uint8_t>(d.frame_attr));
+  Screen& s = ui_.screen;
+  s.set_text_attr(static_cast<uint8_t>(d.text_attr));
+  s.set_cursor_pos(d.x + kValueColumn, d.y + 1);
+  s.write_at_cursor(std::to_string(position));
+
+  std::string text = "1";
+  help_.set_help_leaf(kind == Kind::remove ? kDeleteLeaf : kInsertLeaf);
+  ui_.messages.show_keyhelp(kValueFieldKeys);
+  FieldSpec field;
+  field.x = static_cast<int16_t>(d.x + kValueColumn);
+  field.y = static_cast<int16_t>(d.y + 2);
+  field.width = static_cast<int16_t>(std::max(7, value_digits()));
+  field.max_length = field.width;
+  field.attr = 0x0F;
+  field.restore_all = 0;
+  return ui_.fields.edit_field(field, text) == 0 ? parse_offset(text) : 0;
+}
+
+int BlockDialogs::value_digits() const { return decimal_digits(std::max<int64_t>(file_.file_size, 0)); }
+
+int64_t BlockDialogs::present_size() {
+  const DosResult<int64_t> end = ui_.platform.dos.seek(file_.handle, 0, SeekFrom::end);
+  return end.ok() ? end.value : file_.file_size;
+}
+
+// The moves work on the size the file has now: had another program lengthened it
+// meanwhile, a deletion cut to the size measured at opening would lose its new end.
+MoveResult BlockDialogs::move(Kind kind, int64_t position, int64_t length) {
+  Dos& dos = ui_.platform.dos;
+  const int64_t size = present_size();
+  if (kind == Kind::remove) length = std::min(length, size - position);
+  if (length <= 0 || position > size) {
+    file_.file_size = size;
+    return MoveResult::done;
+  }
+  ui_.messages.show_keyhelp(kPleaseWait);
+  const MoveResult result = kind == Kind::remove ? delete_bytes(dos, file_.handle, position, length, size)
+                                                 : insert_bytes(dos, file_.handle, position, length, size);
+  if (result == MoveResult::done)
+    file_.file_size = kind == Kind::remove ? size - length : size + length;
+  else  // part of the move may be done: the size is what the file now says it is
+    file_.file_size = present_size();
+  // No seek back to the page: it is drawn again next, which seeks for itself.
+  return result;
+}
+
+void BlockDialogs::run(Kind kind) {
+  if (refuse_read_only(ui_.messages, file_)) return;
+  // A page without bytes has no byte under the cursor to delete at or insert in front of.
+  if (file_.cursor_index < 0 || file_.cursor_index >= file_.page_length) {
+    ui_.messages.beep();
+    return;
+  }
+  WindowDesc& d = kind == Kind::remove ? delete_desc : insert_desc;
+  const std::string& title = kind == Kind::remove ? delete_title : insert_title;
+  const std::string items = block_dialog_items(value_digits());
+  const int64_t position = file_.page_offset + file_.cursor_index;
+  d.x = static_cast<int16_t>(window_.origin_x + file_.cursor_column);
+  d.y = static_cast<int16_t>(file_.cursor_row == 0 ? window_.origin_y + 1
+                                                   : window_.origin_y + file_.cursor_row - 4);
+  int64_t length = 0;
+  MoveResult result = MoveResult::done;
+  if (ui_.windows.menu_window(window_op::kOpen, d, title, items) == 0) {
+    length = ask_length(kind, d, position);
+    // A negative length has no meaning: refused. A deletion takes at most the bytes
+    // from the cursor to the end (move limits it), so nothing in front of the cursor
+    // is ever lost.
+    if (length < 0) {
+      ui_.messages.beep();
+      length = 0;
+    }
+    if (length != 0) result = move(kind, position, length);
+    ui_.windows.menu_window(window_op::kClose, d, title, items);
+  }
+  mark_cursor(page_.page_attr());
+  if (length == 0) return;
+  file_.loaded_offset = kNoPage;
+  page_.draw_page();
+  if (result == MoveResult::cannot_grow) ui_.messages.show_message(" The file cannot grow - nothing was inserted. ~");
+  if (result == MoveResult::failed) ui_.messages.show_message(" Disk error - the block move is not complete. ~");
+}
+
+}  // namespace bl

@@ -1,0 +1,320 @@
+#include "viewer/edit_mode.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/hex_digits.h"
+#include "screen/ui.h"
+#include "screen/window_op.h"
+#include "search/count_replace.h"
+#include "search/search_dialog.h"
+#include "search/search_engine.h"
+#include "viewer/page/read_only.h"
+#include "viewer/view_mode.h"
+
+namespace bl {
+
+namespace {
+
+// The leaves of edit mode's help page.
+constexpr int16_t kKeysLeaf = 1, kPromptLeaf = 2, kGoToLeaf = 3, kSearchLeaf = help_leaf::kEditSearch,
+                  kFoundLeaf = 5, kCountLeaf = 6;
+constexpr int16_t kWriteIt = 2;  // the prompt's second item
+constexpr int16_t kNormalCursor = 1, kBlockCursor = 2;
+
+// Gives a setting its value back however edit mode ends (an Abort unwinds through it).
+struct RestoreSetting {
+  int16_t& setting;
+  int16_t saved;
+  ~RestoreSetting() { setting = saved; }
+};
+
+}  // namespace
+
+CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int64_t file_size) {
+  CursorAdjustment a;
+  int64_t cursor = cursor_index;
+  if (cursor < 0) {
+    cursor += kLineBytes;
+    page_offset -= kLineBytes;
+    a.leave_key_loop = true;
+  } else if (cursor >= kPageBytes) {
+    cursor -= kLineBytes;
+    page_offset += kLineBytes;
+    a.leave_key_loop = true;
+  }
+  if (cursor >= file_size - page_offset) {
+    a.beep = true;
+    cursor = file_size - page_offset - 1;
+  }
+  a.search_restart = clamp_offset(page_offset, file_size);
+  // The steps above can leave the cursor off the page, where a data key would write
+  // outside it: far in front of it after a go-to past the end (the page came back to the
+  // end, the cursor did not), or behind the last byte of a file shorter than a line once
+  // the page came back to 0. Both times the cursor goes to the file's last byte.
+  const int64_t last = std::min<int64_t>(file_size - page_offset, kPageBytes) - 1;
+  if (cursor < 0 || cursor > last) cursor = last;
+  cursor_index = static_cast<int16_t>(cursor);
+  return a;
+}
+
+EditMode::EditMode(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help,
+                   PageView& page, SearchDialog& dialog, SearchEngine& engine, CountReplace& counter,
+                   BlockDialogs& blocks)
+    : modified_prompt(window_at(11, 30, 12, 2, slot_mark(0))),
+      prompt_title(cp437("┤ This DISPLAY BLOCK MODIFIED ├")),
+      prompt_items(" Ignore changes                ~ Write it~"),
+      ui_(ui), settings_(settings), file_(file), window_(window), help_(help), page_(page),
+      dialog_(dialog), engine_(engine), counter_(counter), blocks_(blocks) {}
+
+void EditMode::edit_mode() {
+  // The mouse button that gives Esc elsewhere ends edit mode here: Esc is data in
+  // character entry.
+  const RestoreSetting button{settings_.button_key_2, settings_.button_key_2};
+  settings_.button_key_2 = -scan::F10;
+  help_.set_help_context(help_page::kEditMode);
+  page_.open_window();
+  ui_.keys.set_busy_notice(false);
+  engine_.dialog_leaf = kSearchLeaf;
+  counter_.dialog_leaf = kSearchLeaf;
+  file_.cursor_index = 0;
+  digit_phase_ = 0;
+  marker_row_ = 1;
+  leave_ = false;
+
+  while (!leave_) {
+    move_marker();
+    flush_page();
+    page_.draw_page();
+    run_key_loop();
+  }
+  flush_page();
+  page_.close_window();
+  ui_.keys.set_busy_notice(true);
+  ui_.screen.set_cursor_shape(kNormalCursor);
+}
+
+void EditMode::move_marker() {
+  page_.put_marker(marker_row_, false);
+  marker_row_ = marker_row(file_.page_offset, file_.file_size);
+  page_.put_marker(marker_row_, true);
+}
+
+EditMode::CursorCells EditMode::cursor_cells() const {
+  const int row = file_.cursor_index / kLineBytes;
+  const int c = file_.cursor_index - kLineBytes * row;
+  return {window_.origin_y + row, window_.origin_x + 10 + 3 * c, window_.origin_x + 59 + c};
+}
+
+EditMode::CursorCells EditMode::place_cursor() {
+  const CursorCells cells = cursor_cells();
+  file_.cursor_row = static_cast<int16_t>(file_.cursor_index / kLineBytes);
+  const int column = settings_.hex_entry != 0 ? cells.hex_x + digit_phase_ : cells.char_x;
+  file_.cursor_column = static_cast<int16_t>(column - window_.origin_x);
+  return cells;
+}
+
+void EditMode::run_key_loop() {
+  static const std::string keyhelp =
+      "F1-Help F2-Hx/AS F3-GoTo F4-Set F5-Srch F6-SrchCnt F7-SrchRep F10-Can \x12HoEnPuPd";
+  Screen& s = ui_.screen;
+  for (;;) {
+    s.set_cursor_shape(kBlockCursor);
+    const CursorCells cells = place_cursor();
+    const uint8_t saved = s.get_attr(cells.char_x, cells.y);
+    const auto cursor_attr = static_cast<uint8_t>(dialog_.desc.bar_attr);
+    s.put_attr(cells.hex_x, cells.y, cursor_attr);
+    s.put_attr(cells.hex_x + 1, cells.y, cursor_attr);
+    s.put_attr(cells.char_x, cells.y, cursor_attr);
+    s.set_cursor_pos(window_.origin_x + file_.cursor_column, cells.y);
+    help_.set_help_leaf(kKeysLeaf);
+    ui_.messages.show_keyhelp(keyhelp);
+    ui_.keys.get_key();
+    s.put_attr(cells.hex_x, cells.y, saved);
+    s.put_attr(cells.hex_x + 1, cells.y, saved);
+    s.put_attr(cells.char_x, cells.y, saved);
+
+    const KeyEvent key = ui_.keys.last_key();
+    bool leave_loop = false, refused = false;
+    if (key.char_code == 0)
+      leave_loop = act_on_command(key.scan_code);
+    else
+      refused = !act_on_data(static_cast<uint8_t>(key.char_code));
+    const CursorAdjustment a = adjust_cursor(file_.page_offset, file_.cursor_index, file_.file_size);
+    if (a.beep && !refused) ui_.messages.beep();  // one beep for one key
+    if (a.search_restart) file_.search_restart = true;
+    if (leave_loop || a.leave_key_loop) return;
+  }
+}
+
+// A search that found and showed a match puts the cursor on it. Without one, last_found
+// may be -1 or an older match far from the page: the cursor then keeps its place.
+void EditMode::cursor_to_match() {
+  const int64_t d = file_.last_found - file_.page_offset;
+  if (d >= 0 && d < kPageBytes) file_.cursor_index = static_cast<int16_t>(d);
+}
+
+bool EditMode::act_on_command(int16_t scan) {
+  digit_phase_ = 0;
+  int64_t moved = 0;
+  switch (scan) {
+    case scan::F2:
+      settings_.hex_entry = settings_.hex_entry == 0 ? 1 : 0;
+      return false;
+    case scan::F3:
+      flush_page();
+      help_.set_help_leaf(kGoToLeaf);
+      page_.go_to_offset();
+      return true;
+    case scan::F4:
+      flush_page();
+      dialog_.search_dialog(kSearchLeaf);
+      cursor_to_match();
+      return true;
+    case scan::F5:
+    case scan::ShiftF5: {
+      flush_page();
+      help_.set_help_leaf(kFoundLeaf);
+      const bool found = scan == scan::F5 ? engine_.search_forward() : engine_.search_backward();
+      if (found) cursor_to_match();
+      return true;
+    }
+    case scan::F6:
+      flush_page();
+      help_.set_help_leaf(kCountLeaf);
+      counter_.count_occurrences();
+      return true;
+    case scan::F7:
+      flush_page();
+      if (refuse_read_only(ui_.messages, file_)) return true;
+      dialog_.replace_form = true;
+      dialog_.search_dialog(kSearchLeaf);
+      dialog_.replace_form = false;
+      return true;
+    case scan::F10:
+      leave_ = true;
+      return true;
+    case scan::Home: file_.cursor_index = 0; return false;
+    case scan::End: file_.cursor_index = kPageBytes - 1; return false;
+    case scan::Up: file_.cursor_index -= kLineBytes; return false;
+    case scan::Down: file_.cursor_index += kLineBytes; return false;
+    case scan::Left: --file_.cursor_index; return false;
+    case scan::Right: ++file_.cursor_index; return false;
+    case scan::PgUp:
+    case scan::PgDn:
+      if (moved_offset(extended_key(scan), file_.page_offset, file_.file_size, moved)) file_.page_offset = moved;
+      file_.cursor_index = 0;
+      return true;
+    case scan::CtrlHome:
+      file_.page_offset = 0;
+      file_.cursor_index = 0;
+      file_.search_restart = true;
+      return true;
+    case scan::CtrlEnd:
+      file_.page_offset = file_.file_size / kPageBytes * kPageBytes;
+      file_.cursor_index = static_cast<int16_t>(file_.file_size - file_.page_offset - 1);
+      return true;
+    case scan::Ins:
+    case scan::Del:
+      flush_page();
+      // The dialog marks the byte from its first digit, whichever digit was next.
+      place_cursor();
+      if (scan == scan::Ins)
+        blocks_.insert_block();
+      else
+        blocks_.delete_block();
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool EditMode::act_on_data(uint8_t ch) {
+  // A page without bytes (an empty file, or a page at the very end) has no byte to
+  // change: the cursor stands at -1 there.
+  const bool on_byte = file_.cursor_index >= 0 && file_.cursor_index < file_.page_length;
+  const int v = hex_digit_value(ch);
+  if (!on_byte || (settings_.hex_entry != 0 && v < 0)) {
+    ui_.messages.beep();
+    return false;
+  }
+  if (refuse_read_only(ui_.messages, file_)) return false;
+  if (settings_.hex_entry != 0)
+    put_hex_digit(static_cast<uint8_t>(v));
+  else
+    put_byte(ch);
+  return true;
+}
+
+void EditMode::put_hex_digit(uint8_t v) {
+  uint8_t& b = file_.page_buffer[static_cast<size_t>(file_.cursor_index)];
+  b = digit_phase_ == 0 ? static_cast<uint8_t>((b & 0x0F) | (v << 4)) : static_cast<uint8_t>((b & 0xF0) | v);
+  file_.block_modified = true;
+  const CursorCells cells = cursor_cells();
+  const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
+  Screen& s = ui_.screen;
+  s.put_cell(cells.hex_x + digit_phase_, cells.y, changed, hex_digit_char(v));
+  s.put_cell(cells.char_x, cells.y, changed, b);
+  if (digit_phase_ == 0) {
+    digit_phase_ = 1;
+  } else {
+    digit_phase_ = 0;
+    ++file_.cursor_index;
+  }
+}
+
+void EditMode::put_byte(uint8_t value) {
+  file_.page_buffer[static_cast<size_t>(file_.cursor_index)] = value;
+  file_.block_modified = true;
+  const CursorCells cells = cursor_cells();
+  const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
+  Screen& s = ui_.screen;
+  s.put_cell(cells.char_x, cells.y, changed, value);
+  s.put_cell(cells.hex_x, cells.y, changed, hex_digit_char(value >> 4));
+  s.put_cell(cells.hex_x + 1, cells.y, changed, hex_digit_char(value));
+  ++file_.cursor_index;
+}
+
+void EditMode::flush_page() {
+  if (!file_.block_modified) return;
+  static const std::string keyhelp =
+      cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
+  WindowDesc& p = modified_prompt;
+  if (ui_.windows.menu_window(window_op::kOpen, p, prompt_title, prompt_items) == 0) {
+    help_.set_help_leaf(kPromptLeaf);
+    ui_.messages.show_keyhelp(keyhelp);
+    ui_.windows.menu_window(window_op::kChoose, p, prompt_title, prompt_items);
+    ui_.windows.menu_window(window_op::kClose, p, prompt_title, prompt_items);
+    // Ignore changes, Esc: nothing is written.
+    if (p.current == kWriteIt) write_page_back();
+  }
+  file_.block_modified = false;
+  page_.reset_colours();
+  // The page is read again, so screen and page_buffer show what the file now holds.
+  file_.loaded_offset = kNoPage;
+}
+
+// The whole page, unchanged bytes included, at the offset it was read from. A file that
+// another program shortened meanwhile is not lengthened again: only the bytes that still
+// lie inside it are written.
+void EditMode::write_page_back() {
+  Dos& dos = ui_.platform.dos;
+  const int64_t at = file_.loaded_offset;
+  const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
+  if (!end.ok() || at < 0) {
+    ui_.messages.show_message(" The page could not be written. ~");
+    return;
+  }
+  const auto n = static_cast<int32_t>(std::clamp<int64_t>(end.value - at, 0, file_.page_length));
+  bool written = n == 0;
+  if (n > 0 && dos.seek(file_.handle, at, SeekFrom::start).ok()) {
+    const DosResult<int32_t> w = dos.write(file_.handle, file_.page_buffer.data(), n);
+    written = w.ok() && w.value == n;
+  }
+  if (!written)
+    ui_.messages.show_message(" The page could not be written. ~");
+  else if (n < file_.page_length)
+    ui_.messages.show_message(" The file is shorter now: changes past its end were not written. ~");
+}
+
+}  // namespace bl

@@ -1,0 +1,127 @@
+// Failed reads, writes and size changes during the block moves and the write-back of a
+// page: the hard-error prompt and its Retry, plain errors reported, nothing half done.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+
+#include "input/hard_error.h"
+#include "viewer/edit_fixture.h"
+
+namespace bl::test {
+namespace {
+
+struct NoQuit final : ProgramQuit {
+  int aborts = 0;
+  void program_quit() override {}
+  void abort_program() override { ++aborts; }
+};
+
+struct EditFaultTest : EditTest {
+  NoQuit quit;
+  HardError handler{ui.hard_error_parts(), quit};
+
+  EditFaultTest() { faulty.set_critical_error_handler(&handler); }
+
+  std::string random_data(size_t n) {
+    std::mt19937 rng(11);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+  }
+  // Ins or Del at the file offset `at` with the length typed, the answer to a
+  // hard-error prompt (if any) and F10.
+  void block_at(int64_t at, int16_t key, const std::string& length, const std::string& answers = "") {
+    file.page_offset = at;
+    press(key);
+    press(scan::CtrlEnd);
+    type(length + "\r");
+    type(answers);
+    edit();
+  }
+};
+
+TEST_F(EditFaultTest, RetryCompletesABlockMoveWithTheSameBytes) {
+  struct Case {
+    int16_t key;
+    FaultyDos::Op op;
+    int nth;
+  } cases[] = {
+      {scan::Ins, FaultyDos::Op::write, 2},  // between the pieces of the move
+      {scan::Ins, FaultyDos::Op::read, 3},
+      {scan::Ins, FaultyDos::Op::write, 4},  // the zeros of the gap
+      {scan::Del, FaultyDos::Op::write, 2},
+      {scan::Del, FaultyDos::Op::read, 2},
+      {scan::Del, FaultyDos::Op::set_size, 1},
+  };
+  const std::string data = random_data(700001);
+  for (const Case& c : cases) {
+    open(data);
+    faulty.fail(c.op, c.nth, EIO);
+    const int failures = faulty.failures(), beeps_before = beeps();
+    block_at(12345, c.key, "300000", "R");
+    std::string model = data;
+    if (c.key == scan::Ins)
+      model.insert(12345, 300000, '\0');
+    else
+      model.erase(12345, 300000);
+    const std::string what = std::string(c.key == scan::Ins ? "insert" : "delete") + ", fault on call " +
+                             std::to_string(c.nth) + " of op " + std::to_string(static_cast<int>(c.op));
+    EXPECT_EQ(faulty.failures() - failures, 1) << what;
+    EXPECT_EQ(beeps() - beeps_before, 2) << what << ": the prompt beeps twice";
+    EXPECT_EQ(file.file_size, static_cast<int64_t>(model.size())) << what;
+    EXPECT_TRUE(contents() == model) << what;
+    EXPECT_TRUE(messages.empty()) << what << ": " << (messages.empty() ? "" : messages[0]);
+    messages.clear();
+  }
+}
+
+TEST_F(EditFaultTest, AnInsertionThatCannotGrowTheFileMovesNothingAndSaysSo) {
+  const std::string data = random_data(5000);
+  open(data);
+  faulty.fail(FaultyDos::Op::set_size, 1, EFBIG);
+  block_at(100, scan::Ins, "10", " ");
+  EXPECT_EQ(contents(), data);
+  EXPECT_EQ(file.file_size, 5000);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " The file cannot grow - nothing was inserted.~");
+}
+
+TEST_F(EditFaultTest, APlainFailureInTheMiddleOfAMoveIsReported) {
+  open(random_data(700001));
+  faulty.fail(FaultyDos::Op::write, 2, EACCES);
+  block_at(0, scan::Del, "5", " ");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " Disk error - the block move is not complete.~");
+  // The size shown is the one the file has, not the one the move would have given.
+  EXPECT_EQ(file.file_size, static_cast<int64_t>(contents().size()));
+}
+
+TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
+  const std::string data = random_data(1000);
+  std::string changed = data;
+  changed[320] = 'Z';
+
+  // A disk error: the prompt, Retry, and the whole page is written.
+  open(data);
+  settings.hex_entry = 0;
+  file.page_offset = 320;
+  type("Z");
+  faulty.fail(FaultyDos::Op::write, 1, EIO);
+  edit("WR");
+  EXPECT_EQ(beeps(), 2);
+  EXPECT_EQ(contents(), changed);
+
+  // A plain error: nothing of the page is written, and the message says so.
+  open(data);
+  file.page_offset = 320;
+  type("Z");
+  faulty.fail(FaultyDos::Op::write, 1, EACCES);
+  edit("W ");
+  EXPECT_EQ(contents(), data);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), " The page could not be written.~");
+}
+
+}  // namespace
+}  // namespace bl::test
