@@ -88,7 +88,7 @@ KeyEvent Mouse::movement_key(int16_t column, int16_t row) const {
 int16_t Mouse::button_key(uint16_t buttons) const {
   const int left = settings_.left_button;
   if (buttons == left) return settings_.button_key_1;
-  if (buttons == kSideButtons - left) return edit_mode_ ? kEditModeKey2 : settings_.button_key_2;
+  if (buttons == kSideButtons - left) return settings_.button_key_2;
   if (buttons == kMouseMiddle) return settings_.button_key_4;
   return 0;
 }

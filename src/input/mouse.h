@@ -32,7 +32,6 @@ class Mouse final : public MousePoller {
   static constexpr int16_t kDefaultKey1 = 0x0D;       // Enter
   static constexpr int16_t kDefaultKey2 = 0x1B;       // Esc
   static constexpr int16_t kDefaultKey4 = -scan::F1;  // help
-  static constexpr int16_t kEditModeKey2 = -scan::F10;
 
   // The release wait pauses this long between two looks at the buttons.
   static constexpr int kReleasePollMs = 10;
@@ -47,8 +46,6 @@ class Mouse final : public MousePoller {
 
   // The driver answered the reset; frames carry the mouse mark then.
   bool has_mouse() const { return has_mouse_; }
-  // Edit mode: the right button ends it with F10, since Esc is a character there.
-  void set_edit_mode(bool on) { edit_mode_ = on; }
 
   int16_t pointer_column() const { return pointer_column_; }
   int16_t pointer_row() const { return pointer_row_; }
@@ -64,7 +61,6 @@ class Mouse final : public MousePoller {
   Clock& clock_;
   MouseSettings settings_;
   bool has_mouse_ = false;
-  bool edit_mode_ = false;
   float cell_width_ = 0;
   float cell_height_ = 0;
   int16_t pointer_column_ = 0;

@@ -112,7 +112,9 @@ TEST_F(MouseTest, ButtonsGiveTheirKeysAndTwoTogetherNothing) {
   EXPECT_EQ(poll(), extended_key(scan::F5));
 }
 
-TEST_F(MouseTest, LeftHandedSwapAndEditModeSwitchTheRightButton) {
+// Edit mode gives the right button F10 by changing its setting while it runs (the edit
+// mode tests show that); the mouse reads the setting at every poll.
+TEST_F(MouseTest, LeftHandedSwapAndTheSettingReadAtEveryPoll) {
   left = 2;  // read at every poll
   click(0);
   EXPECT_EQ(poll(), plain_key(0x1B)) << "left button with left_button 2";
@@ -120,13 +122,12 @@ TEST_F(MouseTest, LeftHandedSwapAndEditModeSwitchTheRightButton) {
   EXPECT_EQ(poll(), plain_key(0x0D)) << "right button with left_button 2";
 
   left = 1;
-  mouse.set_edit_mode(true);
+  key2 = -scan::F10;
   click(2);
   EXPECT_EQ(poll(), extended_key(scan::F10));
-  mouse.set_edit_mode(false);
+  key2 = 27;
   click(2);
   EXPECT_EQ(poll(), plain_key(0x1B));
-  EXPECT_EQ(key2, 27) << "edit mode leaves the setting alone";
 }
 
 // From the centre (40) the pointer reaches column 79 after 39 cells of movement and row
