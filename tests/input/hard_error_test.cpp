@@ -11,29 +11,11 @@
 #include "platform/cp437.h"
 #include "platform/fake/faulty_dos.h"
 #include "screen/ui.h"
+#include "support/test_doubles.h"
 #include "support/test_platform.h"
 
 namespace bl::test {
 namespace {
-
-// Hands the scripted keys on, and lets a test look at the screen the moment the handler
-// reads its key.
-struct SpyKeyboard final : Keyboard {
-  explicit SpyKeyboard(Keyboard& k) : keys(k) {}
-  bool key_waiting(int timeout_ms) override { return keys.key_waiting(timeout_ms); }
-  KeyEvent read_key() override {
-    if (on_read) on_read();
-    return keys.read_key();
-  }
-  Keyboard& keys;
-  std::function<void()> on_read;
-};
-
-struct RecordingQuit final : ProgramQuit {
-  int quits = 0, aborts = 0;
-  void program_quit() override { ++quits; }
-  void abort_program() override { ++aborts; }  // returns, so the test goes on
-};
 
 struct CountingHotKeys final : HotKeyHandler {
   int helps = 0;

@@ -16,6 +16,7 @@
 #include "screen/ui.h"
 #include "setup/options/settings.h"
 #include "shell/shell_scenario.h"
+#include "support/test_doubles.h"
 #include "support/test_platform.h"
 #include "viewer/page/current_file.h"
 
@@ -24,25 +25,6 @@ namespace {
 
 const std::string kArrow = "\xCD\x10";  // ═►
 constexpr int kCtrlEnd = 0x75;
-
-// Hands the scripted keys on, and shows a test what row 25 holds when a key is read
-// straight from the keyboard, as the hard-error prompt reads its answer.
-struct SpyKeyboard final : Keyboard {
-  explicit SpyKeyboard(Keyboard& k) : keys(k) {}
-  bool key_waiting(int timeout_ms) override { return keys.key_waiting(timeout_ms); }
-  KeyEvent read_key() override {
-    if (on_read) on_read();
-    return keys.read_key();
-  }
-  Keyboard& keys;
-  std::function<void()> on_read;
-};
-
-struct RecordingQuit final : ProgramQuit {
-  int quits = 0, aborts = 0;
-  void program_quit() override { ++quits; }
-  void abort_program() override { ++aborts; }  // returns, so the test goes on
-};
 
 // The program's Esc check; a test may put its own answer in its place.
 struct Escape final : EscapePoll {
