@@ -65,6 +65,13 @@ struct FindEntry {
   FileStamp stamp;
 };
 
+// Where a path of the host lies in DOS terms: a full directory ("C:\TMP") and, for a
+// file, its name there (an alias for a name that is not 8.3); name is empty for a directory.
+struct DosLocation {
+  std::string directory;
+  std::string name;
+};
+
 // The state of one find-first / find-next walk (the DTA of DOS).
 struct FindState {
   std::vector<FindEntry> entries;
@@ -96,7 +103,9 @@ class Dos {
  public:
   virtual ~Dos() = default;
 
-  // Files. Handles are small positive numbers; 0 is never a valid handle.
+  // Files. Handles are small positive numbers; 0 is never a valid handle. A file the user
+  // may not write, and a block device, open for reading only (access denied otherwise);
+  // fifos, sockets and character devices open for writing only, so no read ever blocks.
   virtual DosResult<int16_t> open(std::string_view path, OpenMode mode) = 0;
   virtual DosResult<int16_t> create(std::string_view path) = 0;  // create or truncate
   virtual DosError close(int16_t handle) = 0;
@@ -145,6 +154,16 @@ class Dos {
   [[nodiscard]] virtual int run_command(std::string_view line) = 0;
 
   virtual void set_critical_error_handler(CriticalErrorHandler* handler) = 0;
+
+  // Host paths, for a host whose users name files its own way (arguments given to the
+  // program). locate_host_path: an existing host file or directory, by the host's rules
+  // and relative to the start directory; nullopt when it names nothing.
+  [[nodiscard]] virtual std::optional<DosLocation> locate_host_path(std::string_view) { return std::nullopt; }
+  // The host's own name of the file a DOS path names (what an alias stands for).
+  [[nodiscard]] virtual std::optional<std::string> host_name(std::string_view) { return std::nullopt; }
+  // The host directory the program was started in when it could not be entered (deleted
+  // before the start); the program then starts in the root. Empty when all was well.
+  virtual std::string lost_start_directory() { return {}; }
 
   // Called at every key wait: caches are written out and dropped, so that a file changed
   // by another program is read afresh. A write-out that fails goes to the critical-error

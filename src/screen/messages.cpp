@@ -23,7 +23,7 @@ std::string path_end(std::string_view path, size_t width) {
 
 std::string within_line(std::string_view text) {
   std::string s(text);
-  std::replace(s.begin(), s.end(), '~', '\xF7');
+  std::replace(s.begin(), s.end(), '~', kShownTilde);
   return s;
 }
 
@@ -58,8 +58,13 @@ int16_t Messages::show_message(std::string_view text) {
   const auto lines = static_cast<int16_t>(std::count(text.begin(), text.end(), '~'));
   message_window.rows = lines;
   message_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 4 - lines);
+  // The engine takes every "~" for a line end: the box is drawn with a blank in place of
+  // each shown "~", which is then put in.
+  std::string drawn(text);
+  std::replace(drawn.begin(), drawn.end(), kShownTilde, ' ');
   WindowEngine& w = ui_.windows;
-  w.menu_window(window_op::kOpen, message_window, title, text);
+  w.menu_window(window_op::kOpen, message_window, title, drawn);
+  if (message_window.is_open()) put_shown_tildes(text);
   ui_.keys.get_key();
   w.menu_window(window_op::kClose, message_window, title, text);
   pop_keyhelp();
@@ -68,6 +73,21 @@ int16_t Messages::show_message(std::string_view text) {
   if (k.char_code == 0) return k.scan_code;
   if (k.char_code == 0x1B) return 0;
   return static_cast<int16_t>(k.char_code > 'Z' ? k.char_code - 32 : k.char_code);
+}
+
+void Messages::put_shown_tildes(std::string_view text) {
+  int line = 1, column = 0;
+  for (const char c : text) {
+    if (c == '~') {
+      ++line;
+      column = 0;
+      continue;
+    }
+    if (c == kShownTilde)
+      ui_.screen.put_char(ui_.windows.item_col(message_window, line) + column,
+                          ui_.windows.item_row(message_window, line), '~');
+    ++column;
+  }
 }
 
 void Messages::open_action(int16_t code) {

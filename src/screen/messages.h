@@ -15,17 +15,22 @@ struct Ui;
 // The most characters of one message box line.
 inline constexpr size_t kMessageLineMax = 77;
 
+// In a message text, this byte is a "~" that is shown rather than a line end. A text ended
+// by NUL, as the program's texts are, never holds it otherwise.
+inline constexpr char kShownTilde = '\0';
+
 // The path cut to at most width characters: a longer one keeps its end behind "...".
 std::string path_end(std::string_view path, size_t width);
 
-// A text shown inside one message line as it is: a "~" would end the line there, so it
-// shows as its look-alike ≈ (F7h). File aliases (LONGNA~1.TXT) and search strings hold it.
+// A text shown inside one message line as it is: each "~" (file aliases such as
+// LONGNA~1.TXT hold one, search strings may) becomes a shown one, so that it neither ends
+// the line there nor looks like anything but "~"; only the template's own "~" end lines.
 std::string within_line(std::string_view text);
 
 // A message line before + path + after that fits a message box: a long path is shown by
-// its end. `after` may end in the line's "~"; that does not count.
+// its end. `after` may end in the line's "~"; that does not count. A "~" inside the path
+// (an alias) is shown as part of it, not taken for a line end.
 std::string line_with_path(std::string_view before, std::string_view path, std::string_view after);
-
 // The codes of Messages::action_box: labels to push, and the three controls.
 namespace action {
 inline constexpr int16_t kReadDirectory = 1;  // " Read Directory ", while the file selector scans
@@ -57,6 +62,7 @@ class Messages final : public MessagePrompt {
   bool action_enabled = true;
 
  private:
+  void put_shown_tildes(std::string_view text);
   void open_action(int16_t code);
   void close_action();
 

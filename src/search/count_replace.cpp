@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screen/ui.h"
+#include "viewer/page/read_only.h"
 
 namespace bl {
 
@@ -78,6 +79,7 @@ void CountReplace::count_occurrences() {
 }
 
 void CountReplace::replace_all() {
+  if (refuse_read_only(ui_.messages, file_)) return;
   if (!start_walk()) return;
   const int64_t count = walk_file(true);
   ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");

@@ -76,8 +76,8 @@ class SearchEngine {
   SearchSpecEditor& dialog_;
 };
 
-// A search string inside a message box line: "~" would end the line there, so it is
-// shown as "≈"; every other byte is a glyph of the box.
+// A search string inside a message box line: a "~" of it is shown as "~" without ending
+// the line there (within_line); every other byte is a glyph of the box.
 std::string message_safe(const std::string& text);
 
 }  // namespace bl

@@ -1,9 +1,11 @@
 // The program entry on the host: the terminal is the PC's screen and keyboard, the host
 // file system is DOS. "--help" and "--version" alone, and "--list FILE ...", answer
-// without taking the screen; any other argument list is option text.
+// without taking the screen; any other argument list is host paths and option text.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/host/posix_dos.h"
 #include "platform/host/terminal.h"
@@ -13,11 +15,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bytelore [options...]\n"
+    "Usage: bytelore [file | directory ...] [options...]\n"
     "       bytelore --list FILE [FIRST [LAST]]\n"
     "       bytelore --help | --version\n"
     "\n"
-    "A full-screen hex viewer and patcher for the terminal. Open a file with /F:\n"
+    "A full-screen hex viewer and patcher for the terminal. Open a file by its path or /F:\n"
+    "  bytelore notes.txt             the file; its directory becomes the data path\n"
+    "  bytelore /var/log              the directory becomes the data path\n"
     "  bytelore /Fdata.bin            the file DATA.BIN in the current directory\n"
     "  bytelore /DC:\\HOME\\ME /Fa.txt  first change the data path, then open A.TXT\n"
     "\n"
@@ -50,6 +54,14 @@ constexpr const char* kUsage =
     "The option file BYTELORE.cfg and the help file BYTELORE.HLP are looked for in the\n"
     "current directory, along PATH and beside the executable.\n";
 
+// Text for standard output; a write that fails (a full disk, a closed pipe) is said and
+// ends the program with status 1, never passed over as done.
+int print_text(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "bytelore: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
 // The DOS view starts in the file's folder, so the listing names the file as the program
 // does once it has opened it there.
 int list_file(int argc, char** argv) {
@@ -70,19 +82,14 @@ int list_file(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print_text(kUsage);
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return list_file(argc, argv);
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("BYTELORE 1.10");
-    return 0;
-  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_text("BYTELORE 1.10\n");
 
-  std::unique_ptr<bl::TerminalBackEnd> terminal = bl::open_terminal();
+  std::string why_not;
+  std::unique_ptr<bl::TerminalBackEnd> terminal = bl::open_terminal(why_not);
   if (!terminal) {
-    std::fputs("bytelore: needs a terminal on standard input and output\n", stderr);
+    std::fprintf(stderr, "bytelore: %s\n", why_not.c_str());
     return 1;
   }
   std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});

@@ -14,6 +14,7 @@ namespace {
 
 // Where the hot letters of View, Edit and Print stand in the bar's item text.
 constexpr size_t kViewLetter = 20, kEditLetter = 35, kPrintLetter = 49;
+constexpr int kShadowRow = 3;  // the bar stands on row 2 with its shadow below
 
 int16_t wrap_left(int16_t current) { return current <= 1 ? MainMenu::kExit : current - 1; }
 int16_t wrap_right(int16_t current) { return current >= MainMenu::kExit ? MainMenu::kSetup : current + 1; }
@@ -36,6 +37,9 @@ int16_t MainMenu::draw_main_menu() {
   bar_items[kPrintLetter] = open ? 'P' : 'p';
   if (!open) main_screen_.draw_title_line();
 
+  // The bar is drawn again over itself before every function: its shadow row goes back to
+  // the plain background first, so the shadow is shaded once instead of darkening further.
+  main_screen_.clear_screen_rows(kShadowRow, kShadowRow);
   WindowEngine& engine = ui_.windows;
   if (const int16_t r = engine.menu_window(window_op::kOpen, bar, bar_title, bar_items); r != 0) return r;
   if (menu_choice != 0) {

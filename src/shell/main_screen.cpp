@@ -44,7 +44,8 @@ std::string logo_artwork() {
 MainScreen::MainScreen(Ui& ui, Settings& settings, ColourSetup& colours, ScreenBackground& background)
     : ui_(ui), settings_(settings), colours_(colours), background_(background) {
   main_window = window_at(2, 1, 1, 22);
-  main_title = cp437("╡ BYTELOREagement Utility Program ╞═══════════════════╡ mm-dd-yy hh:mm.00 ╞");
+  // 75 characters: the clock's places stay where the key input writes them.
+  main_title = cp437("╡ BYTELORE File Utility Program ╞═════════════════════╡ mm-dd-yy hh:mm.00 ╞");
 
   logo_panel = window_at(21, 3, 18, 6);
   logo_items = logo_artwork();

@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "platform/cp437.h"
+#include "shell/start_arguments.h"
 #include "screen/window_op.h"
 
 namespace bl {
@@ -105,9 +107,18 @@ void Program::start_up(int argc, const char* const* argv) {
   main_screen_.draw_logo_panel();
   ui_.screen.present();
 
+  const std::string lost_start = dos.lost_start_directory();
+  if (!lost_start.empty())
+    ui_.messages.show_message(line_with_path(" Start directory not found - ", cp437(lost_start), " ~"));
+
+  // BLOR and the arguments come in the terminal's UTF-8; the option file is DOS text.
   option_file_.read_option_file();
-  if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(*blor);
-  options_.parse_options(join_arguments(argc, argv));
+  if (const std::optional<std::string> blor = dos.getenv("BLOR")) options_.parse_options(cp437(*blor));
+  const StartArguments arguments = read_start_arguments(dos, argc, argv);
+  for (const DosLocation& at : arguments.host_paths) open_host_path(at);
+  if (!arguments.unknown_name.empty())
+    ui_.messages.show_message(line_with_path(kInvalidFileName, arguments.unknown_name, " ~"));
+  options_.parse_options(arguments.option_text);
   init_mouse();
 
   colour_setup_.apply_colours();
@@ -116,6 +127,15 @@ void Program::start_up(int argc, const char* const* argv) {
   main_screen_.loading_done();
   dos.set_critical_error_handler(&hard_error_);
   ui_.messages.action_box(action::kEnable);
+}
+
+// A host file given as an argument: its folder becomes the data path and it is opened
+// there, as /D and /F would do; a directory becomes the data path.
+void Program::open_host_path(const DosLocation& at) {
+  data_path_.change_data_path(at.directory);
+  if (at.name.empty() || settings_.data_path != at.directory) return;
+  file_.file_name = at.name;
+  files_.open_file();
 }
 
 void Program::program_quit() {

@@ -98,6 +98,7 @@ class Program final : public HotKeyHandler,
  private:
   void start_up(int argc, const char* const* argv);
   int16_t run_function(int16_t choice);
+  void open_host_path(const DosLocation& at);
 
   // What the options do beyond the settings.
   void open_file() override;

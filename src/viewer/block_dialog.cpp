@@ -7,7 +7,7 @@
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "viewer/page/block_move.h"
-#include "viewer/read_only.h"
+#include "viewer/page/read_only.h"
 
 namespace bl {
 

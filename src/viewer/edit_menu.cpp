@@ -9,7 +9,7 @@
 #include "screen/window_op.h"
 #include "viewer/page/file_stamp_text.h"
 #include "viewer/page/page_view.h"
-#include "viewer/read_only.h"
+#include "viewer/page/read_only.h"
 
 namespace bl {
 

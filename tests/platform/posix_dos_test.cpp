@@ -202,6 +202,15 @@ TEST_F(PosixDosTest, DrivesVariableMapsMoreLetters) {
   EXPECT_EQ(d->current_directory(), "E:\\DATA");
 }
 
+// A start directory that is gone is said, and the program starts in the root.
+TEST_F(PosixDosTest, LostStartDirectoryIsReportedAndTheRootIsCurrent) {
+  const std::string gone = (dir.path() / "gone").string();
+  auto dos = dos_at(dir, gone);
+  EXPECT_EQ(dos->lost_start_directory(), gone);
+  EXPECT_EQ(dos->current_directory(), "C:\\");
+  EXPECT_EQ(dos_at(dir, dir.path().string())->lost_start_directory(), "");
+}
+
 TEST_F(PosixDosTest, DeepStartDirectoryBecomesTheRootOfDriveD) {
   const std::string deep = "a-rather-long-directory-name/another-long-directory-name/and-one-more-level";
   dir.write(deep + "/here.txt", "x");

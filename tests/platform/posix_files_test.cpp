@@ -1,5 +1,7 @@
 // File handles of the POSIX DOS services on real files in a temporary directory.
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,91 @@ TEST_F(PosixFiles, ReadOnlyByModeBitsIsRefusedForWriting) {
   EXPECT_EQ(dos.create("RO.TXT").error, DosError::access_denied);
   EXPECT_EQ(dos.remove("RO.TXT"), DosError::access_denied);
   EXPECT_EQ(dir.read("ro.txt"), "keep");
+}
+
+// Fifos, sockets and character devices are never opened for reading (a read would block
+// or take the typed keys); writing reaches them, as print destinations do. Whole-host
+// paths go through a C: that is the host's root.
+TEST(PosixOpen, KindsOfFileAndWhatTheyOpenFor) {
+  test::TempDir dir;
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path sock = dir.path() / "sock";
+  const int sfd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(sfd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const fs::path text = dir.write("plain.txt", "data");
+
+  PosixDosConfig config;
+  config.read_drive_variable = false;
+  config.use_process_environment = false;
+  config.start_directory = dir.path().string();
+  const std::unique_ptr<Dos> dos = make_posix_dos(config);
+  const auto dos_path = [](const fs::path& host) {
+    std::string p = "C:" + host.string();
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+  };
+  struct Case {
+    std::string path;
+    OpenMode mode;
+    bool opens;
+  };
+  const Case cases[] = {
+      {dos_path(fifo), OpenMode::read, false},
+      {dos_path(fifo), OpenMode::read_write, false},
+      {dos_path(sock), OpenMode::read, false},
+      {"C:\\DEV\\TTY", OpenMode::read_write, false},
+      {"C:\\DEV\\TTY", OpenMode::read, false},
+      {"C:\\DEV\\NULL", OpenMode::read, false},
+      {"C:\\PROC\\SELF\\FD\\0", OpenMode::read, false},
+      {"C:\\DEV\\NULL", OpenMode::write, true},
+      {dos_path(text), OpenMode::read_write, true},
+      {dos_path(dir.path()), OpenMode::read, false},
+  };
+  for (const Case& c : cases) {
+    const auto r = dos->open(c.path, c.mode);
+    EXPECT_EQ(r.ok(), c.opens) << c.path << " mode " << int(c.mode) << " error " << int(r.error);
+    if (r.ok()) {
+      EXPECT_EQ(dos->close(r.value), DosError::none) << c.path;
+    }
+  }
+  close(sfd);
+}
+
+// A disk opens for reading with its real size, never for writing.
+TEST(PosixOpen, BlockDeviceReadOnlyWithItsSize) {
+  std::string device;
+  int64_t size = 0;
+  // The largest readable one; an empty zram or loop device still shows the rules.
+  for (const char* name : {"vda", "sda", "nvme0n1", "zram0", "loop0"}) {
+    const std::string host = std::string("/dev/") + name;
+    const int fd = ::open(host.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    const int64_t n = lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    if (device.empty() || n > size) {
+      device = name;
+      size = n;
+    }
+  }
+  if (device.empty()) GTEST_SKIP() << "no readable block device";
+  PosixDosConfig config;
+  config.read_drive_variable = false;
+  config.use_process_environment = false;
+  const std::unique_ptr<Dos> dos = make_posix_dos(config);
+  const std::string path = "C:\\DEV\\" + device;
+  EXPECT_EQ(dos->open(path, OpenMode::read_write).error, DosError::access_denied);
+  EXPECT_EQ(dos->open(path, OpenMode::write).error, DosError::access_denied);
+  const auto r = dos->open(path, OpenMode::read);
+  ASSERT_TRUE(r.ok()) << path;
+  EXPECT_EQ(dos->seek(r.value, 0, SeekFrom::end).value, size);
+  char first[16];
+  EXPECT_EQ(dos->seek(r.value, 0, SeekFrom::start).value, 0);
+  EXPECT_EQ(dos->read(r.value, first, 16).value, std::min<int64_t>(size, 16));
+  EXPECT_EQ(dos->close(r.value), DosError::none);
 }
 
 TEST_F(PosixFiles, RenameReplacesInOneStepAndRefusesWhatItMayNotReplace) {

@@ -53,6 +53,18 @@ TEST_F(CountReplaceTest, CountsOverlapsAndEveryByte) {
   }
 }
 
+// A file opened read-only is counted as any other; replacing says so and writes nothing.
+TEST_F(CountReplaceTest, ReadOnlyFileIsCountedButNotReplaced) {
+  start("abc abc abc", "abc", "xyz");
+  file.read_only = true;
+  count();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), " String \"abc\" occurs 3 times~");
+  replace();
+  EXPECT_EQ(messages.back(), " File is read-only.~");
+  EXPECT_EQ(contents(), "abc abc abc");
+}
+
 TEST_F(CountReplaceTest, ReplacementsAndTheirMessage) {
   struct Case {
     std::string data, pattern, with;

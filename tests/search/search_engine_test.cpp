@@ -191,8 +191,8 @@ TEST_F(SearchTest, SearchStringOfControlBytesInTheMessage) {
   keys().push_char(' ');
   engine.search_forward();
   ASSERT_EQ(messages.size(), 1u);
-  // "~" would end the box's line: it is shown as "≈"; the rest are glyphs.
-  EXPECT_EQ(messages[0], " String \"\x1B[2J\r\x9B\xF7\" not found!~");
+  // "~" is shown as itself without ending the box's line; the rest are glyphs.
+  EXPECT_EQ(messages[0], " String \"\x1B[2J\r\x9B~\" not found!~");
 }
 
 TEST_F(SearchTest, AgreesWithTheLiteralWalkOnMixedData) {

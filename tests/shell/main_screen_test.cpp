@@ -15,7 +15,7 @@ const std::string kBarWithFile =
 TEST(MainScreen, RowsOfTheMainScreenWithoutAFile) {
   Scenario s;
   ASSERT_FALSE(s.run());
-  EXPECT_EQ(s.row(1), "╒═╡ BYTELOREagement Utility Program ╞═══════════════════╡ 12-20-26 09:05.07 ╞═╕ ");
+  EXPECT_EQ(s.row(1), "╒═╡ BYTELORE File Utility Program ╞═════════════════════╡ 12-20-26 09:05.07 ╞═╕ ");
   EXPECT_EQ(s.row(2), "│░" + kBarNoFile + "░░│ ");
   EXPECT_EQ(s.row(24), "╘╡ BYTELORE Version 1.10 ╞" + glyphs("═", 52) + "╛ ");
   // No help file: the key-help line starts behind "F1-Help ".
@@ -31,6 +31,19 @@ TEST(MainScreen, RowsOfTheMainScreenWithoutAFile) {
   EXPECT_EQ(s.attr(18, 2), 0xF9);
   EXPECT_EQ(s.attr(69, 2), 0xF0) << "the hot letter X";
   EXPECT_FALSE(s.video().blink);
+}
+
+// The bar is drawn on the main screen and again before each function: its shadow on
+// row 3 stays the background's shadow (08h for the default 87h), never darker.
+TEST(MainScreen, MenuBarShadowIsShadedOnce) {
+  Scenario s;
+  s.tp->dir->write("data.txt", "hello");
+  s.keys("V");
+  s.key(scan::F10);
+  s.keys("x");
+  ASSERT_FALSE(s.run({"/G0", "/Fdata.txt"}));
+  for (int x : {4, 40, 50}) EXPECT_EQ(s.attr(x, 3), 0x08) << "column " << x << "\n" << s.screen();
+  EXPECT_EQ(s.attr(3, 3), 0x87) << "left of the shadow";
 }
 
 TEST(MainScreen, SearchDialogColoursAreKnownBeforeItFirstOpens) {

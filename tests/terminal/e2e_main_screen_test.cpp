@@ -27,7 +27,7 @@ TEST(EndToEnd, MainScreenWithAFileAndQuitThroughTheExitMenu) {
   ASSERT_TRUE(pty.wait_for_text("ESC►eXit")) << pty.screen_text();
 
   // The terminal reports the mouse, so frames carry the mouse mark.
-  EXPECT_NE(pty.row_text(0).find("╒■╡ BYTELOREagement Utility Program ╞"), std::string::npos)
+  EXPECT_NE(pty.row_text(0).find("╒■╡ BYTELORE File Utility Program ╞"), std::string::npos)
       << pty.screen_text();
   EXPECT_NE(pty.row_text(1).find("setUp           View           Edit"), std::string::npos)
       << pty.screen_text();

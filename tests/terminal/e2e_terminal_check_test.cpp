@@ -86,7 +86,7 @@ TEST(TerminalCheck, AttributesUseTheVgaPalette) {
       const int bg = blink ? (a >> 4) & 7 : a >> 4;
       EXPECT_EQ(to_string(cell.fg), to_string(vga(a & 15))) << "attribute " << hex2(a) << " blink " << blink;
       EXPECT_EQ(to_string(cell.bg), to_string(vga(bg))) << "attribute " << hex2(a) << " blink " << blink;
-      EXPECT_EQ(cell.blink, blink && a >= 0x80) << "attribute " << hex2(a);
+      EXPECT_FALSE(cell.blink) << "attribute " << hex2(a) << ": the terminal's blink is never used";
       EXPECT_FALSE(cell.bold || cell.reverse) << "attribute " << hex2(a);
     }
     EXPECT_NE(check.pty.row_text(21).find("equipment 0020  EGA yes"), std::string::npos);
@@ -269,11 +269,13 @@ TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   PtyHarness pty;
   ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(20, 60)));
   ASSERT_TRUE(pty.wait_for_row(0, "enlarge the terminal to at least 80 x 25"));
-  pty.send("a");  // typed while too small: waits in the terminal until it is read
+  pty.send("a");  // typed while too small: the user cannot see what it does, so it is dropped
   pty.wait_quiet(100);
   EXPECT_FALSE(pty.exited());
   pty.resize(30, 100);
-  ASSERT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 61 00"));
+  ASSERT_TRUE(pty.wait_for_row(kKeyRow, "KEY #0"));
+  pty.send("b");
+  ASSERT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 62 00"));
   EXPECT_EQ(pty.row_text(0).substr(0, 25), "BYTELORE terminal check -");
   EXPECT_EQ(pty.cell(char_row(0xC9), 0xC9 % 32).ch, U'╔');
   EXPECT_EQ(pty.screen_text().find("enlarge"), std::string::npos);

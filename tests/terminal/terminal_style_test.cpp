@@ -15,27 +15,29 @@ TEST(TerminalStyle, AnsiColoursSwapRedAndBlueAndShowIntensity) {
   };
   const Case cases[] = {
       // PC 1 blue on 4 red -> ANSI 4 blue on 1 red.
-      {0x41, ColourDepth::ansi16, true, {4, 1, false, false, false, false, false}},
+      {0x41, ColourDepth::ansi16, true, {4, 1, false, false, false, false}},
       // Brown (6) is ANSI yellow (3); light cyan (11) is ANSI 14.
-      {0x6B, ColourDepth::ansi16, true, {14, 3, false, false, false, false, false}},
-      // Bit 7: blinking, or a bright background.
-      {0x9E, ColourDepth::ansi16, true, {11, 4, false, false, false, true, false}},
-      {0x9E, ColourDepth::ansi16, false, {11, 12, false, false, false, false, false}},
+      {0x6B, ColourDepth::ansi16, true, {14, 3, false, false, false, false}},
+      // Bit 7 never blinks: a bright background while blinking is off, else dropped.
+      {0x9E, ColourDepth::ansi16, true, {11, 4, false, false, false, false}},
+      {0x9E, ColourDepth::ansi16, false, {11, 12, false, false, false, false}},
+      {0x9E, ColourDepth::palette256, false, {nearest_xterm_colour(0xFFFF55), nearest_xterm_colour(0x5555FF), false, false, false, false}},
       // Eight colours: intensity becomes bold, a bright background cannot be shown.
-      {0x1E, ColourDepth::ansi8, true, {3, 4, true, false, false, false, false}},
-      {0x9E, ColourDepth::ansi8, false, {3, 4, true, false, false, false, false}},
+      {0x1E, ColourDepth::ansi8, true, {3, 4, true, false, false, false}},
+      {0x9E, ColourDepth::ansi8, false, {3, 4, true, false, false, false}},
+      {0x9E, ColourDepth::ansi8, true, {3, 4, true, false, false, false}},
       // Exact VGA colours.
-      {0x6E, ColourDepth::direct, true, {0xFFFF55, 0xAA5500, false, false, false, false, false}},
-      {0x6E, ColourDepth::redefinable, true, {16 + 14, 16 + 6, false, false, false, false, false}},
+      {0x6E, ColourDepth::direct, true, {0xFFFF55, 0xAA5500, false, false, false, false}},
+      {0x6E, ColourDepth::redefinable, true, {16 + 14, 16 + 6, false, false, false, false}},
       // Monochrome.
-      {0x87, ColourDepth::monochrome, true, {-1, -1, false, false, false, true, false}},
-      {0x00, ColourDepth::monochrome, true, {-1, -1, false, false, false, false, true}},
+      {0x87, ColourDepth::monochrome, true, {-1, -1, false, false, false, false}},
+      {0x00, ColourDepth::monochrome, true, {-1, -1, false, false, false, true}},
   };
   for (const Case& c : cases) {
     const CellStyle got = cell_style(c.attr, c.depth, c.blink);
     EXPECT_EQ(got, c.want) << "attribute " << int(c.attr) << " depth " << int(c.depth)
                            << " blink " << c.blink << ": got fg " << got.fg << " bg " << got.bg
-                           << " bold " << got.bold << " blink " << got.blink;
+                           << " bold " << got.bold;
   }
 }
 

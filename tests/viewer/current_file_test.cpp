@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <ctime>
@@ -86,6 +87,28 @@ TEST(PageTitle, ALongPathShowsItsEndWithinTheTitle) {
   const std::string fits = "C:\\" + std::string(59, 'X');
   rewrite_page_title(w.title, fits);
   EXPECT_EQ(w.title, cp437("┤ FILE═\x10") + fits + cp437(" ├─"));
+
+  // Room kept at the end (for a large file's offset) and a host name share what is left;
+  // the title keeps its 73 characters.
+  struct Case {
+    std::string host;
+    size_t reserve;
+    std::string text;  // behind "┤ FILE═►", before the "─" run
+  };
+  const Case cases[] = {
+      {"", 24, "..." + fits.substr(fits.size() - 35) + cp437(" ├")},
+      {"Quarterly Report.text", 0,
+       "..." + fits.substr(fits.size() - 34) + cp437(" ├─┤ ") + "...terly Report.text" + cp437(" ├")},
+      {"Quarterly Report.text", 24,
+       "..." + fits.substr(fits.size() - 10) + cp437(" ├─┤ ") + "...terly Report.text" + cp437(" ├")},
+  };
+  for (const Case& c : cases) {
+    rewrite_page_title(w.title, fits, c.host, c.reserve);
+    ASSERT_EQ(w.title.size(), 73u) << c.host << " " << c.reserve;
+    EXPECT_EQ(w.title.substr(8, c.text.size()), c.text) << c.host << " " << c.reserve;
+    EXPECT_EQ(w.title.substr(8 + c.text.size()), std::string(65 - c.text.size(), '\xC4'))
+        << c.host << " " << c.reserve;
+  }
 }
 
 TEST_F(CurrentFileTest, FailedOpenLeavesNoFileAndSaysWhichPath) {
@@ -106,6 +129,59 @@ TEST_F(CurrentFileTest, FailedOpenLeavesNoFileAndSaysWhichPath) {
   EXPECT_NE(row_text(tp->console.last_presented, 21).find(" Invalid File Name! - C:\\MISSING.TXT "),
             std::string::npos)
       << row_glyphs(tp->console.last_presented, 21);
+}
+
+// What can be read but not written opens read-only; what cannot be read without
+// blocking (a fifo) is refused like a missing name.
+TEST_F(CurrentFileTest, OpensReadOnlyWhatMayNotBeWritten) {
+  struct Case {
+    const char* name;
+    bool opens, read_only;
+  };
+  const auto ro = tp->dir->write("ro.txt", "keep");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  tp->dir->write("rw.txt", "free");
+  ASSERT_EQ(mkfifo((tp->dir->path() / "pipe").c_str(), 0666), 0);
+  const Case cases[] = {{"rw.txt", true, false}, {"ro.txt", true, true}, {"pipe", false, false},
+                        {"rw.txt", true, false}};
+  for (const Case& c : cases) {
+    if (!c.opens) tp->keyboard.push_char(' ');  // answers the message box
+    open("C:\\", c.name);
+    EXPECT_EQ(file.handle != 0, c.opens) << c.name;
+    EXPECT_EQ(file.read_only, c.read_only) << c.name;
+    EXPECT_EQ(file.file_size, c.opens ? 4 : 0) << c.name;
+    if (!c.opens) continue;
+    files.show_file_info();
+    EXPECT_EQ(row_glyphs(ui.video, 6, 19, 39), c.read_only ? "Size═►4  (read-only)░" : "Size═►4░░░░░░░░░░░░░░")
+        << c.name;
+  }
+  EXPECT_EQ(tp->speaker.beeps, 1) << "only the fifo was refused";
+}
+
+// Aliases hold "~": a path with one stays whole on the message's one line (row 21).
+TEST_F(CurrentFileTest, PathWithTildeStaysOnItsMessageLine) {
+  tp->dir->write("bl-window-dir/other.txt", "");
+  tp->dir->write("Long Name Here.text", "");
+  struct Case {
+    const char* data_path;
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"C:\\BL-WIN~1", "nothere.bin", " Invalid File Name! - C:\\BL-WIN~1\\NOTHERE.BIN "},
+      {"C:\\", "a~b~c.txt", " Invalid File Name! - C:\\A~B~C.TXT "},
+  };
+  for (const Case& c : cases) {
+    tp->keyboard.push_char(' ');
+    tp->clock.advance_ms(1000);  // the screen is shown again at the message's key wait
+    open(c.data_path, c.name);
+    EXPECT_EQ(file.handle, 0) << c.name;
+    const VideoMemory& shown = tp->console.last_presented;
+    const std::string line(c.line);
+    EXPECT_EQ(row_text(shown, 21, 3, 2 + static_cast<int>(line.size())), line) << row_glyphs(shown, 21);
+    EXPECT_EQ(row_glyphs(shown, 20, 2, 2), "┌") << "one line: the frame's top is row 20";
+    EXPECT_EQ(row_glyphs(shown, 22, 2, 2), "└") << "one line: the frame's bottom is row 22";
+  }
 }
 
 TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {

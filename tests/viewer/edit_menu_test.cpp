@@ -158,8 +158,8 @@ TEST_F(EditMenuTest, AnAliasNameIsBackedUpAndItsTildeStaysInTheMessageLine) {
   ASSERT_NE(file.handle, 0);
   EXPECT_EQ(run({'B', ' ', kEsc}), 0);
   EXPECT_EQ(tp->dir->read("longna~1.bk!"), "aliased");
-  EXPECT_EQ(messages, std::vector<std::string>{" Backup file is C:\\LONGNA\xF7" "1.BK!~"})
-      << "one line: the alias's ~ shows as its look-alike";
+  EXPECT_EQ(messages, std::vector<std::string>{" Backup file is C:\\LONGNA~1.BK!~"})
+      << "one line, with the alias's own ~";
 }
 
 TEST_F(EditMenuTest, BackupWorksForPathsTooLongForADosCommandLine) {

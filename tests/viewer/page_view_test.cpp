@@ -153,6 +153,32 @@ TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
   EXPECT_EQ(page.go_to_width(), 10);
 }
 
+// Lines show "»" and their low 7 digits; the frame shows the page's first offset whole, so
+// 104979472 and 4294979472 never look alike.
+TEST_F(PageViewTest, NineDigitOffsetsAreReadableOnTheFrame) {
+  open("");
+  std::filesystem::resize_file(host(), 5368709120);
+  file.full_path = "C:\\DATA.BIN";
+  reopen();
+  open_page_window();
+  struct Case {
+    int64_t offset;
+    const char* frame;  // the title's end, columns 54-76
+  };
+  const Case cases[] = {
+      {4294979472, "─┤ OFFSET═►4294979472 ├"},
+      {104979472, "─┤ OFFSET═► 104979472 ├"},
+      {5368709104, "─┤ OFFSET═►5368709104 ├"},
+      {320, "─┤ OFFSET═►       320 ├"},
+  };
+  for (const Case& c : cases) {
+    draw_at(c.offset);
+    EXPECT_EQ(row_glyphs(ui.video, 3, 54, 78), std::string(c.frame) + "─┐") << c.offset;
+    EXPECT_EQ(line(0).substr(0, 8), format_line_offset(c.offset)) << c.offset;
+  }
+  EXPECT_EQ(line(0).substr(0, 8), "    320 ");
+}
+
 TEST_F(PageViewTest, GoToField) {
   open(bytes_0_to(1000));
   open_page_window();

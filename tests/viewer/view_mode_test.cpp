@@ -29,6 +29,19 @@ const KeyEvent kUp = extended_key(scan::Up), kDown = extended_key(scan::Down),
                kEnd = extended_key(scan::End), kHome = extended_key(scan::Home),
                kEnter = plain_key(0x0D);
 
+// A go-to that leaves the page where it is must not leave the typed text on the screen.
+TEST_F(ViewModeTest, GoToThatDoesNotMoveThePageShowsTheOffsetAgain) {
+  for (const char* typed : {"-50", "abc", "0"}) {
+    open(std::string(1000, 'x'));
+    keys().push(extended_key(scan::F3));
+    keys().push(extended_key(scan::CtrlEnd));
+    type(std::string(typed) + "\r");
+    run({});
+    EXPECT_EQ(file.page_offset, 0) << typed;
+    EXPECT_EQ(row_text(last_wait, 4, 3, 11), "      0 \xB3") << typed;
+  }
+}
+
 TEST_F(ViewModeTest, OffsetRulesOfEveryMovingKey) {
   struct Case {
     int64_t size, start;

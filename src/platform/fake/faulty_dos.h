@@ -60,6 +60,11 @@ class FaultyDos final : public Dos {
   int run_command(std::string_view line) override { return inner_.run_command(line); }
   void set_critical_error_handler(CriticalErrorHandler* handler) override;
   void at_key_wait() override;
+  std::optional<DosLocation> locate_host_path(std::string_view host_path) override {
+    return inner_.locate_host_path(host_path);
+  }
+  std::optional<std::string> host_name(std::string_view path) override { return inner_.host_name(path); }
+  std::string lost_start_directory() override { return inner_.lost_start_directory(); }
 
  private:
   struct Fault {

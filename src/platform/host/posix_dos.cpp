@@ -105,6 +105,18 @@ int open_host(const std::string& host, int flags) {
   return fd;
 }
 
+// What a file of this kind may be opened for. Reading a fifo, a socket or a character
+// device (the controlling terminal among them) would block or steal the typed keys, so
+// only writing reaches them (print destinations). A block device is read, never written:
+// a disk seen in a hex viewer is not patched by accident.
+DosError open_refusal(const struct stat& st, OpenMode mode) {
+  if (S_ISDIR(st.st_mode)) return DosError::access_denied;
+  if (S_ISBLK(st.st_mode)) return mode == OpenMode::read ? DosError::none : DosError::access_denied;
+  if (!S_ISREG(st.st_mode)) return mode == OpenMode::write ? DosError::none : DosError::access_denied;
+  if (mode != OpenMode::read && !user_may_write(st)) return DosError::access_denied;
+  return DosError::none;
+}
+
 int open_flags(OpenMode mode) {
   switch (mode) {
     case OpenMode::read:
@@ -146,6 +158,9 @@ class PosixDos final : public Dos {
   int run_command(std::string_view line) override;
   void set_critical_error_handler(CriticalErrorHandler* handler) override { gate_.install(handler); }
   void at_key_wait() override;
+  std::optional<DosLocation> locate_host_path(std::string_view host_path) override;
+  std::optional<std::string> host_name(std::string_view path) override;
+  std::string lost_start_directory() override { return lost_start_; }
 
  private:
   struct Drive {
@@ -177,6 +192,7 @@ class PosixDos final : public Dos {
   void map_drives(const PosixDosConfig& config);
   int mount_as_free_drive(const std::string& host);
   std::optional<HostDir> dos_form(const std::string& host);
+  std::optional<HostDir> dos_form_or_drive(const std::string& host);
   DosResult<SplitPath> split_path(std::string_view path, bool last_is_dir) const;
   DosResult<HostDir> resolve_dir(int drive, const std::vector<std::string>& parts);
   DosResult<HostFile> resolve_file(std::string_view path);
@@ -197,6 +213,8 @@ class PosixDos final : public Dos {
   DosDirCache dirs_;
   std::map<int16_t, std::unique_ptr<CachedFile>> handles_;
   CriticalErrorGate gate_;
+  std::string start_host_;  // the host directory relative host paths start from
+  std::string lost_start_;
   // Handles closed while the handler runs (its Abort closes the file): a write-out of
   // one of them may be further up the stack, so they are freed at the next key wait.
   std::vector<std::unique_ptr<CachedFile>> closed_in_handler_;
@@ -222,26 +240,28 @@ PosixDos::PosixDos(const PosixDosConfig& config) {
 
   map_drives(config);
 
-  // The start directory; one without a short enough DOS form becomes a drive's root.
+  // The start directory; one without a short enough DOS form becomes a drive's root. One
+  // deleted before the start cannot be entered: the program starts in the root and says
+  // so (lost_start_directory) instead of pretending the root was where it started.
   char cwd[PATH_MAX];
-  const std::string start = canonical(!config.start_directory.empty() ? config.start_directory
-                                      : getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd)
-                                                                           : std::string("/"));
-  std::optional<HostDir> start_dos = dos_form(start);
-  if (!start_dos) {
-    const int d = mount_as_free_drive(start);
-    if (d >= 0) start_dos = HostDir{d, start, {}};
+  std::string start = config.start_directory;
+  if (start.empty() && getcwd(cwd, sizeof cwd) != nullptr) start = cwd;
+  if (start.empty()) {
+    const ssize_t n = readlink("/proc/self/cwd", cwd, sizeof cwd - 1);
+    lost_start_ = n > 0 ? std::string(cwd, static_cast<size_t>(n)) : std::string("?");
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (lost_start_.ends_with(kDeleted)) lost_start_.resize(lost_start_.size() - kDeleted.size());
+  } else if (struct stat st {}; stat(start.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    lost_start_ = start;
   }
-  if (start_dos) {
+  start = lost_start_.empty() ? canonical(start) : drives_[current_].root;
+  start_host_ = start;
+  if (std::optional<HostDir> start_dos = dos_form_or_drive(start)) {
     current_ = start_dos->drive;
     drives_[current_].cwd = start_dos->dos;
   }
 
-  std::optional<HostDir> exe_dos = dos_form(exe_dir);
-  if (!exe_dos) {
-    const int d = mount_as_free_drive(exe_dir);
-    if (d >= 0) exe_dos = HostDir{d, exe_dir, {}};
-  }
+  std::optional<HostDir> exe_dos = dos_form_or_drive(exe_dir);
   const std::string dir = exe_dos ? dos_directory(exe_dos->drive, exe_dos->dos) : "C:\\";
   program_path_ = dir + (dir.size() > 3 ? "\\" : "") + "BYTELORE.EXE";
 }
@@ -319,6 +339,15 @@ std::optional<PosixDos::HostDir> PosixDos::dos_form(const std::string& host) {
   }
   if (dos_directory(dir.drive, dir.dos).size() > kMaxDirectoryChars) return std::nullopt;
   return dir;
+}
+
+std::optional<PosixDos::HostDir> PosixDos::dos_form_or_drive(const std::string& host) {
+  if (std::optional<HostDir> dir = dos_form(host)) return dir;
+  for (int d = 0; d < kDriveCount; ++d)
+    if (drives_[d].root == host) return HostDir{d, host, {}};  // mounted before
+  const int d = mount_as_free_drive(host);
+  if (d < 0) return std::nullopt;
+  return HostDir{d, host, {}};
 }
 
 DosResult<PosixDos::SplitPath> PosixDos::split_path(std::string_view path, bool last_is_dir) const {
@@ -416,7 +445,9 @@ DosResult<int16_t> PosixDos::add_handle(int fd) {
   }
   const bool writable = (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
   auto on_error = [this](int, bool character_device) { return gate_.ask(character_device); };
-  handles_[h] = std::make_unique<CachedFile>(fd, S_ISREG(st.st_mode), S_ISCHR(st.st_mode), writable, on_error);
+  // A block device is read at offsets like a file (and has its size from a seek to its end).
+  const bool cacheable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+  handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), writable, on_error);
   return h;
 }
 
@@ -447,10 +478,15 @@ DosResult<int16_t> PosixDos::open(std::string_view path, OpenMode mode) {
   const std::string host = f.value.host();
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return DosError::file_not_found;
-  if (S_ISDIR(st.st_mode)) return DosError::access_denied;
-  if (mode != OpenMode::read && S_ISREG(st.st_mode) && !user_may_write(st)) return DosError::access_denied;
+  if (const DosError e = open_refusal(st, mode); e != DosError::none) return e;
   const int fd = open_host(host, open_flags(mode));
   if (fd < 0) return open_error(errno);
+  // Checked again on the descriptor: the name may have been replaced meanwhile.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || open_refusal(opened, mode) != DosError::none) {
+    ::close(fd);
+    return DosError::access_denied;
+  }
   return add_handle(fd);
 }
 
@@ -721,6 +757,32 @@ int PosixDos::run_command(std::string_view line) {
   const int result = copy_host_file(source.value.host(), target);
   dirs_.invalidate(target_dir);
   return result;
+}
+
+std::optional<DosLocation> PosixDos::locate_host_path(std::string_view host_path) {
+  if (host_path.empty()) return std::nullopt;
+  const std::string given(host_path);
+  const std::string host = given[0] == '/' ? given : join_host_path(start_host_, given);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return std::nullopt;
+  const std::string real = canonical(host);
+  const bool is_dir = S_ISDIR(st.st_mode);
+  const std::optional<HostDir> dir = dos_form_or_drive(is_dir ? real : parent_of(real));
+  if (!dir) return std::nullopt;
+  DosLocation where{dos_directory(dir->drive, dir->dos), {}};
+  if (is_dir) return where;
+  auto table = dirs_.table(dir->host);
+  if (!table) return std::nullopt;
+  const auto it = table->by_host.find(base_of(real));
+  if (it == table->by_host.end()) return std::nullopt;
+  where.name = table->entries[it->second].dos;
+  return where;
+}
+
+std::optional<std::string> PosixDos::host_name(std::string_view path) {
+  auto f = resolve_file(path);
+  if (!f.ok() || !f.value.entry) return std::nullopt;
+  return f.value.entry->host;
 }
 
 void PosixDos::at_key_wait() {

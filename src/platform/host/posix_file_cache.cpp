@@ -174,7 +174,8 @@ DosResult<int64_t> CachedFile::seek(int64_t offset, SeekFrom from) {
   if (from == SeekFrom::end) {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return DosError::invalid_handle;
-    base = cacheable_ ? st.st_size : 0;
+    // A block device has no st_size: its end is where a seek to its end lands.
+    base = !cacheable_ ? 0 : S_ISBLK(st.st_mode) ? std::max<int64_t>(lseek(fd_, 0, SEEK_END), 0) : st.st_size;
     if (dirty()) base = std::max(base, win_off_ + dirty_hi_);
   }
   const int64_t target = base + offset;

@@ -2,9 +2,9 @@
 // terminal's bytes read and decoded into PC key events, the bell as the speaker.
 //
 // ncurses does the output (terminfo, minimal updates); input bytes are read here with
-// poll() and decoded by KeyDecoder, so ncurses never interprets a key. SIGWINCH, SIGTERM,
-// SIGHUP and SIGINT are handled here, not by ncurses: the handlers are installed before
-// ncurses starts, so it leaves them alone.
+// poll() and decoded by KeyDecoder, so ncurses never interprets a key. SIGWINCH and the
+// signals that end the program are handled here, not by ncurses: the handlers are
+// installed before ncurses starts, so it leaves them alone.
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -65,8 +65,8 @@ bool term_starts_with(const char* prefix) {
 
 // Process-wide signal state. A signal handler can reach no object, so the one open
 // terminal leaves here what the handlers need: the self-pipe that wakes the key wait on
-// a resize, and the bytes and terminal modes that put the terminal back on SIGTERM,
-// SIGHUP or SIGINT. They are set while a terminal is open and cleared when it is restored.
+// a resize, and the bytes and terminal modes that put the terminal back on a signal that
+// ends the program. They are set while a terminal is open and cleared when it is restored.
 int g_resize_pipe[2] = {-1, -1};
 char g_restore_bytes[512];
 size_t g_restore_length = 0;
@@ -81,7 +81,8 @@ void on_resize_signal(int) {
   errno = saved;
 }
 
-// Async-signal-safe: raw bytes and tcsetattr only, then the default action.
+// Async-signal-safe: raw bytes and tcsetattr only, then the signal again with its default
+// action, so the program ends as the signal would have ended it (status, core dump).
 void on_end_signal(int sig) {
   if (g_terminal_open) {
     g_terminal_open = 0;
@@ -94,6 +95,48 @@ void on_end_signal(int sig) {
 
 void on_exit();
 
+// Signals that end the program: the terminal is put back first, then the signal ends the
+// program as it would have (status, core dump). SIGPIPE is ignored instead: a print
+// destination that goes away is a failed write, not the end of the program.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,
+                               SIGFPE,  SIGILL, SIGUSR1, SIGUSR2, SIGALRM};
+
+void install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_resize_signal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = on_end_signal;
+  sa.sa_flags = 0;
+  for (int sig : kEndSignals) ::sigaction(sig, &sa, nullptr);  // SIGINT: in raw mode Ctrl+C is a key
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+void reset_signal_handlers() {
+  ::signal(SIGWINCH, SIG_DFL);
+  for (int sig : kEndSignals) ::signal(sig, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+}
+
+// Why the terminal named by TERM cannot show the screen, or "" when it can. Asked of
+// terminfo before ncurses starts, which would end the program itself on an unknown type.
+std::string terminal_type_problem() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0') return "unknown terminal type: TERM is not set";
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    if (status == 1) return std::string("the terminal type \"") + term + "\" (TERM) is a hardcopy terminal";
+    if (status == -1) return "no terminfo database is installed";
+    return std::string("unknown terminal type \"") + term + "\" (TERM)";
+  }
+  const bool addressable = !capability("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable)
+    return std::string("the terminal type \"") + term + "\" (TERM) cannot move the cursor; a full-screen terminal is needed";
+  return {};
+}
+
 class NcursesTerminal final : public TerminalBackEnd,
                               public Console,
                               public Keyboard,
@@ -102,7 +145,8 @@ class NcursesTerminal final : public TerminalBackEnd,
  public:
   ~NcursesTerminal() override { restore(); }
 
-  bool open();
+  // Empty when the terminal was taken; otherwise why not.
+  std::string open();
 
   Console& console() override { return *this; }
   Keyboard& keyboard() override { return *this; }
@@ -145,7 +189,10 @@ class NcursesTerminal final : public TerminalBackEnd,
   bool take_resize();  // true when the terminal signalled a size change
   void update_size();
   void redraw_after_resize();
-  void read_input();
+  // Reads what the terminal sent; keys typed while the screen cannot be shown are dropped.
+  enum class Input { keep, drop };
+  void read_input(Input what);
+  void drop_pending_input();
   bool mouse_wanted() const;
 
   SCREEN* screen_ = nullptr;
@@ -175,36 +222,26 @@ class NcursesTerminal final : public TerminalBackEnd,
   int64_t last_bell_ms_ = -kBellGapMs;
 };
 
-bool NcursesTerminal::open() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+std::string NcursesTerminal::open() {
+  constexpr const char* kNoTerminal = "needs a terminal on standard input and output";
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return kNoTerminal;
+  if (std::string problem = terminal_type_problem(); !problem.empty()) return problem;
   ::setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  if (::tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return false;
+  if (::tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return kNoTerminal;
 
-  if (::pipe(g_resize_pipe) != 0) return false;
+  if (::pipe(g_resize_pipe) != 0) return "cannot make a pipe for resize signals";
   for (int fd : g_resize_pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  struct sigaction sa {};
-  sa.sa_handler = on_resize_signal;
-  sa.sa_flags = SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGWINCH, &sa, nullptr);
-  sa.sa_handler = on_end_signal;
-  sa.sa_flags = 0;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGHUP, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);  // sent by kill: in raw mode Ctrl+C is a key
+  install_signal_handlers();
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     ::close(g_resize_pipe[0]);
     ::close(g_resize_pipe[1]);
     g_resize_pipe[0] = g_resize_pipe[1] = -1;
-    ::signal(SIGWINCH, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    return false;
+    reset_signal_handlers();
+    return kNoTerminal;
   }
   set_term(screen_);
   raw();
@@ -234,7 +271,7 @@ bool NcursesTerminal::open() {
   g_open_terminal = this;
   g_terminal_open = 1;
   std::atexit(on_exit);
-  return true;
+  return {};
 }
 
 void NcursesTerminal::choose_colours() {
@@ -313,10 +350,7 @@ void NcursesTerminal::restore() {
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
   delscreen(screen_);
   screen_ = nullptr;
-  ::signal(SIGWINCH, SIG_DFL);
-  ::signal(SIGTERM, SIG_DFL);
-  ::signal(SIGHUP, SIG_DFL);
-  ::signal(SIGINT, SIG_DFL);
+  reset_signal_handlers();
   for (int& fd : g_resize_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -345,7 +379,6 @@ void NcursesTerminal::draw_cell(int index, const Cell& cell, bool blink) {
   if (style.bold) attrs |= A_BOLD;
   if (style.underline) attrs |= A_UNDERLINE;
   if (style.reverse) attrs |= A_REVERSE;
-  if (style.blink) attrs |= A_BLINK;
   int pair = pair_for(style);
   const wchar_t text[2] = {style.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
   cchar_t cc;
@@ -406,14 +439,25 @@ void NcursesTerminal::show_size_notice() {
   shown_valid_ = false;
 }
 
+// Keys typed under the notice are dropped: the user cannot see what they would do (an Esc
+// and an Enter there would quit through the exit menu once the screen came back).
 void NcursesTerminal::wait_until_large_enough() {
+  bool waited = false;
   while (active_ && !large_enough()) {
+    waited = true;
     show_size_notice();
-    struct pollfd p = {g_resize_pipe[0], POLLIN, 0};
-    ::poll(&p, 1, 500);  // a lost signal is caught by the next look at the size
+    struct pollfd p[2] = {{g_resize_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    // A lost signal is caught by the next look at the size.
+    if (::poll(p, 2, 500) > 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) read_input(Input::drop);
     take_resize();
     update_size();
   }
+  if (waited) drop_pending_input();
+}
+
+void NcursesTerminal::drop_pending_input() {
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  while (active_ && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) read_input(Input::drop);
 }
 
 bool NcursesTerminal::take_resize() {
@@ -443,9 +487,10 @@ void NcursesTerminal::redraw_after_resize() {
   }
 }
 
-void NcursesTerminal::read_input() {
+void NcursesTerminal::read_input(Input what) {
   uint8_t buf[4096];
   const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0 && what == Input::drop) return;
   if (n > 0) {
     decoder_.feed(buf, static_cast<size_t>(n), steady_ms());
     std::deque<MouseReport>& reports = decoder_.mouse_reports();
@@ -476,7 +521,7 @@ bool NcursesTerminal::key_waiting(int timeout_ms) {
     struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
     const int ready = ::poll(p, 2, static_cast<int>(wait));
     if (ready > 0 && (p[1].revents & POLLIN) && take_resize()) redraw_after_resize();
-    if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+    if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input(Input::keep);
     // Mouse reports end the wait before a key of the same read counts: the key wait asks
     // the mouse first, so movement made before the key is taken with it, not after it.
     if (mouse_reported_) return false;
@@ -501,7 +546,7 @@ bool NcursesTerminal::mouse_wanted() const {
 // With the terminal given back no release can come: no button counts as held.
 MouseState NcursesTerminal::position_and_buttons() {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  if (active_ && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+  if (active_ && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) read_input(Input::keep);
   MouseState state = pointer_.position_and_buttons();
   if (!active_) state.buttons = 0;
   return state;
@@ -526,11 +571,20 @@ void NcursesTerminal::tone(int, int) {
 
 }  // namespace
 
-std::unique_ptr<TerminalBackEnd> open_terminal() {
-  if (g_open_terminal != nullptr) return nullptr;  // one terminal per process
+std::unique_ptr<TerminalBackEnd> open_terminal(std::string& why_not) {
+  if (g_open_terminal != nullptr) {
+    why_not = "the terminal is taken already";  // one terminal per process
+    return nullptr;
+  }
   auto terminal = std::make_unique<NcursesTerminal>();
-  if (!terminal->open()) return nullptr;
+  why_not = terminal->open();
+  if (!why_not.empty()) return nullptr;
   return terminal;
+}
+
+std::unique_ptr<TerminalBackEnd> open_terminal() {
+  std::string why_not;
+  return open_terminal(why_not);
 }
 
 }  // namespace bl

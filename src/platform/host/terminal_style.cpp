@@ -35,7 +35,6 @@ uint32_t xterm_rgb(int index) {
 CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink, int palette_base) {
   CellStyle s;
   const bool bit7 = (attr & 0x80) != 0;
-  s.blink = bit7 && blink;
   if (depth == ColourDepth::monochrome) {
     // The monochrome adapter's rules: 07h normal, 0Fh bold, 70h reverse, foreground 1
     // underlined, black on black (00h, 80h, 08h aside) not shown.
@@ -47,7 +46,7 @@ CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink, int palette_ba
     return s;
   }
   int bg = (attr >> 4) & 7;
-  if (bit7 && !blink) bg |= 8;  // bright background while blinking is off
+  if (bit7 && !blink) bg |= 8;  // bright background while blinking is off (8 colours drop it)
   const int fg = attr & 0x0F;
   if (depth == ColourDepth::ansi8) s.bold = (fg & 8) != 0;
   s.fg = colour_number(fg, depth, palette_base);

@@ -27,13 +27,16 @@ struct CellStyle {
   bool bold = false;
   bool underline = false;
   bool reverse = false;
-  bool blink = false;
   bool hidden = false;  // draw the character as a blank
+  // No blink: a screen where every bright background blinks is unusable, so the
+  // terminal's blink attribute is never used (bit 7 is a background colour or nothing).
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
-// The style of attribute attr. blink: the video memory's blink switch (bit 7 blinks,
-// else it is a bright background). palette_base: the first of the 16 redefined entries.
+// The style of attribute attr. blink: the video memory's blink switch. While it is off,
+// bit 7 is a bright background where the terminal has 16 colours; while it is on (bit 7
+// would blink on a PC), and on terminals with 8 colours, bit 7 is dropped.
+// palette_base: the first of the 16 redefined entries.
 CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink, int palette_base = 16);
 
 // The entry of xterm's 256-colour palette (from its 6 x 6 x 6 cube and grey ramp,

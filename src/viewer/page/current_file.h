@@ -13,9 +13,14 @@ inline constexpr int64_t kNoPage = -400;
 // is the one a 32-bit program would hold.
 struct CurrentFile {
   int16_t handle = 0;           // 0: no file open
-  bool read_only = false;       // opened for reading only: every change is refused
+  // Opened for reading only (the user may not write it, or a block device): it can be
+  // viewed, searched, counted and printed; whatever would change it is refused.
+  bool read_only = false;
   std::string file_name;        // 8.3 name inside data_path, at most 12 characters
   std::string full_path;        // the path it was opened under
+  // The host's own name (code page 437) when file_name is only its alias
+  // ("Quarterly Report.text" for QUARTE~1.TEX); empty for a plain 8.3 name.
+  std::string host_name;
   int64_t file_size = 0;
   int64_t page_offset = 0;
   int64_t loaded_offset = 0;    // the offset page_buffer holds and the window shows

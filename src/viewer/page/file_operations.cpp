@@ -6,6 +6,7 @@
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "viewer/page/file_stamp_text.h"
+#include "viewer/page/page_view.h"
 
 namespace bl {
 
@@ -16,8 +17,8 @@ constexpr size_t kTitlePathStart = 8;  // behind "┤ FILE═►"
 // One "─" stays behind " ├" at the longest: 8 + 62 + 2 = 72 of 73.
 constexpr size_t kTitlePathMax = kTitleLength - kTitlePathStart - 3;
 // The panel's data path stands at column 20 and must stop before the frame at column 79.
-constexpr size_t kPanelPathMax = 78 - 20 + 1;
-
+constexpr int kPanelRight = 78;
+constexpr size_t kPanelPathMax = kPanelRight - 20 + 1;
 
 }  // namespace
 
@@ -39,17 +40,26 @@ void FileOperations::open_file() {
   file_.file_name = upper_ascii(file_.file_name);
   path += file_.file_name;
 
+  // A file that can be read but not written opens read-only instead of being refused.
   Dos& dos = ui_.platform.dos;
-  const DosResult<int16_t> opened = dos.open(path, OpenMode::read_write);
+  DosResult<int16_t> opened = dos.open(path, OpenMode::read_write);
+  file_.read_only = false;
+  if (opened.error == DosError::access_denied) {
+    opened = dos.open(path, OpenMode::read);
+    file_.read_only = opened.ok();
+  }
   if (!opened.ok() || opened.value <= 0) {
     file_.handle = 0;
     file_.file_size = 0;
-    ui_.messages.show_message(line_with_path(" Invalid File Name! - ", path, " ~"));
+    ui_.messages.show_message(line_with_path(kInvalidFileName, path, " ~"));
     return;
   }
 
   file_.handle = opened.value;
   file_.full_path = path;
+  const std::optional<std::string> host = dos.host_name(path);
+  const bool alias = host && upper_ascii(*host) != file_.file_name;
+  file_.host_name = alias ? cp437(*host) : std::string();
   const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
   file_.found_count = 0;
   file_.page_offset = 0;
@@ -62,7 +72,9 @@ void FileOperations::open_file() {
   file_.cursor_column = 0;
   file_.block_modified = false;
   file_.search_restart = true;
-  rewrite_page_title(page_window_.title, path);
+  // A file with offsets of 9 digits keeps room for the full offset at the title's end.
+  const std::string box = offset_box(0, file_.file_size);
+  rewrite_page_title(page_window_.title, path, file_.host_name, box.empty() ? 0 : box.size() + 1);
   file_.backup_name = backup_name(path);
   file_.backup_made = false;
 }
@@ -76,9 +88,16 @@ void FileOperations::show_file_info() {
 
   screen.put_text(14, 5, cp437("File Name═\x10"));
   screen.put_text(25, 5, file_.file_name);
+  // An alias is followed by the host's own name, so the user sees which file it is.
+  if (!file_.host_name.empty()) {
+    const int x = 25 + static_cast<int>(file_.file_name.size());
+    screen.put_text(x, 5, " = " + path_end(file_.host_name, static_cast<size_t>(kPanelRight - x - 2)));
+  }
 
   char line[64];
-  std::snprintf(line, sizeof line, "Size\xCD\x10%lld", static_cast<long long>(file_.file_size));
+  // A file opened read-only says so where the user looks first.
+  std::snprintf(line, sizeof line, "Size\xCD\x10%lld%s", static_cast<long long>(file_.file_size),
+                file_.read_only ? "  (read-only)" : "");
   screen.put_text(19, 6, line);
 
   const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
@@ -103,9 +122,24 @@ std::string backup_name(std::string_view full_path) {
   return name + "BK!";
 }
 
-void rewrite_page_title(std::string& title, std::string_view path) {
+void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name,
+                        size_t reserve) {
   title.resize(kTitleLength, '\xC4');
-  const std::string text = path_end(path, kTitlePathMax) + cp437(" ├");
+  constexpr size_t kRoomMin = 24;
+  const size_t title_room = kTitlePathMax - std::min(reserve, kTitlePathMax - kRoomMin);
+  // The host's own name of an alias follows in a box of its own: it says more than the
+  // alias, so it keeps up to kHostMin characters and the path shows its end in the rest.
+  static const std::string open_box = cp437("─┤ "), close_box = cp437(" ├");
+  size_t path_room = title_room;
+  std::string host_box;
+  if (!host_name.empty()) {
+    constexpr size_t kHostMin = 20;
+    const size_t box = open_box.size() + close_box.size();
+    path_room = std::min(path.size(), title_room - box - std::min(host_name.size(), kHostMin));
+    const size_t host_room = title_room - path_room - box;
+    host_box = open_box + path_end(host_name, host_room) + close_box;
+  }
+  const std::string text = path_end(path, path_room) + close_box + host_box;
   title.replace(kTitlePathStart, text.size(), text);
   // Everything behind " ├" becomes "─", so no tail of an earlier, longer path remains.
   for (size_t i = kTitlePathStart + text.size(); i < kTitleLength; ++i) title[i] = '\xC4';

@@ -18,9 +18,9 @@ class FileOperations {
                  ScreenBackground& background);
 
   void close_file();
-  // Opens file_name inside data_path for reading and writing and resets everything that
-  // belonged to the previous file. A file that cannot be opened is reported, and no file
-  // is open afterwards.
+  // Opens file_name inside data_path for reading and writing (read-only when it may only
+  // be read) and resets everything that belonged to the previous file. A file that cannot
+  // be opened is reported, and no file is open afterwards.
   void open_file();
   // Rows 4-8: the data path, and with a file open its name, size, date and time.
   void show_file_info();
@@ -33,12 +33,18 @@ class FileOperations {
   ScreenBackground& background_;
 };
 
+// The start of the message for a name that cannot be opened; the name follows.
+inline constexpr std::string_view kInvalidFileName = " Invalid File Name! - ";
+
 // The backup's full path: the path's extension replaced by BK! (a dot in a directory name
 // counts when the file name has none).
 std::string backup_name(std::string_view full_path);
 
 // Writes the path into the page window's 73-character title behind "┤ FILE═►" and erases
 // what an earlier, longer path left behind. A path too long for the title shows its end.
-void rewrite_page_title(std::string& title, std::string_view path);
+// A host name (of an alias) follows the path in a box of its own: "├─┤ name ├". The last
+// `reserve` characters stay "─" for what the page draws there (the full offset).
+void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name = {},
+                        size_t reserve = 0);
 
 }  // namespace bl

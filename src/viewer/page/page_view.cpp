@@ -32,7 +32,7 @@ int decimal_digits(int64_t value) {
 
 std::string format_line_offset(int64_t offset) {
   char buf[32];
-  if (offset < 100'000'000) {
+  if (offset < kElidedOffsets) {
     std::snprintf(buf, sizeof buf, "%7" PRId64 " ", offset);
     std::string s(buf);
     s.resize(8, ' ');  // an eight-digit offset fills all eight characters
@@ -40,6 +40,14 @@ std::string format_line_offset(int64_t offset) {
   }
   std::snprintf(buf, sizeof buf, "%07" PRId64, offset % 10'000'000);
   return std::string(1, static_cast<char>(kElided)) + buf;
+}
+
+std::string offset_box(int64_t page_offset, int64_t file_size) {
+  if (file_size < kElidedOffsets) return {};
+  const auto width = static_cast<size_t>(decimal_digits(std::max(file_size, page_offset)));
+  std::string digits = std::to_string(std::max<int64_t>(page_offset, 0));
+  digits.insert(0, width - std::min(width, digits.size()), ' ');
+  return cp437("┤ OFFSET═\x10") + digits + cp437(" ├");
 }
 
 PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n) {
@@ -137,6 +145,15 @@ void PageView::draw_page() {
                                           std::min(kLineBytes, got - at));
     s.put_chars(window_.desc.x + 1, (window_.desc.y + 1) + j, line.data(), kPageLineLength);
   }
+  draw_offset_box();
+}
+
+// On the top frame, ending where the title ends (one column before the corner's "─").
+void PageView::draw_offset_box() {
+  const std::string box = offset_box(file_.page_offset, file_.file_size);
+  if (box.empty()) return;
+  const int title_end = window_.desc.x + window_.desc.width - 1;  // column 76
+  ui_.screen.put_text(title_end + 1 - static_cast<int>(box.size()), window_.desc.y, box);
 }
 
 void PageView::draw_search_status() {
@@ -178,8 +195,10 @@ void PageView::go_to_offset() {
   field.attr = 0x0F;
   field.restore_all = 0;
   if (ui_.fields.edit_field(field, text) == 0) file_.page_offset = parse_offset(text);
-  // A field wider than the offset column has covered hex digits: draw the page again.
-  if (field.width > 7) file_.loaded_offset = kNoPage;
+  // The typed text stands over the first line's offset (and, in a wide field, over hex
+  // digits): the page is drawn again even when the offset did not change, so that "-50"
+  // or "abc" never stays on the screen in place of the offset.
+  file_.loaded_offset = kNoPage;
 }
 
 }  // namespace bl

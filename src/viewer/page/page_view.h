@@ -20,10 +20,18 @@ inline constexpr int kPageLineLength = 74;
 // every fourth, a blank, then the bytes themselves.
 using PageLine = std::array<uint8_t, kPageLineLength>;
 
+// Offsets from here on have 9 digits or more.
+inline constexpr int64_t kElidedOffsets = 100'000'000;
+
 // The 8 characters in front of the separator. Offsets up to 99 999 999 are "%7ld " (an
 // eight-digit one fills all eight); a larger offset has no room for all its digits, so it
 // shows "»" and its last 7 digits: never a wrong number, never over the separator.
 std::string format_line_offset(int64_t offset);
+// The low digits alone would be ambiguous (104979472 and 4294979472 both end in 4979472),
+// so a file with such offsets shows its page's first offset in full on the top frame:
+// "┤ OFFSET═►4294979472 ├", the number as wide as the file's size needs. Empty for a
+// smaller file, whose lines show their offsets whole.
+std::string offset_box(int64_t page_offset, int64_t file_size);
 // Bytes beyond n (the file's last line) are blank; all five separators stay.
 PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n);
 
@@ -60,6 +68,7 @@ class PageView {
 
  private:
   void blank_interior(uint8_t attr);
+  void draw_offset_box();
 
   Ui& ui_;
   Settings& settings_;
