@@ -54,6 +54,8 @@ TEST(EndToEnd, PrinterOnDevFullPromptsRetriesAndAbortRestoresTheTerminal) {
   const TermCell c = pty.cell(kPromptRow, 1);
   EXPECT_EQ(c.bg, (Rgb{0xAA, 0x00, 0x00})) << to_string(c.bg);
   EXPECT_EQ(c.fg, (Rgb{0xFF, 0xFF, 0xFF})) << to_string(c.fg);
+  // Two beeps 300 ms apart: two rings of the terminal's bell.
+  EXPECT_TRUE(pty.wait_for_bells(2)) << "bells: " << pty.bell_count();
 
   pty.wait_quiet();
 

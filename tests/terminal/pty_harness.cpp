@@ -260,6 +260,16 @@ bool PtyHarness::wait_for_text(std::string_view utf8, int timeout_ms) {
   }
 }
 
+bool PtyHarness::wait_for_bells(int n, int timeout_ms) {
+  const int64_t end = now_ms() + timeout_ms;
+  for (;;) {
+    if (bell_count_ >= n) return true;
+    const int64_t left = end - now_ms();
+    if (left <= 0) return false;
+    pump(static_cast<int>(left < 20 ? left : 20));
+  }
+}
+
 bool PtyHarness::wait_for_row(int row, std::string_view utf8, int timeout_ms) {
   const int64_t end = now_ms() + timeout_ms;
   for (;;) {

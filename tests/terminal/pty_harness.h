@@ -79,6 +79,8 @@ class PtyHarness {
   // Waits until the screen shows the text (UTF-8) somewhere / on the row.
   bool wait_for_text(std::string_view utf8, int timeout_ms = 5000);
   bool wait_for_row(int row, std::string_view utf8, int timeout_ms = 5000);
+  // Waits until the terminal has rung its bell at least n times in all.
+  bool wait_for_bells(int n, int timeout_ms = 5000);
   // Waits until the program has written nothing for quiet_ms.
   void wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
   // Waits for the program to end; true when it did.

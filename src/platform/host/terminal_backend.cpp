@@ -566,7 +566,7 @@ void NcursesTerminal::tone(int, int) {
   const int64_t now = steady_ms();
   if (now - last_bell_ms_ < kBellGapMs) return;
   last_bell_ms_ = now;
-  beep();
+  ::beep();  // ncurses' bell; Speaker::beep would only come back here
 }
 
 }  // namespace
