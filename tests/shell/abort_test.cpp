@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kTrigger = 0x17;  // Ctrl+W: the test's own "write now"
 
-// Runs `write` when the program reads the trigger key (there is no editing menu yet;
-// this stands in for one).
+// Runs `write` when the program reads the trigger key: a write at a moment the test
+// chooses, deep inside the running program, as a menu's write would be.
 struct WritingKeyboard final : Keyboard {
   explicit WritingKeyboard(Keyboard& k) : keys(k) {}
   bool key_waiting(int timeout_ms) override { return keys.key_waiting(timeout_ms); }
