@@ -236,5 +236,26 @@ TEST_F(FullDisk, AbortThatClosesTheFileAndUnwindsLeavesTheDosUsable) {
   EXPECT_EQ(file_text(root / "data.bin"), expected());
 }
 
+// A longer size must be room on the disk, not a hole: block insertion grows the file first
+// and moves the bytes after, so a full disk has to show at the size change, while nothing
+// has moved yet. The handler is asked; giving up leaves the file as it was, a retry after
+// freeing space grows it.
+TEST_F(FullDisk, GrowingNeedsTheRoomAndAFullDiskFailsBeforeAnythingChanges) {
+  const int16_t h = dos->open("DATA.BIN", OpenMode::read_write).value;
+  EXPECT_EQ(dos->set_size(h, 8192 + 5000), DosError::write_fault);
+  EXPECT_EQ(handler.calls(), 1);
+  EXPECT_EQ(dos->seek(h, 0, SeekFrom::end).value, 8192);
+  EXPECT_EQ(fs::file_size(root / "data.bin"), 8192u);
+
+  handler.answer = [&](int) {
+    free_space();
+    return true;
+  };
+  EXPECT_EQ(dos->set_size(h, 8192 + 5000), DosError::none);
+  EXPECT_EQ(handler.calls(), 2);
+  EXPECT_EQ(dos->close(h), DosError::none);
+  EXPECT_EQ(file_text(root / "data.bin"), std::string(8192, 'd') + std::string(5000, '\0'));
+}
+
 }  // namespace
 }  // namespace bl

@@ -26,6 +26,23 @@ CachedFile::~CachedFile() {
   (void)close();
 }
 
+namespace {
+
+// 0 or the errno of the change. A longer file gets its new blocks at once: a hole would
+// let a full disk show only at a later write into it, after a block insertion has begun
+// to move bytes. File systems without allocation keep the plain size change.
+int resize(int fd, int64_t size) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (size > st.st_size) {
+    const int e = posix_fallocate(fd, st.st_size, size - st.st_size);
+    if (e != 0 && e != EINVAL && e != EOPNOTSUPP) return e;
+  }
+  return ftruncate(fd, size) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 void CachedFile::ensure_buffer() {
   if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
 }
@@ -190,12 +207,12 @@ DosError CachedFile::set_size(int64_t size) {
   if (size < 0) return DosError::invalid_function;
   if (const DosError e = drop_cache(); e != DosError::none) return e;
   if (!cacheable_) return DosError::none;  // a device has no size
-  while (ftruncate(fd_, size) != 0) {
-    const int e = errno;
+  for (;;) {
+    const int e = resize(fd_, size);
+    if (e == 0) return DosError::none;
     if (retry(e)) continue;
     return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
   }
-  return DosError::none;
 }
 
 // The stamp as it will be once pending bytes are out: they are written first.
