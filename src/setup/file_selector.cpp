@@ -89,6 +89,7 @@ std::string FileSelector::build_page_items(int page_start) const {
   for (int i = page_start; i < end; ++i) {
     std::string item = " " + entries[static_cast<size_t>(i)];
     item.resize(kItemWidth, ' ');
+    std::replace(item.begin(), item.end(), '~', ' ');  // put in once drawn: show_name_tildes
     items += item + "~";
   }
   return items;
@@ -99,6 +100,20 @@ std::string FileSelector::build_pick_title() const {
   if (title.size() < kTitleMin) title.append(kTitleMin - title.size(), '\xCD');
   if (title.size() > kTitleMax) title.resize(kTitleMax);
   return title;
+}
+
+// A "~" of an alias (LONGNA~1.TXT) would end its item: the window is drawn with a blank
+// there and the "~" is put in after.
+void FileSelector::show_name_tildes(int page_start) {
+  const int end = std::min<int>(page_start + kPageSize, static_cast<int>(entries.size()));
+  for (int i = page_start; i < end; ++i) {
+    const std::string& name = entries[static_cast<size_t>(i)];
+    const int n = i - page_start + 1;
+    for (size_t c = 0; c < name.size() && c + 1 < kItemWidth; ++c)
+      if (name[c] == '~')
+        ui_.screen.put_char(ui_.windows.item_col(pick_window, n) + 1 + static_cast<int>(c),
+                            ui_.windows.item_row(pick_window, n), '~');
+  }
 }
 
 void FileSelector::show_pick_prompt(std::string_view prompt) {
@@ -121,6 +136,7 @@ FileSelector::Pick FileSelector::pick(int page_start, int16_t row, std::string_v
                           static_cast<int16_t>((on_page - 1) / kColumnsPerRow + 1), slot_mark(kPickSlot));
   if (engine.menu_window(op::kOpen, pick_window, title, items) != 0) return result;
   result.shown = true;
+  show_name_tildes(page_start);
   show_pick_prompt(prompt);
   pick_window.current = 1;
   ui_.messages.show_keyhelp(keyhelp);

@@ -46,6 +46,7 @@ class FileSelector {
   std::string build_pick_title() const;
   // The prompt on the open pick-list window's bottom border, ending at its right edge.
   void show_pick_prompt(std::string_view prompt);
+  void show_name_tildes(int page_start);
 
   std::vector<std::string> entries;  // the table, allocated once
   std::string work_path;             // the path the walk stands in

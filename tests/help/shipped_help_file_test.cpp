@@ -97,6 +97,15 @@ TEST_F(ShippedHelpFile, PagesAreKeyedByTheirNumberAndNoLineIsCut) {
   }
 }
 
+// The Data path page's leaves are turned with the arrows: PgDn turns to the next page.
+TEST_F(ShippedHelpFile, DataPathPageTurnsItsLeavesWithTheArrows) {
+  const HelpPageLayout layout = measure_help_page(reader, pages.page_offsets[help_page::kDataPath]);
+  std::string text;
+  for (int n = 0; n <= layout.last_leaf; ++n) text += read_help_leaf(reader, layout.leaf_offsets[n]).text;
+  ASSERT_GE(layout.last_leaf, 2);
+  EXPECT_EQ(text.find("PgDn shows them"), std::string::npos);
+}
+
 TEST_F(ShippedHelpFile, ConversionKeepsFormFeedsAndLeafBreaksWithCrLf) {
   const std::string source = read_bytes(std::string(BYTELORE_SOURCE_DIR) + "/data/bytelore_help.txt");
   const auto count = [](const std::string& s, const std::string& what) {

@@ -108,6 +108,20 @@ TEST_F(SelectorTest, SevenFilesFillTheFirstRowWithFive) {
   EXPECT_EQ(file.file_name, "") << "Esc chooses nothing";
 }
 
+// A short alias holds a "~", which must neither split the item nor widen the window.
+TEST_F(SelectorTest, AliasWithTildeIsOneItemShownAsItIs) {
+  for (const char* name : {"a b.txt", "c.txt"}) tp->dir->write(std::string("odd/") + name, "x");
+  settings.data_path = "C:\\ODD";
+  keys({-scan::Right, kEnter});
+  ASSERT_TRUE(selector.select_file());
+  ASSERT_EQ(waits.size(), 2u) << "the list was shown, not the too-wide error";
+  const WindowDesc& w = selector.pick_window;
+  EXPECT_EQ(w.width, 75);
+  EXPECT_EQ(item(waits[0], w, 1), "AB~1.TXT");
+  EXPECT_EQ(item(waits[0], w, 2), "C.TXT");
+  EXPECT_EQ(file.file_name, "C.TXT");
+}
+
 TEST_F(SelectorTest, EmptyDirectoryReturnsAtOnce) {
   fs::create_directories(tp->dir->path() / "empty");
   settings.data_path = "C:\\EMPTY";
