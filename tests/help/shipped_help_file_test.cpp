@@ -57,6 +57,16 @@ TEST_F(ShippedHelpFile, EveryPageAndLeafTheProgramNamesIsThere) {
   }
 }
 
+// Where the next forward search starts: the dialog forgets the match, so the search goes
+// on behind the file's first byte; Home keeps it, so the same match may be found again.
+TEST_F(ShippedHelpFile, TheViewPageSaysWhereTheNextSearchStarts) {
+  const HelpPageLayout view = measure_help_page(reader, pages.page_offsets[help_page::kViewMode]);
+  ASSERT_GE(view.last_leaf, 3);
+  const std::string search = read_help_leaf(reader, view.leaf_offsets[3]).text;
+  EXPECT_NE(search.find("at the file's second byte"), std::string::npos) << search;
+  EXPECT_NE(search.find("at the last match itself"), std::string::npos) << search;
+}
+
 TEST_F(ShippedHelpFile, TheIndexNamesEveryPageByItsKey) {
   const HelpPageLayout index = measure_help_page(reader, pages.page_offsets[0]);
   const std::string text = read_help_leaf(reader, index.leaf_offsets[0]).text;

@@ -97,6 +97,21 @@ TEST(EndToEnd, EightColourTerminalsNeverBlink) {
   }
 }
 
+// On a narrow terminal the notice wraps, so the size it names stays readable.
+TEST(EndToEnd, EnlargeNoticeShowsTheSizeOnANarrowTerminal) {
+  Folder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(start_main_screen(pty, {"/G0"}));
+  pty.wait_quiet();
+  pty.resize(20, 40);
+  ASSERT_TRUE(pty.wait_for_text("Please enlarge")) << pty.screen_text();
+  EXPECT_TRUE(pty.wait_for_text("(it is 40 x 20)")) << pty.screen_text();
+  pty.resize(25, 80);
+  ASSERT_TRUE(pty.wait_for_text("setUp")) << pty.screen_text();
+  pty.kill_child(SIGTERM);
+  EXPECT_TRUE(pty.wait_exit());
+}
+
 // Esc and Enter under the notice would open the exit menu and leave the program.
 TEST(EndToEnd, KeysTypedUnderTheEnlargeNoticeAreDropped) {
   Folder folder;

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -431,7 +432,19 @@ void NcursesTerminal::show_size_notice() {
   werase(stdscr);
   const std::string notice = "Please enlarge the terminal to at least 80 x 25 (it is " +
                              std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS > 0 ? COLS - 1 : 0);
+  // Wrapped at blanks, so the size it names stays readable on a narrow terminal.
+  const size_t width = COLS > 1 ? static_cast<size_t>(COLS - 1) : 1;
+  size_t start = 0;
+  for (int row = 0; row < LINES && start < notice.size(); ++row) {
+    size_t end = std::min(notice.size(), start + width);
+    if (end < notice.size()) {
+      const size_t blank = notice.rfind(' ', end);
+      if (blank != std::string::npos && blank > start) end = blank;
+    }
+    mvwaddnstr(stdscr, row, 0, notice.c_str() + start, static_cast<int>(end - start));
+    start = end;
+    while (start < notice.size() && notice[start] == ' ') ++start;
+  }
   curs_set(0);
   cursor_visibility_ = 0;
   wnoutrefresh(stdscr);
