@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -20,38 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A temporary folder made the working directory while it lives.
-struct Folder {
-  Folder() {
-    std::string templ = (fs::temp_directory_path() / "bl-e2e-start-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = templ;
-    old = fs::current_path();
-    fs::current_path(path);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(path, ec);
-  }
-  void write(const std::string& relative, const std::string& contents) const {
-    fs::create_directories((path / relative).parent_path());
-    std::ofstream(path / relative, std::ios::binary) << contents;
-  }
-  fs::path path, old;
-};
-
 constexpr const char* kF5 = "\x1B[15~";
 constexpr const char* kF6 = "\x1B[17~";
 
-// Starts the program and waits for the main menu bar, answering the help file's message
-// when there is none beside the binary.
+// Starts the program and waits for the main menu bar.
 bool start_main_screen(PtyHarness& pty, std::vector<std::string> args,
                        const PtyHarness::Options& options = {}) {
   args.insert(args.begin(), BYTELORE_PATH);
-  if (!pty.start(args, options)) return false;
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  return pty.wait_for_text("setUp");
+  return start_program(pty, args, "setUp", options);
 }
 
 TEST(EndToEnd, TerminalsThatCannotShowTheScreenAreRefused) {
@@ -80,7 +57,7 @@ TEST(EndToEnd, TerminalsThatCannotShowTheScreenAreRefused) {
 // Bit 7 of the default colours (bright backgrounds) never becomes the terminal's blink.
 TEST(EndToEnd, EightColourTerminalsNeverBlink) {
   for (const char* term : {"xterm", "linux"}) {
-    Folder folder;
+    E2eFolder folder{"bl-e2e-start-"};
     PtyHarness pty;
     PtyHarness::Options options;
     options.term = term;
@@ -99,7 +76,7 @@ TEST(EndToEnd, EightColourTerminalsNeverBlink) {
 
 // On a narrow terminal the notice wraps, so the size it names stays readable.
 TEST(EndToEnd, EnlargeNoticeShowsTheSizeOnANarrowTerminal) {
-  Folder folder;
+  E2eFolder folder{"bl-e2e-start-"};
   PtyHarness pty;
   ASSERT_TRUE(start_main_screen(pty, {"/G0"}));
   pty.wait_quiet();
@@ -114,7 +91,7 @@ TEST(EndToEnd, EnlargeNoticeShowsTheSizeOnANarrowTerminal) {
 
 // Esc and Enter under the notice would open the exit menu and leave the program.
 TEST(EndToEnd, KeysTypedUnderTheEnlargeNoticeAreDropped) {
-  Folder folder;
+  E2eFolder folder{"bl-e2e-start-"};
   PtyHarness pty;
   ASSERT_TRUE(start_main_screen(pty, {"/G0"}));
   pty.wait_quiet();
@@ -143,7 +120,7 @@ TEST(EndToEnd, FatalSignalsLeaveASaneTerminalAndTheSignalsStatus) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   for (const int sig : {SIGABRT, SIGQUIT, SIGSEGV, SIGUSR1, SIGTERM}) {
-    Folder folder;
+    E2eFolder folder{"bl-e2e-start-"};
     PtyHarness pty;
     ASSERT_TRUE(start_main_screen(pty, {"/G0"})) << sig;
     pty.wait_quiet();
@@ -186,8 +163,8 @@ TEST(EndToEnd, HostPathArgumentsOpenOrAreRefusedWithoutBlocking) {
       {{"nothere.bin", "/G0"}, {" Invalid File Name! - nothere.bin "}},
   };
   for (const Case& c : cases) {
-    Folder folder;
-    folder.write("x/Quarterly Report.text", "quarter");
+    E2eFolder folder{"bl-e2e-start-"};
+    folder.add_file("x/Quarterly Report.text", "quarter");
     fs::create_directories(folder.path / "here");
     ASSERT_EQ(mkfifo((folder.path / "here" / "pipe").c_str(), 0666), 0);
     fs::current_path(folder.path / "here");
@@ -206,8 +183,8 @@ TEST(EndToEnd, HostPathArgumentsOpenOrAreRefusedWithoutBlocking) {
 // searched and counted as any other. (What would change it is refused: see the replace
 // test on the read-only flag.)
 TEST(EndToEnd, ReadOnlyFileIsViewedSearchedAndCounted) {
-  Folder folder;
-  folder.write("ro.txt", "find NEEDLE here");
+  E2eFolder folder{"bl-e2e-start-"};
+  folder.add_file("ro.txt", "find NEEDLE here");
   ASSERT_EQ(chmod((folder.path / "ro.txt").c_str(), 0444), 0);
   PtyHarness pty;
   ASSERT_TRUE(start_main_screen(pty, {"ro.txt", "/G0", "/SNEEDLE"})) << pty.screen_text();
@@ -231,7 +208,7 @@ TEST(EndToEnd, ReadOnlyFileIsViewedSearchedAndCounted) {
 }
 
 TEST(EndToEnd, DeletedStartDirectoryIsReported) {
-  Folder folder;
+  E2eFolder folder{"bl-e2e-start-"};
   fs::create_directories(folder.path / "gone");
   fs::current_path(folder.path / "gone");
   fs::remove(folder.path / "gone");

@@ -34,7 +34,9 @@ struct E2eFolder {
   E2eFolder(const E2eFolder&) = delete;
   E2eFolder& operator=(const E2eFolder&) = delete;
 
+  // name may hold folders ("x/a.txt"); they are made.
   void add_file(const std::string& name, const std::string& data) const {
+    std::filesystem::create_directories((path / name).parent_path());
     std::ofstream(path / name, std::ios::binary) << data;
   }
   std::string read(const std::string& name) const {
