@@ -8,9 +8,9 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/host/posix_dos.h"
 #include "platform/platform.h"
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "screen/ui.h"
-#include "setup/options/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
 
 namespace bl::bench {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "viewer/page/block_move.h"
+#include "document/block_move.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <random>
 #include <string>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/host/posix_dos.h"
 #include "print/list_command.h"
 #include "print/print_menu.h"
 #include "screen/ui.h"
-#include "setup/options/settings.h"
-#include "viewer/page/current_file.h"
+#include "options/settings.h"
+#include "document/current_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "bench_platform.h"
 #include "setup/file_selector.h"
-#include "viewer/page/file_operations.h"
+#include "document/file_operations.h"
 
 namespace {
 

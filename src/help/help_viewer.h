@@ -4,10 +4,10 @@
 #include <string>
 
 #include "help/help_index.h"
-#include "screen/base/help_context.h"
-#include "screen/base/window_desc.h"
+#include "display/help_context.h"
+#include "display/window_desc.h"
 #include "screen/ui.h"
-#include "setup/options/program_files.h"
+#include "options/program_files.h"
 
 namespace bl {
 

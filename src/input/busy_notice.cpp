@@ -1,6 +1,6 @@
 #include "input/busy_notice.h"
 
-#include "screen/base/keyhelp_line.h"
+#include "display/keyhelp_line.h"
 
 namespace bl {
 

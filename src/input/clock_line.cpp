@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

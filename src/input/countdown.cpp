@@ -3,7 +3,7 @@
 #include "input/input_poll.h"
 #include "input/wait_pass.h"
 #include "platform/clock.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

@@ -7,8 +7,8 @@
 #include "input/program_quit.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
-#include "screen/base/keyhelp_line.h"
-#include "screen/base/screen.h"
+#include "display/keyhelp_line.h"
+#include "display/screen.h"
 
 namespace bl {
 

@@ -2,7 +2,7 @@
 
 #include "input/wait_pass.h"
 #include "platform/platform.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

@@ -4,7 +4,7 @@
 #include "input/message_prompt.h"
 #include "platform/cp437.h"
 #include "platform/speaker.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

@@ -3,7 +3,7 @@
 #include "input/clock_line.h"
 #include "input/input_poll.h"
 #include "platform/clock.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

@@ -5,11 +5,11 @@
 
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
-#include "screen/base/colour_scheme.h"
-#include "setup/options/option_file.h"
-#include "setup/options/option_language.h"
-#include "setup/options/program_files.h"
-#include "setup/options/settings.h"
+#include "display/colour_scheme.h"
+#include "options/option_file.h"
+#include "options/option_language.h"
+#include "options/program_files.h"
+#include "options/settings.h"
 
 namespace bl {
 

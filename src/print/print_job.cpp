@@ -8,13 +8,13 @@
 #include "platform/letter_case.h"
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
-#include "setup/options/output_device.h"
-#include "setup/options/settings.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
+#include "options/output_device.h"
+#include "options/settings.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
 
 namespace bl {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

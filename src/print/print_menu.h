@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "print/print_job.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

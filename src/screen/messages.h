@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/base/keyhelp_line.h"
+#include "display/keyhelp_line.h"
 #include "input/message_prompt.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

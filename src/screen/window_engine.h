@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/base/window_drawing.h"
+#include "display/window_drawing.h"
 
 namespace bl {
 

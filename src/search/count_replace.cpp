@@ -5,7 +5,7 @@
 #include <string>
 
 #include "screen/ui.h"
-#include "viewer/page/read_only.h"
+#include "document/read_only.h"
 
 namespace bl {
 

@@ -3,9 +3,9 @@
 
 #include "search/block_walk.h"
 #include "search/search_engine.h"
-#include "setup/options/settings.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
+#include "options/settings.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
 
 namespace bl {
 

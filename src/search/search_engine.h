@@ -4,12 +4,12 @@
 #include <string>
 
 #include "search/block_scan.h"
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "search/block_walk.h"
-#include "setup/options/settings.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
-#include "viewer/page/page_window.h"
+#include "options/settings.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
+#include "document/page_window.h"
 
 namespace bl {
 

@@ -2,7 +2,7 @@
 
 #include "platform/letter_case.h"
 #include "screen/ui.h"
-#include "viewer/page/file_operations.h"
+#include "document/file_operations.h"
 
 namespace bl {
 

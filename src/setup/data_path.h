@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "setup/options/settings.h"
+#include "options/settings.h"
 
 namespace bl {
 

@@ -4,12 +4,12 @@
 
 #include "platform/cp437.h"
 #include "platform/letter_case.h"
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "screen/messages.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/file_operations.h"
+#include "document/current_file.h"
+#include "document/file_operations.h"
 
 namespace bl {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "screen/base/window_desc.h"
-#include "setup/options/settings.h"
+#include "display/window_desc.h"
+#include "options/settings.h"
 
 namespace bl {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/letter_case.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 #include "screen/messages.h"
-#include "setup/options/option_file.h"
+#include "options/option_file.h"
 
 namespace bl {
 

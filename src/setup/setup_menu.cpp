@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <utility>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "setup/data_path.h"
 #include "setup/file_selector.h"
 #include "setup/colour_setup.h"
-#include "setup/options/option_language.h"
+#include "options/option_language.h"
 #include "setup/save_options.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/file_operations.h"
+#include "document/current_file.h"
+#include "document/file_operations.h"
 
 namespace bl {
 

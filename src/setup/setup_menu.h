@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "screen/base/window_desc.h"
-#include "setup/options/settings.h"
+#include "display/window_desc.h"
+#include "options/settings.h"
 
 namespace bl {
 

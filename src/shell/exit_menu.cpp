@@ -1,12 +1,12 @@
 #include "shell/exit_menu.h"
 
-#include "screen/base/help_context.h"
-#include "screen/base/keyhelp_line.h"
+#include "display/help_context.h"
+#include "display/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "setup/save_options.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/file_operations.h"
+#include "document/current_file.h"
+#include "document/file_operations.h"
 
 namespace bl {
 

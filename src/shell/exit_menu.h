@@ -3,7 +3,7 @@
 #include <string>
 
 #include "input/program_quit.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

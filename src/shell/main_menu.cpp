@@ -1,12 +1,12 @@
 #include "shell/main_menu.h"
 
 #include "platform/cp437.h"
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "shell/main_screen.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/file_operations.h"
+#include "document/current_file.h"
+#include "document/file_operations.h"
 
 namespace bl {
 

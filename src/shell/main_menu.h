@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

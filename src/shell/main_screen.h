@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 #include "setup/colour_setup.h"
-#include "setup/options/settings.h"
-#include "viewer/page/screen_background.h"
+#include "options/settings.h"
+#include "document/screen_background.h"
 
 namespace bl {
 

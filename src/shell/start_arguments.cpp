@@ -1,7 +1,7 @@
 #include "shell/start_arguments.h"
 
 #include "platform/cp437.h"
-#include "setup/options/option_language.h"
+#include "options/option_language.h"
 
 namespace bl {
 

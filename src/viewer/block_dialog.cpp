@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "screen/base/keyhelp_line.h"
+#include "display/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
-#include "viewer/page/block_move.h"
-#include "viewer/page/read_only.h"
+#include "document/block_move.h"
+#include "document/read_only.h"
 
 namespace bl {
 

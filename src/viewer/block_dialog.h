@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/base/help_context.h"
-#include "screen/base/window_desc.h"
-#include "setup/options/settings.h"
-#include "viewer/page/block_move.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
-#include "viewer/page/page_window.h"
+#include "display/help_context.h"
+#include "display/window_desc.h"
+#include "options/settings.h"
+#include "document/block_move.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
+#include "document/page_window.h"
 
 namespace bl {
 

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "screen/base/keyhelp_line.h"
+#include "display/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
-#include "viewer/page/file_stamp_text.h"
-#include "viewer/page/page_view.h"
-#include "viewer/page/read_only.h"
+#include "document/file_stamp_text.h"
+#include "document/page_view.h"
+#include "document/read_only.h"
 
 namespace bl {
 

@@ -3,15 +3,15 @@
 #include <functional>
 #include <string>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "screen/field_editor.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 #include "search/search_engine.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/file_operations.h"
+#include "document/current_file.h"
+#include "document/file_operations.h"
 #include "viewer/global_modify.h"
-#include "viewer/page/page_view.h"
-#include "viewer/page/page_window.h"
+#include "document/page_view.h"
+#include "document/page_window.h"
 
 namespace bl {
 

@@ -9,7 +9,7 @@
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
-#include "viewer/page/read_only.h"
+#include "document/read_only.h"
 #include "viewer/view_mode.h"
 
 namespace bl {

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "platform/key_event.h"
-#include "screen/base/help_context.h"
-#include "screen/base/window_desc.h"
-#include "setup/options/settings.h"
+#include "display/help_context.h"
+#include "display/window_desc.h"
+#include "options/settings.h"
 #include "viewer/block_dialog.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
-#include "viewer/page/page_window.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
+#include "document/page_window.h"
 
 namespace bl {
 

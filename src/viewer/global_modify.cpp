@@ -9,7 +9,7 @@
 
 #include "platform/letter_case.h"
 #include "screen/ui.h"
-#include "viewer/page/page_view.h"
+#include "document/page_view.h"
 
 namespace bl {
 

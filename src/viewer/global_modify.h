@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "platform/dos.h"
-#include "viewer/page/current_file.h"
+#include "document/current_file.h"
 
 namespace bl {
 

@@ -2,9 +2,9 @@
 #include <cstdint>
 
 #include "platform/key_event.h"
-#include "screen/base/help_context.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
+#include "display/help_context.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
 
 namespace bl {
 

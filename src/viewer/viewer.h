@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
-#include "setup/options/settings.h"
+#include "options/settings.h"
 #include "viewer/block_dialog.h"
 #include "viewer/edit_mode.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_view.h"
-#include "viewer/page/page_window.h"
+#include "document/current_file.h"
+#include "document/page_view.h"
+#include "document/page_window.h"
 #include "viewer/view_mode.h"
 
 namespace bl {

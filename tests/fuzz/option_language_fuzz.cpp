@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/options/option_language.h"
+#include "options/option_language.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The search for the program's companion files, on a small in-memory directory tree.
-#include "setup/options/program_files.h"
+#include "options/program_files.h"
 
 #include <gtest/gtest.h>
 

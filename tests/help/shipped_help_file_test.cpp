@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "help/help_index.h"
 
 namespace bl {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "platform/cp437.h"
 #include "input/hard_error.h"
 #include "platform/fake/faulty_dos.h"
 #include "print/print_menu.h"
 #include "screen/ui.h"
-#include "setup/options/settings.h"
+#include "options/settings.h"
 #include "shell/shell_scenario.h"
 #include "support/test_doubles.h"
 #include "support/test_platform.h"
-#include "viewer/page/current_file.h"
+#include "document/current_file.h"
 
 namespace bl::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 #include "support/test_platform.h"
 
 namespace bl {

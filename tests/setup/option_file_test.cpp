@@ -1,6 +1,6 @@
 // The option file: its exact lines, reading it back, where it is found and written,
 // and what a save says when it cannot write.
-#include "setup/options/option_file.h"
+#include "options/option_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include "platform/fake/faulty_dos.h"
 #include "platform/host/posix_dos.h"
 #include "screen/ui.h"
-#include "setup/options/option_language.h"
-#include "setup/options/program_files.h"
+#include "options/option_language.h"
+#include "options/program_files.h"
 #include "setup/save_options.h"
 #include "support/test_platform.h"
 

@@ -1,4 +1,4 @@
-#include "setup/options/option_language.h"
+#include "options/option_language.h"
 
 #include <gtest/gtest.h>
 

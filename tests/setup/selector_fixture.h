@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "setup/file_selector.h"
 #include "support/file_operations_parts.h"
 

@@ -3,7 +3,7 @@
 
 #include "screen/ui.h"
 #include "support/test_platform.h"
-#include "viewer/page/file_operations.h"
+#include "document/file_operations.h"
 
 namespace bl::test {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl::test {
 

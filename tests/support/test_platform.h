@@ -8,7 +8,7 @@
 #include "platform/fake/no_files_dos.h"
 #include "platform/platform.h"
 #include "platform/video_memory.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl::test {
 

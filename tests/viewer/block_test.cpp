@@ -3,7 +3,7 @@
 #include <random>
 
 #include "viewer/block_dialog.h"
-#include "viewer/page/block_move.h"
+#include "document/block_move.h"
 #include "viewer/edit_fixture.h"
 
 namespace bl::test {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "viewer/page/file_operations.h"
-#include "viewer/page/file_stamp_text.h"
+#include "document/file_operations.h"
+#include "document/file_stamp_text.h"
 #include "viewer/global_modify.h"
-#include "viewer/page/screen_background.h"
+#include "document/screen_background.h"
 #include "viewer_fixture.h"
 
 namespace bl::test {

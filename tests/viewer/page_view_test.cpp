@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "viewer/page/page_view.h"
+#include "document/page_view.h"
 #include "viewer/viewer_fixture.h"
 
 namespace bl::test {

@@ -8,14 +8,14 @@
 
 #include "platform/cp437.h"
 #include "platform/fake/faulty_dos.h"
-#include "screen/base/help_context.h"
+#include "display/help_context.h"
 #include "screen/ui.h"
 #include "screen/ui_fixture.h"
 #include "screen/window_op.h"
-#include "setup/options/settings.h"
+#include "options/settings.h"
 #include "support/test_platform.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_window.h"
+#include "document/current_file.h"
+#include "document/page_window.h"
 #include "viewer/viewer.h"
 
 namespace bl::test {

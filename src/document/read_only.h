@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "screen/messages.h"
-#include "viewer/page/current_file.h"
+#include "document/current_file.h"
 
 namespace bl {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
-#include "setup/options/settings.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_window.h"
-#include "viewer/page/screen_background.h"
+#include "options/settings.h"
+#include "document/current_file.h"
+#include "document/page_window.h"
+#include "document/screen_background.h"
 
 namespace bl {
 

@@ -1,4 +1,4 @@
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 #include <cstdarg>
 #include <cstdio>

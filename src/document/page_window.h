@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "screen/base/window_desc.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "setup/options/settings.h"
-#include "viewer/page/current_file.h"
-#include "viewer/page/page_window.h"
+#include "options/settings.h"
+#include "document/current_file.h"
+#include "document/page_window.h"
 
 namespace bl {
 

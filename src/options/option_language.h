@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/options/settings.h"
+#include "options/settings.h"
 
 namespace bl {
 

@@ -1,6 +1,6 @@
-#include "setup/options/output_device.h"
+#include "options/output_device.h"
 
-#include "setup/options/settings.h"
+#include "options/settings.h"
 
 namespace bl {
 

@@ -1,9 +1,9 @@
-#include "setup/options/option_language.h"
+#include "options/option_language.h"
 
 #include <algorithm>
 
 #include "platform/letter_case.h"
-#include "setup/options/output_device.h"
+#include "options/output_device.h"
 
 namespace bl {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/dos.h"
-#include "screen/base/colour_scheme.h"
-#include "setup/options/settings.h"
+#include "display/colour_scheme.h"
+#include "options/settings.h"
 
 namespace bl {
 

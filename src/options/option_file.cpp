@@ -1,10 +1,10 @@
-#include "setup/options/option_file.h"
+#include "options/option_file.h"
 
 #include <algorithm>
 #include <array>
 
-#include "setup/options/option_language.h"
-#include "setup/options/program_files.h"
+#include "options/option_language.h"
+#include "options/program_files.h"
 
 namespace bl {
 

@@ -1,8 +1,8 @@
-#include "screen/base/keyhelp_line.h"
+#include "display/keyhelp_line.h"
 
 #include <algorithm>
 
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

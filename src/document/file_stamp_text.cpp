@@ -1,8 +1,8 @@
-#include "viewer/page/file_stamp_text.h"
+#include "document/file_stamp_text.h"
 
 #include <cstdio>
 
-#include "viewer/page/page_view.h"
+#include "document/page_view.h"
 
 namespace bl {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 

@@ -1,4 +1,4 @@
-#include "viewer/page/block_move.h"
+#include "document/block_move.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "viewer/page/file_operations.h"
+#include "document/file_operations.h"
 
 #include <cstdio>
 
 #include "platform/cp437.h"
 #include "platform/letter_case.h"
 #include "screen/ui.h"
-#include "viewer/page/file_stamp_text.h"
-#include "viewer/page/page_view.h"
+#include "document/file_stamp_text.h"
+#include "document/page_view.h"
 
 namespace bl {
 

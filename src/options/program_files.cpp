@@ -1,4 +1,4 @@
-#include "setup/options/program_files.h"
+#include "options/program_files.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/base/colour_scheme.h"
-#include "screen/base/window_desc.h"
+#include "display/colour_scheme.h"
+#include "display/window_desc.h"
 
 namespace bl {
 

@@ -1,4 +1,4 @@
-#include "viewer/page/page_view.h"
+#include "document/page_view.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -7,7 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/hex_digits.h"
-#include "screen/base/keyhelp_line.h"
+#include "display/keyhelp_line.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 

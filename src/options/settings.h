@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/base/colour_scheme.h"
+#include "display/colour_scheme.h"
 
 namespace bl {
 

@@ -1,8 +1,8 @@
-#include "screen/base/window_drawing.h"
+#include "display/window_drawing.h"
 
 #include <algorithm>
 
-#include "screen/base/screen.h"
+#include "display/screen.h"
 
 namespace bl {
 
