@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/letter_case.h"
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
@@ -171,7 +172,7 @@ bool PrintJob::output_is_current_file() const {
 std::string PrintJob::listed_path() const {
   // The path it was opened under stays right when the data path changes later.
   if (!file_.full_path.empty()) return file_.full_path;
-  return settings_.data_path + (settings_.data_path.size() > 3 ? "\\" : "") + file_.file_name;
+  return join_dos_path(settings_.data_path, file_.file_name);
 }
 
 void PrintJob::print_listing(int64_t first, int64_t last) {

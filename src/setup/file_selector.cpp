@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/letter_case.h"
 #include "display/help_context.h"
 #include "screen/messages.h"
@@ -227,11 +228,9 @@ bool FileSelector::read_walk_directory() {
 
 void FileSelector::step_into(const std::string& entry) {
   if (!entry.starts_with('.')) {
-    if (work_path.size() > 3) work_path += '\\';
-    work_path += entry;
+    work_path = join_dos_path(work_path, entry);
   } else if (entry.starts_with("..")) {
-    const size_t slash = work_path.rfind('\\');
-    if (slash != std::string::npos) work_path.resize(slash == 2 ? 3 : slash);
+    work_path = dos_folder_of(work_path);
   } else {
     work_path.resize(std::min<size_t>(work_path.size(), 3));
   }
