@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/letter_case.h"
@@ -34,8 +35,6 @@ constexpr int16_t kErase = 1, kAppend = 2;
 constexpr int kNumberWidth = 7;  // "%7ld" in the progress box, wider for larger offsets
 constexpr int kRefreshMs = 40;   // the progress box and the Esc check, at most this often
 
-constexpr const char* kExistsKeyhelp = "F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End";
-constexpr const char* kCompleteKeyhelp = "F1-Help Printing Complete-Press\xFF" "any\xFF" "key";
 
 const std::string kExistsItems = " Erase~ Append ~";
 
@@ -130,7 +129,7 @@ int16_t PrintJob::ask_erase_or_append() {
   if (engine.menu_window(kOpen, exists_window, exists_title(), kExistsItems) == 0) {
     help_.set_help_context(help_page::kPrintFileExists);
     help_.set_help_leaf(kLeafExists);
-    ui_.messages.show_keyhelp(cp437(kExistsKeyhelp));
+    ui_.messages.show_keyhelp(kSubMenuKeys);
     engine.menu_window(kChoose, exists_window, exists_title(), kExistsItems);
     choice = exists_window.current;
     engine.menu_window(kClose, exists_window, exists_title(), kExistsItems);
@@ -237,7 +236,7 @@ void PrintJob::print_listing(int64_t first, int64_t last) {
     case ListingEnd::complete:
     case ListingEnd::cancelled:
       help_.set_help_leaf(kLeafComplete);
-      ui_.messages.show_keyhelp(cp437(kCompleteKeyhelp));
+      ui_.messages.show_keyhelp(kPrintCompleteKeys);
       ui_.keys.get_key();
       break;
     case ListingEnd::file_shortened:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
@@ -54,7 +55,7 @@ int16_t Messages::show_message(std::string_view text) {
   static const std::string title = cp437("┤ MESSAGE ├");
   beep();
   push_keyhelp();
-  show_keyhelp("F1-Help ESC-Cancel ANY OTHER KEY-Continue");
+  show_keyhelp(kMessageKeys);
   const auto lines = static_cast<int16_t>(std::count(text.begin(), text.end(), '~'));
   message_window.rows = lines;
   message_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 4 - lines);

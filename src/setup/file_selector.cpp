@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/letter_case.h"
@@ -175,7 +176,7 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
   drive_window.current = static_cast<int16_t>(dos.current_drive() + 1);
   help_.set_help_context(help_page::kDataPath);
   help_.set_help_leaf(help_leaf::kDriveWindow);
-  ui_.messages.show_keyhelp(cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End"));
+  ui_.messages.show_keyhelp(kSubMenuKeys);
   // PgUp, PgDn and the like choose nothing here: the bar stays where it was.
   int16_t current = drive_window.current;
   while (engine.menu_window(op::kChoose, drive_window, drive_title_, drive_items) != 0)
@@ -261,7 +262,7 @@ bool FileSelector::select_data_path(const WindowDesc& menu) {
     help_.set_help_context(help_page::kDataPath);
     help_.set_help_leaf(help_leaf::kDirectoryWalk);
     const Pick chosen = pick(0, kWalkRow, cp437("╡ Select the NEXT SUBDIRECTORY IN THE PATH ╞"),
-                             cp437("F1-Help ESC-Previous\xFFMenu \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
+                             kDirectoryWalkKeys);
     if (!chosen.shown) return false;
     if (chosen.key != 0) continue;  // PgUp, PgDn, Del: the same first page again
     if (chosen.index < 0) return false;
@@ -289,7 +290,7 @@ bool FileSelector::select_file() {
   for (;;) {
     help_.set_help_context(help_page::kSelectFile);
     const Pick chosen = pick(page_start, kFileRow, cp437("╡ Select the desired FILE to View ╞"),
-                             cp437("F1-Help ESC-Cancel DEL-Clear \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
+                             kFilePickKeys);
     if (!chosen.shown) return false;
     if (chosen.index >= 0) {
       file_.file_name = entries[static_cast<size_t>(chosen.index)];

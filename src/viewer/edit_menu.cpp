@@ -20,15 +20,6 @@ constexpr int kOptionsSlot = 0, kViewSlot = 5;  // colour slots: menus, the page
 constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
 constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
 
-const std::string& match_keys() {
-  static const std::string s = cp437("F1-Help ESC/\x11┘-Done");
-  return s;
-}
-const std::string& modify_keys() {
-  static const std::string s =
-      cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
-  return s;
-}
 
 }  // namespace
 
@@ -201,7 +192,7 @@ void EditMenu::globally_modify() {
   modify_menu.y = static_cast<int16_t>(menu.y + kGloballyModify - 1);
   if (engine.menu_window(window_op::kOpen, modify_menu, modify_title, modify_items) != 0) return;
   help_.set_help_context(help_page::kGlobalModify);
-  ui_.messages.show_keyhelp(modify_keys());
+  ui_.messages.show_keyhelp(kSubMenuKeys);
   engine.menu_window(window_op::kChoose, modify_menu, modify_title, modify_items);
   const int16_t chosen = modify_menu.current;
   if (chosen != 0 && !refuse_read_only(ui_.messages, file_)) {
@@ -236,7 +227,7 @@ void EditMenu::replace_dialog() {
   dialog_.search_dialog(help_leaf::kGlobalModifySearch);
   dialog_.replace_form = false;
   if (page_open && file_.last_found >= 0) {
-    ui_.messages.show_keyhelp(match_keys());
+    ui_.messages.show_keyhelp(kMatchShownKeys);
     ui_.keys.get_key();
   }
   ui_.keys.set_busy_notice(true);
