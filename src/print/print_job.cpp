@@ -119,7 +119,7 @@ class BoxProgress final : public ListingProgress {
 
 PrintJob::PrintJob(Ui& ui, Settings& settings, CurrentFile& file, HelpContext& help, EscapePoll& escape)
     : ui_(ui), settings_(settings), file_(file), help_(help), escape_(escape) {
-  exists_window = window_at(11, 46, 8, 2, slot_mark(0));
+  exists_window = window_at({.style = 11, .x = 46, .y = 8, .rows = 2, .fill_attr = slot_mark(0)});
 }
 
 int16_t PrintJob::ask_erase_or_append() {

@@ -51,9 +51,9 @@ const std::string& codes_title() {
 
 PrintMenu::PrintMenu(Ui& ui, Settings& settings, CurrentFile& file, HelpContext& help, EscapePoll& escape)
     : job(ui, settings, file, help, escape), ui_(ui), settings_(settings), file_(file), help_(help) {
-  menu = window_at(13, 48, 3, 4, slot_mark(0));
-  range_window = window_at(11, 50, 6, 2, slot_mark(6));
-  codes_window = window_at(12, 1, 1, 2, slot_mark(7));
+  menu = window_at({.style = 13, .x = 48, .y = 3, .rows = 4, .fill_attr = slot_mark(0)});
+  range_window = window_at({.style = 11, .x = 50, .y = 6, .rows = 2, .fill_attr = slot_mark(6)});
+  codes_window = window_at({.style = 12, .x = 1, .y = 1, .rows = 2, .fill_attr = slot_mark(7)});
 }
 
 void PrintMenu::draw_menu_values() {

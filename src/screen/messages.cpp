@@ -36,8 +36,8 @@ std::string line_with_path(std::string_view before, std::string_view path, std::
 }
 
 Messages::Messages(Ui& ui) : ui_(ui) {
-  message_window = window_at(11, 2, 1, 1, slot_mark(4));  // y and rows set per message
-  action_window = window_at(11, 2, 1, 1, slot_mark(3));   // y set per push
+  message_window = window_at({.style = 11, .x = 2, .y = 1, .rows = 1, .fill_attr = slot_mark(4)});  // y and rows set per message
+  action_window = window_at({.style = 11, .x = 2, .y = 1, .rows = 1, .fill_attr = slot_mark(3)});   // y set per push
   set_action_label(action::kReadDirectory, " Read Directory ~");
   set_action_label(action::kPrinting, " Print        /       ~");
 }

@@ -134,8 +134,11 @@ FileSelector::Pick FileSelector::pick(int page_start, int16_t row, std::string_v
   const std::string items = build_page_items(page_start);
   const std::string title = build_pick_title();
   const int on_page = std::min<int>(kPageSize, static_cast<int>(entries.size()) - page_start);
-  pick_window = window_at(kPickStyle, kPickColumn, row,
-                          static_cast<int16_t>((on_page - 1) / kColumnsPerRow + 1), slot_mark(kPickSlot));
+  pick_window = window_at({.style = kPickStyle,
+                           .x = kPickColumn,
+                           .y = row,
+                           .rows = static_cast<int16_t>((on_page - 1) / kColumnsPerRow + 1),
+                           .fill_attr = slot_mark(kPickSlot)});
   if (engine.menu_window(op::kOpen, pick_window, title, items) != 0) return result;
   result.shown = true;
   show_name_tildes(page_start);
@@ -167,8 +170,11 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
   WindowEngine& engine = ui_.windows;
   Dos& dos = ui_.platform.dos;
   engine.menu_window(op::kItemsColumnByColumn);
-  drive_window = window_at(kDriveStyle, static_cast<int16_t>(menu.x + menu.width + 1),
-                           static_cast<int16_t>(menu.y + menu.current - 1), kDriveRows, slot_mark(kDriveSlot));
+  drive_window = window_at({.style = kDriveStyle,
+                            .x = static_cast<int16_t>(menu.x + menu.width + 1),
+                            .y = static_cast<int16_t>(menu.y + menu.current - 1),
+                            .rows = kDriveRows,
+                            .fill_attr = slot_mark(kDriveSlot)});
   if (engine.menu_window(op::kOpen, drive_window, drive_title_, drive_items) != 0) {
     engine.menu_window(op::kItemsRowByRow);
     return false;

@@ -46,8 +46,11 @@ int16_t valid_monitor(int16_t choice) {
 
 // A window level with the chosen item of the window it opens from, right of it.
 WindowDesc beside(const WindowDesc& from, int16_t style, int16_t rows, int slot) {
-  return window_at(style, static_cast<int16_t>(from.x + from.width + 1),
-                   static_cast<int16_t>(from.y + from.current - 1), rows, slot_mark(slot));
+  return window_at({.style = style,
+                    .x = static_cast<int16_t>(from.x + from.width + 1),
+                    .y = static_cast<int16_t>(from.y + from.current - 1),
+                    .rows = rows,
+                    .fill_attr = slot_mark(slot)});
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ void SetupMenu::show_monitor_name() {
 
 int16_t SetupMenu::setup_menu(int16_t column) {
   WindowEngine& engine = p_.ui.windows;
-  window = window_at(kMenuStyle, column, kMenuRow, kMenuRows, slot_mark(kOptionsSlot));
+  window = window_at({.style = kMenuStyle, .x = column, .y = kMenuRow, .rows = kMenuRows, .fill_attr = slot_mark(kOptionsSlot)});
   next_item = kSelectFile;
   for (;;) {
     p_.files.show_file_info();
@@ -260,8 +263,11 @@ bool SetupMenu::edit_mouse_value(int item) {
 int16_t SetupMenu::edit_mouse_parameters() {
   WindowEngine& engine = p_.ui.windows;
   p_.help.set_help_leaf(help_leaf::kMouseParameters);
-  mouse_window = window_at(kMouseStyle, static_cast<int16_t>(window.x + kMouseColumn),
-                           static_cast<int16_t>(window.y + window.current - 1), kMouseRows, slot_mark(kOptionsSlot));
+  mouse_window = window_at({.style = kMouseStyle,
+                            .x = static_cast<int16_t>(window.x + kMouseColumn),
+                            .y = static_cast<int16_t>(window.y + window.current - 1),
+                            .rows = kMouseRows,
+                            .fill_attr = slot_mark(kOptionsSlot)});
   if (engine.menu_window(op::kOpen, mouse_window, mouse_title, mouse_items) != 0) return 0;
   int16_t result = 0;
   for (;;) {

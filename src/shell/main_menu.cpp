@@ -24,7 +24,7 @@ int16_t wrap_right(int16_t current) { return current >= MainMenu::kExit ? MainMe
 MainMenu::MainMenu(Ui& ui, MainScreen& main_screen, CurrentFile& file, FileOperations& files,
                    HelpContext& help)
     : ui_(ui), main_screen_(main_screen), file_(file), files_(files), help_(help) {
-  bar = window_at(20, 3, 2, 1);
+  bar = window_at({.style = 20, .x = 3, .y = 2, .rows = 1});
   main_screen_.mark_window(bar, 1, bar_title, bar_items);
 }
 

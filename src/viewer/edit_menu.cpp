@@ -36,8 +36,8 @@ EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext
       ui_(ui), file_(file), files_(files), help_(help), page_window_(page_window), page_(page),
       dialog_(dialog), modify_(modify),
       edit_file_(std::move(edit_file)) {
-  menu = window_at(13, 33, 3, 6, slot_mark(kOptionsSlot));
-  modify_menu = window_at(12, 1, 1, 4, slot_mark(kOptionsSlot));  // placed beside its item on opening
+  menu = window_at({.style = 13, .x = 33, .y = 3, .rows = 6, .fill_attr = slot_mark(kOptionsSlot)});
+  modify_menu = window_at({.style = 12, .x = 1, .y = 1, .rows = 4, .fill_attr = slot_mark(kOptionsSlot)});  // placed beside its item on opening
 }
 
 int16_t EditMenu::edit_menu() {

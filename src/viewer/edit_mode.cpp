@@ -62,7 +62,7 @@ CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int6
 EditMode::EditMode(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help,
                    PageView& page, SearchDialog& dialog, SearchEngine& engine, CountReplace& counter,
                    BlockDialogs& blocks)
-    : modified_prompt(window_at(11, 30, 12, 2, slot_mark(0))),
+    : modified_prompt(window_at({.style = 11, .x = 30, .y = 12, .rows = 2, .fill_attr = slot_mark(0)})),
       prompt_title(cp437("┤ This DISPLAY BLOCK MODIFIED ├")),
       prompt_items(" Ignore changes                ~ Write it~"),
       ui_(ui), settings_(settings), file_(file), window_(window), help_(help), page_(page),
