@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/file_stamp_text.h"
@@ -35,10 +36,8 @@ void FileOperations::close_file() {
 
 void FileOperations::open_file() {
   close_file();
-  std::string path = settings_.data_path;
-  if (path.size() > 3) path += '\\';
   file_.file_name = upper_ascii(file_.file_name);
-  path += file_.file_name;
+  const std::string path = join_dos_path(settings_.data_path, file_.file_name);
 
   // A file that can be read but not written opens read-only instead of being refused.
   Dos& dos = ui_.platform.dos;
