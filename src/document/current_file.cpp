@@ -88,6 +88,7 @@ PageWrite CurrentFile::write_page() {
   }
   file_changed();
   if (!written) return PageWrite::failed;
+  page_modified_ = false;
   return n < page_length_ ? PageWrite::shortened : PageWrite::written;
 }
 

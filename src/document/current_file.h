@@ -86,8 +86,8 @@ class CurrentFile {
   // Forgets the page's edits; the page is read again when it is shown next.
   void drop_page_changes();
   // The whole page, unchanged bytes included, at the offset it was read from; a file that
-  // another program shortened meanwhile is not lengthened again. The page is read again
-  // when it is shown next.
+  // another program shortened meanwhile is not lengthened again. Written, the page holds
+  // no changes any more; either way it is read again when it is shown next.
   PageWrite write_page();
 
   // Removes up to length bytes at position (never beyond the end) or inserts length zero

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include "platform/cp437.h"
@@ -199,6 +200,39 @@ TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {
   EXPECT_EQ(line.substr(0, 25), " Invalid File Name! - ...");
   EXPECT_EQ(line.substr(line.size() - 10), "\\END.TXT ~");
   EXPECT_EQ(line_with_path(" File ", "C:\\A.BK!", " erased. ~"), " File C:\\A.BK! erased. ~");
+}
+
+// The page is made stale by the operations that change the file, never by its callers;
+// reading the file or touching only its stamp leaves it loaded.
+TEST_F(CurrentFileTest, EveryChangeOfTheFileMakesThePageStaleAndNothingElseDoes) {
+  tp->dir->write("data.bin", std::string(1000, 'a'));
+  open("C:\\", "data.bin");
+  ASSERT_TRUE(file.is_open());
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"read_at", [&] { uint8_t b[4]; (void)file.read_at(0, b, 4); }, false},
+      {"stamp", [&] { (void)file.set_stamp(file.stamp().value); }, false},
+      {"refresh_size", [&] { (void)file.refresh_size(); }, false},
+      {"edit in memory", [&] { file.set_page_byte(0, 'b'); }, false},
+      {"write_page", [&] { EXPECT_EQ(file.write_page(), PageWrite::written); }, true},
+      {"set_size", [&] { EXPECT_EQ(file.set_size(900), DosError::none); }, true},
+      {"insert", [&] { EXPECT_EQ(file.insert_zeros(10, 5), MoveResult::done); }, true},
+      {"delete", [&] { EXPECT_EQ(file.delete_bytes(10, 5), MoveResult::done); }, true},
+      {"empty change", [&] { CurrentFile::Change c(file, ChangeKind::replace, "nothing"); }, true},
+  };
+  for (const Case& c : cases) {
+    if (!file.page_modified()) file.load_page();
+    ASSERT_TRUE(file.page_loaded()) << c.what;
+    c.act();
+    EXPECT_EQ(file.page_loaded(), !c.stale) << c.what;
+  }
+  EXPECT_EQ(file.file_size(), 900);
+  tp->dos().at_key_wait();
+  EXPECT_EQ(tp->dir->read("data.bin"), "b" + std::string(899, 'a'));
 }
 
 TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
