@@ -299,7 +299,7 @@ bool FileSelector::select_file() {
                              kFilePickKeys);
     if (!chosen.shown) return false;
     if (chosen.index >= 0) {
-      file_.file_name = entries[static_cast<size_t>(chosen.index)];
+      settings_.file_name = entries[static_cast<size_t>(chosen.index)];
       return true;
     }
     switch (chosen.key) {
@@ -312,7 +312,7 @@ bool FileSelector::select_file() {
         break;
       case op::kChoseDel:
         files_.close_file();
-        file_.file_name.clear();
+        settings_.file_name.clear();
         return true;
       default: break;
     }

@@ -98,16 +98,16 @@ std::string host_bytes(const std::filesystem::path& file) {
 // What the program holds of its open file against the disk: the size, and the page it
 // loaded unless it has changes not yet written.
 void expect_file_as_on_disk(const CurrentFile& file, const std::filesystem::path& root) {
-  if (file.handle == 0) return;
-  const std::filesystem::path host = host_file(root, file.full_path);
-  ASSERT_FALSE(host.empty()) << file.full_path << " is open but not on the disk";
+  if (!file.is_open()) return;
+  const std::filesystem::path host = host_file(root, file.full_path());
+  ASSERT_FALSE(host.empty()) << file.full_path() << " is open but not on the disk";
   const std::string disk = host_bytes(host);
-  EXPECT_EQ(file.file_size, static_cast<int64_t>(disk.size())) << file.full_path;
-  if (file.loaded_offset < 0 || file.block_modified) return;
-  const auto at = static_cast<size_t>(std::min<int64_t>(file.loaded_offset, static_cast<int64_t>(disk.size())));
+  EXPECT_EQ(file.file_size(), static_cast<int64_t>(disk.size())) << file.full_path();
+  if (file.loaded_offset() < 0 || file.page_modified()) return;
+  const auto at = static_cast<size_t>(std::min<int64_t>(file.loaded_offset(), static_cast<int64_t>(disk.size())));
   const std::string on_disk = disk.substr(at, 320);
-  const std::string loaded(file.page_buffer.begin(), file.page_buffer.begin() + file.page_length);
-  EXPECT_TRUE(loaded == on_disk) << file.full_path << ": the page at " << file.loaded_offset
+  const std::string loaded(file.page().begin(), file.page().begin() + file.page_length());
+  EXPECT_TRUE(loaded == on_disk) << file.full_path() << ": the page at " << file.loaded_offset()
                                  << " differs from the disk";
 }
 
