@@ -36,7 +36,19 @@ void FileOperations::open_file() {
 
   const std::optional<std::string> host = ui_.platform.dos.host_name(path);
   const bool alias = host && upper_ascii(*host) != settings_.file_name;
-  if (file_.open(path, settings_.file_name, alias ? cp437(*host) : std::string()) != DosError::none) {
+  open_at(path, settings_.file_name, alias ? cp437(*host) : std::string());
+}
+
+void FileOperations::reopen_if_replaced(std::string_view path) {
+  if (!file_.is_open() || upper_ascii(file_.full_path()) != upper_ascii(path)) return;
+  // Copies: closing clears the file's own.
+  const std::string full = file_.full_path(), name = file_.file_name(), host = file_.host_name();
+  close_file();
+  open_at(full, name, host);
+}
+
+void FileOperations::open_at(const std::string& path, const std::string& name, const std::string& host_name) {
+  if (file_.open(path, name, host_name) != DosError::none) {
     ui_.messages.show_message(line_with_path(kInvalidFileName, path, " ~"));
     return;
   }
