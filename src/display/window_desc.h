@@ -42,6 +42,11 @@ struct WindowPlace {
   int16_t fill_attr = 0;
 };
 
+// A window level opened from item n of a one-column window stands right of it, over its
+// right frame, with its first item level with item n.
+inline int16_t column_beside(const WindowDesc& from) { return static_cast<int16_t>(from.x + from.width + 1); }
+inline int16_t row_level_with(const WindowDesc& from, int item) { return static_cast<int16_t>(from.y + item - 1); }
+
 // A closed window at its place.
 inline WindowDesc window_at(const WindowPlace& place) {
   WindowDesc d;

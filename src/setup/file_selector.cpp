@@ -171,8 +171,8 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
   Dos& dos = ui_.platform.dos;
   engine.menu_window(op::kItemsColumnByColumn);
   drive_window = window_at({.style = kDriveStyle,
-                            .x = static_cast<int16_t>(menu.x + menu.width + 1),
-                            .y = static_cast<int16_t>(menu.y + menu.current - 1),
+                            .x = column_beside(menu),
+                            .y = row_level_with(menu, menu.current),
                             .rows = kDriveRows,
                             .fill_attr = slot_mark(kDriveSlot)});
   if (engine.menu_window(op::kOpen, drive_window, drive_title_, drive_items) != 0) {

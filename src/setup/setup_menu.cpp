@@ -47,8 +47,8 @@ int16_t valid_monitor(int16_t choice) {
 // A window level with the chosen item of the window it opens from, right of it.
 WindowDesc beside(const WindowDesc& from, int16_t style, int16_t rows, int slot) {
   return window_at({.style = style,
-                    .x = static_cast<int16_t>(from.x + from.width + 1),
-                    .y = static_cast<int16_t>(from.y + from.current - 1),
+                    .x = column_beside(from),
+                    .y = row_level_with(from, from.current),
                     .rows = rows,
                     .fill_attr = slot_mark(slot)});
 }
@@ -265,7 +265,7 @@ int16_t SetupMenu::edit_mouse_parameters() {
   p_.help.set_help_leaf(help_leaf::kMouseParameters);
   mouse_window = window_at({.style = kMouseStyle,
                             .x = static_cast<int16_t>(window.x + kMouseColumn),
-                            .y = static_cast<int16_t>(window.y + window.current - 1),
+                            .y = row_level_with(window, window.current),
                             .rows = kMouseRows,
                             .fill_attr = slot_mark(kOptionsSlot)});
   if (engine.menu_window(op::kOpen, mouse_window, mouse_title, mouse_items) != 0) return 0;

@@ -171,9 +171,8 @@ void EditMenu::edit_time() {
 
 void EditMenu::globally_modify() {
   WindowEngine& engine = ui_.windows;
-  // Beside its item, over the Edit menu's right frame.
-  modify_menu.x = static_cast<int16_t>(menu.x + menu.width + 1);
-  modify_menu.y = static_cast<int16_t>(menu.y + kGloballyModify - 1);
+  modify_menu.x = column_beside(menu);
+  modify_menu.y = row_level_with(menu, kGloballyModify);
   if (engine.menu_window(window_op::kOpen, modify_menu, modify_title, modify_items) != 0) return;
   help_.set_help_context(help_page::kGlobalModify);
   ui_.messages.show_keyhelp(kSubMenuKeys);
