@@ -77,7 +77,12 @@ void OptionLanguage::mouse_option() {
     case '1': settings_.button_key_1 = read_number16(); break;
     case '2': settings_.button_key_2 = read_number16(); break;
     case '4': settings_.button_key_4 = read_number16(); break;
-    case 'L': settings_.left_button = read_number16(); break;
+    case 'L': {
+      // The left button is 1 or 2; any other value is skipped like other bad values.
+      const int16_t left = read_number16();
+      if (left == 1 || left == 2) settings_.left_button = left;
+      break;
+    }
     case 'X': settings_.mickeys_per_pixel_x = read_number16(); break;
     case 'Y': settings_.mickeys_per_pixel_y = read_number16(); break;
     case 'M':
