@@ -35,9 +35,6 @@ class KeyInput : private InputPoll {
   // timed wait (an expired wait gives none and is read again).
   KeyEvent read_plain_key();
   const KeyEvent& last_key() const { return last_key_; }
-  // A caller that turned the last key into another (typed hex digits into their byte)
-  // leaves that for the key loop.
-  void replace_last_key(const KeyEvent& key) { last_key_ = key; }
 
   void set_key_timeout(int16_t seconds, bool hide) { countdown_.set(seconds, hide); }
   void clear_key_timeout() { countdown_.clear(); }
