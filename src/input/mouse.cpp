@@ -134,8 +134,11 @@ bool Mouse::poll_mouse(bool consume, KeyEvent& last_key) {
   if (!has_mouse_) return false;
   const MouseState m = driver_.position_and_buttons();
   follow_buttons(m.buttons);
-  const int16_t column = cell_of(m.x, cell_width_);
-  const int16_t row = cell_of(m.y, cell_height_);
+  // While a click is pending its movement waits for it: a press that moves the pointer
+  // gives the click, not an arrow before it.
+  const bool pending = press_.held && !press_.given;
+  const int16_t column = pending ? pointer_column_ : cell_of(m.x, cell_width_);
+  const int16_t row = pending ? pointer_row_ : cell_of(m.y, cell_height_);
   KeyEvent key = movement_key(column, row);
   const int16_t button = click_ready_ ? button_key(click_) : 0;
   if (button < 0) {

@@ -31,7 +31,8 @@ struct MouseSettings {
 // have passed since the press: waiting for a release would stop the keys and the clock,
 // and a terminal may lose the release report. The buttons seen from the press on count
 // together, so two buttons held at once give no key; no button word gives a key without
-// a press seen first.
+// a press seen first. Movement while a click is pending comes with the click, as one
+// event (the button's key wins, as when both happen in one poll).
 class Mouse final : public MousePoller {
  public:
   static constexpr int16_t kDefaultLeftButton = 1;

@@ -108,6 +108,13 @@ TEST_F(MouseTest, AClickIsGivenAtItsReleaseOnceHoweverLongTheDrag) {
   for (int i = 0; i < 21; ++i) EXPECT_EQ(poll(), KeyEvent{}) << "held: nothing yet, and no wait";
   term.send(TerminalStream::report(0, 41, 13, false));
   EXPECT_EQ(events(), Keys{plain_key(0x0D)});
+
+  // Dragged away while held: no arrow before the click, the movement comes with it (the
+  // character counts for callers, as when both happen in one poll), then nothing more.
+  term.send(TerminalStream::report(0, 41, 13, true));
+  for (int x = 42; x <= 45; ++x) term.send(TerminalStream::report(32, x, 13));
+  term.send(TerminalStream::report(0, 45, 13, false));
+  EXPECT_EQ(events(), Keys{(KeyEvent{0x0D, scan::Right})});
 }
 
 TEST_F(MouseTest, AButtonHeldPastTheLimitGivesItsKeyThenAndNothingAtTheRelease) {
