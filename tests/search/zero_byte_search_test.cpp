@@ -61,7 +61,7 @@ struct ZeroByteTest : ViewerTest {
     for (;;) {
       keys().push_char(' ');
       if (!viewer.engine.search_forward()) break;
-      found.push_back(file.last_found);
+      found.push_back(viewer.search.last_found);
     }
     return found;
   }
@@ -119,7 +119,7 @@ TEST_F(ZeroByteTest, ASearchStringWithZeroBytesIsNotFoundWhereOnlyTheOtherBytesS
   start("..\x02\x3E..\x02\x00\x3E\x00"s, "\x02\x00\x3E\x00"s, false);
   keys().push_char(' ');
   ASSERT_TRUE(viewer.engine.search_forward());
-  EXPECT_EQ(file.last_found, 6);
+  EXPECT_EQ(viewer.search.last_found, 6);
 }
 
 }  // namespace
