@@ -43,15 +43,6 @@ constexpr int kSideButtons = kMouseLeft | kMouseRight;
 Mouse::Mouse(MouseDriver& driver, Clock& clock, const MouseSettings& settings)
     : driver_(driver), clock_(clock), settings_(settings) {}
 
-void Mouse::set_mouse_defaults() {
-  settings_.mickeys_per_pixel_x = kDefaultMickeysX;
-  settings_.mickeys_per_pixel_y = kDefaultMickeysY;
-  settings_.left_button = kDefaultLeftButton;
-  settings_.button_key_1 = kDefaultKey1;
-  settings_.button_key_2 = kDefaultKey2;
-  settings_.button_key_4 = kDefaultKey4;
-}
-
 void Mouse::init_mouse() {
   auto fill = [](int16_t& field, int16_t value) {
     if (field == 0) field = value;
@@ -147,8 +138,8 @@ bool Mouse::poll_mouse(bool consume, KeyEvent& last_key) {
     key.char_code = button;
   }
   const bool result = key.char_code != 0 || key.scan_code != 0;
-  if (!consume) return result;
-  took_click_ = button != 0;  // the same event is reported again by the next look
+  if (!consume) return result;  // the same event is reported again by the next look
+  took_click_ = button != 0;
 
   last_key = key;
   pointer_column_ = column;

@@ -49,8 +49,6 @@ class Mouse final : public MousePoller {
   // still 0 gets its default, and a left button other than 1 or 2 becomes 1: every
   // option stands on its own.
   void init_mouse();
-  // The six settings get their defaults.
-  void set_mouse_defaults();
   bool poll_mouse(bool consume, KeyEvent& last_key) override;
   bool took_click() const override { return took_click_; }
 
