@@ -122,6 +122,7 @@ GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
 
 CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
+  if (change.refusal() != DosError::none) return {0, change.refusal()};
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
   const std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::aligned_alloc(64, piece_bytes)));
@@ -144,6 +145,7 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     if (got.value < blocks * kPageBytes) break;
     position += int64_t{blocks} * kPageBytes;
   }
+  result.error = change.finish();
   return result;
 }
 

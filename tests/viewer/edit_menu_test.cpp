@@ -219,14 +219,16 @@ TEST_F(EditMenuTest, ASizeChangeThatFailsIsReportedAndChangesNothing) {
   const struct {
     const char* what;
     int errno_value;
-  } cases[] = {{"a full disk, given up at the prompt", ENOSPC}, {"a size the file system refuses", EFBIG}};
+    const char* message;
+  } cases[] = {{"a full disk, given up at the prompt", ENOSPC, " The size could not be changed: write fault.~"},
+               {"a size the file system refuses", EFBIG, " The size could not be changed: File too large.~"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     messages.clear();
     open_file("DATA.BIN", std::string(1000, 'x'));
     faulty.fail(FaultyDos::Op::set_size, 1, c.errno_value);
     EXPECT_EQ(run({'S', -scan::CtrlEnd, '5', '0', '0', '0', kEnter, ' ', kEsc}), 0);
-    EXPECT_EQ(messages, std::vector<std::string>{" The size could not be changed.~"});
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
     EXPECT_EQ(file.file_size(), 1000);
     EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x'));
     EXPECT_EQ(row_text(ui.video, 6, 25, 32), "1000    ") << "the panel shows the size as it is";
@@ -238,8 +240,8 @@ TEST_F(EditMenuTest, AStampChangeThatFailsIsReportedAndChangesNothing) {
     int item, row;
     const char* shown;
     const char* message;
-  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed.~"},
-               {'T', 8, "10:20   ", " The time could not be changed.~"}};
+  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed: write fault.~"},
+               {'T', 8, "10:20   ", " The time could not be changed: write fault.~"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     messages.clear();

@@ -156,7 +156,7 @@ std::string pattern(size_t n) {
   return s;
 }
 
-TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
+TEST_F(EditTest, WriteItWritesTheChangedBytesAtTheirOffsetAndKeepsAnotherProgramsChange) {
   const std::string data = pattern(1000);
   open(data);
   file.set_page_offset(320);
@@ -164,8 +164,8 @@ TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
   press(scan::End);
   press(scan::Left);  // byte 638
   type("#");
-  // Another program changes a byte of the page meanwhile: the page written back holds
-  // the bytes as they were read, unchanged ones included.
+  // Another program changes a byte of the page meanwhile: only the byte the user changed
+  // is written back, so the other program's change stays.
   at_wait = [this](int n) {
     if (n == 4) {
       std::string now = contents();
@@ -178,6 +178,7 @@ TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
   edit();
   std::string expected = data;
   expected[638] = '#';
+  expected[400] = '!';
   EXPECT_EQ(contents(), expected);
   EXPECT_EQ(file.page_offset(), 640);
   // The question was asked before the new page was read.
