@@ -81,5 +81,46 @@ TEST(EndToEnd, EditAByteAndInsertABlock) {
   pty.wait_exit();
 }
 
+// Z typed, Ins, "Write it", Esc in the length field, Y typed, PgDn, "Write it": both
+// bytes are on the disk.
+TEST(EndToEnd, AnEditAfterACancelledInsertIsWritten) {
+  EditFolder folder;
+  PtyHarness pty;
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0", "/HN"}, "SAMPLE.BIN")) << pty.screen_text();
+  pty.send("E");
+  ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+  pty.send("F");
+  ASSERT_TRUE(pty.wait_for_text(kEditKeys)) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("Z");
+  ASSERT_TRUE(pty.wait_for_text("│ ZBCD")) << pty.screen_text();
+  pty.send(kIns);
+  ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
+  pty.send("W");
+  ASSERT_TRUE(pty.wait_for_text("Insert Block")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("\x1B");
+  pty.wait_quiet();
+  pty.send("Y");
+  ASSERT_TRUE(pty.wait_for_text("│ ZYCD")) << pty.screen_text();
+  pty.send("\x1B[6~");  // PgDn
+  ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
+  pty.send("W");
+  ASSERT_TRUE(pty.wait_for_text("│    320 │")) << pty.screen_text();
+  EXPECT_EQ(pty.screen_text().find("could not be written"), std::string::npos) << pty.screen_text();
+  std::string expected = folder.data;
+  expected[0] = 'Z';
+  expected[1] = 'Y';
+  EXPECT_EQ(folder.on_disk(), expected);
+
+  pty.send(kF10);
+  pty.wait_quiet();
+  pty.send("X");
+  pty.wait_quiet();
+  pty.send("\r");
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(folder.on_disk(), expected);
+}
+
 }  // namespace
 }  // namespace bl::test
