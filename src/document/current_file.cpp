@@ -100,10 +100,17 @@ PageWriteResult CurrentFile::write_page() {
     loaded_offset_ = at;
     return {PageWrite::failed, e};
   }
+  const std::bitset<kPageBytes> changed = changed_;
   page_modified_ = false;
   changed_.reset();
+  if (const DosError closed = end_writing(); closed != DosError::none) {
+    // Nothing counts as written that its close did not confirm: the page stays changed.
+    page_modified_ = true;
+    changed_ = changed;
+    loaded_offset_ = at;
+    return {PageWrite::failed, closed};
+  }
   file_changed();
-  if (const DosError closed = end_writing(); closed != DosError::none) return {PageWrite::failed, closed};
   return {n < page_length_ ? PageWrite::shortened : PageWrite::written, DosError::none};
 }
 

@@ -122,5 +122,70 @@ TEST(EndToEnd, AnEditAfterACancelledInsertIsWritten) {
   EXPECT_EQ(folder.on_disk(), expected);
 }
 
+// Another program renames a new file over the open one, or deletes it: nothing is
+// written into the orphaned file (kept reachable here by a second link) nor into the new
+// one, and the message says why. Before the first edit, or with an edit pending.
+TEST(EndToEnd, AFileReplacedOrDeletedMeanwhileIsNotWritten) {
+  struct Case {
+    const char* what;
+    bool replace;       // a new file renamed over it; otherwise deleted
+    bool edit_first;    // the byte is typed before the other program acts
+  } cases[] = {{"replaced, edit pending", true, true},
+               {"deleted, edit pending", false, true},
+               {"replaced, then an edit", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditFolder folder;
+    namespace fs = std::filesystem;
+    fs::create_hard_link(folder.path / "sample.bin", folder.path / "orphan.bin");
+    const std::string fresh(600, 'n');
+    PtyHarness pty;
+    ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0", "/HN"}, "SAMPLE.BIN")) << pty.screen_text();
+    pty.send("E");
+    ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+    pty.send("F");
+    ASSERT_TRUE(pty.wait_for_text(kEditKeys)) << pty.screen_text();
+    pty.wait_quiet();
+    const auto other_program = [&] {
+      if (c.replace) {
+        folder.add_file("new.bin", fresh);
+        fs::rename(folder.path / "new.bin", folder.path / "sample.bin");
+      } else {
+        fs::remove(folder.path / "sample.bin");
+      }
+    };
+    if (c.edit_first) {
+      pty.send("Z");
+      ASSERT_TRUE(pty.wait_for_text("│ ZBCD")) << pty.screen_text();
+      other_program();
+      pty.send(kF10);
+      ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
+      pty.send("W");
+    } else {
+      other_program();
+      pty.send("Z");
+    }
+    ASSERT_TRUE(pty.wait_for_text("replaced or deleted by another program")) << pty.screen_text();
+    EXPECT_EQ(folder.read("orphan.bin"), folder.data) << "nothing written into the orphan";
+    EXPECT_EQ(fs::exists(folder.path / "sample.bin") ? folder.on_disk() : "", c.replace ? fresh : "");
+    pty.send(" ");
+    pty.wait_quiet();
+    if (c.edit_first) {  // the page keeps the change until it is ignored
+      pty.send(kF10);
+      ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
+      pty.send("I");
+    } else {
+      pty.send(kF10);
+    }
+    pty.wait_quiet();
+    pty.send("X");
+    pty.wait_quiet();
+    pty.send("\r");
+    ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+    EXPECT_EQ(folder.read("orphan.bin"), folder.data);
+    EXPECT_EQ(fs::exists(folder.path / "sample.bin") ? folder.on_disk() : "", c.replace ? fresh : "");
+  }
+}
+
 }  // namespace
 }  // namespace bl::test

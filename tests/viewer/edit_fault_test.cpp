@@ -144,5 +144,24 @@ TEST_F(EditFaultTest, AnyOtherWriteBackErrorIsNamedAndThePageStaysChanged) {
   }
 }
 
+// The close of the handle the page was written through is where a network file system
+// or a quota reports a lost write: its failure is named, and the page stays changed.
+TEST_F(EditFaultTest, AFailedCloseAfterTheWriteBackIsReported) {
+  const std::string data = random_data(1000);
+  std::string changed = data;
+  changed[0] = 'Z';
+  open(data);
+  settings.hex_entry = 0;
+  type("Z");  // opens the file for writing: the handle for reading is closed (1st close)
+  faulty.fail(FaultyDos::Op::close, 2, ESTALE);  // the written handle's close
+  press(scan::F10);
+  type("W ");  // "Write it"; the message takes a key
+  edit("W");   // asked again at F10: written and closed
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " The page could not be written: Stale file handle.~");
+  EXPECT_EQ(faulty.failures(), 1);
+  EXPECT_EQ(contents(), changed);
+}
+
 }  // namespace
 }  // namespace bl::test
