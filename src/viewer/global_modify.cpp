@@ -9,6 +9,7 @@
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/page_view.h"
+#include "document/read_only.h"
 
 namespace bl {
 
@@ -153,6 +154,8 @@ void GlobalModify::global_modify(CaseChange mode) {
   const std::string count = std::to_string(r.changes);
   if (r.error == DosError::none)
     ui_.messages.show_message(" Global Modify Done - " + count + " changes ~");
+  else if (r.changes == 0)  // refused before it began, or stopped at its first write: the reason
+    report_change_failure(ui_.messages, r.error, "Global Modify stopped, nothing was changed", file_);
   else
     ui_.messages.show_message(" Global Modify stopped: the file could not be read or written.~ " + count +
                               " changes were made. ~");

@@ -404,5 +404,36 @@ TEST_F(EditMenuTest, AReadOnlyFileRefusesEveryChangeButMayBeBackedUp) {
   EXPECT_EQ(stamp(), kStamp);
 }
 
+// A growth the disk cannot hold is refused before anything changes, saying how much room
+// it needs; one it can hold, and a cut, go through.
+TEST_F(EditMenuTest, AGrowthTheDiskCannotHoldIsRefusedWithTheRoomItNeeds) {
+  open_file("DATA.BIN", std::string(1000, 'x'));
+  faulty.free_bytes = 100;
+  EXPECT_EQ(run({'S', -scan::CtrlEnd, '5', '0', '0', '0', kEnter, ' ', kEsc}), 0);
+  EXPECT_EQ(messages, std::vector<std::string>{" Not enough room on the disk: this needs 4000 more bytes, 100 are free.~"});
+  EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x'));
+  EXPECT_EQ(faulty.failures(), 0) << "nothing was tried";
+
+  messages.clear();
+  EXPECT_EQ(run({'S', -scan::CtrlEnd, '1', '0', '5', '0', kEnter, kEsc}), 0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x') + std::string(50, '\0'));
+}
+
+// A file another program renamed over the open one: the case change writes into
+// neither, and says why.
+TEST_F(EditMenuTest, ACaseChangeOfAFileReplacedMeanwhileWritesNothing) {
+  open_file("DATA.TXT", "Hello");
+  std::filesystem::create_hard_link(host("DATA.TXT"), host("ORPHAN.TXT"));
+  tp->dir->write("NEW.TXT", "World");
+  std::filesystem::rename(host("NEW.TXT"), host("DATA.TXT"));
+  keys_push(' ');
+  modify.global_modify(CaseChange::upper);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " The file was replaced or deleted by another program -~ nothing was written to it.~");
+  EXPECT_EQ(contents("ORPHAN.TXT"), "Hello");
+  EXPECT_EQ(contents("DATA.TXT"), "World");
+}
+
 }  // namespace
 }  // namespace bl::test
