@@ -199,8 +199,11 @@ DosError CurrentFile::begin_writing(int64_t grow_by) {
     if (e == DosError::access_denied) read_only_ = !dos_.may_write(full_path_);
     if (!writing_) return e;
   }
-  if (const DosError e = check_identity(); e != DosError::none) return e;
-  return check_room(grow_by);
+  DosError e = check_identity();
+  if (e == DosError::none) e = check_room(grow_by);
+  // A change refused here leaves nothing pending: back to reading where the path allows.
+  if (e != DosError::none) (void)end_writing();
+  return e;
 }
 
 DosError CurrentFile::end_writing() {
