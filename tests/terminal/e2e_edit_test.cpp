@@ -1,6 +1,9 @@
 // The real program in a pseudo-terminal: Edit → edit File, a byte typed in hexadecimal and
 // written back, then three zero bytes inserted; the file on disk is checked after each.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -185,6 +188,53 @@ TEST(EndToEnd, AFileReplacedOrDeletedMeanwhileIsNotWritten) {
     EXPECT_EQ(folder.read("orphan.bin"), folder.data);
     EXPECT_EQ(fs::exists(folder.path / "sample.bin") ? folder.on_disk() : "", c.replace ? fresh : "");
   }
+}
+
+// A write-back the file system refuses with an error no retry mends (here EFBIG, a
+// file-size limit below the page's offset) names the error, and the page keeps the change.
+TEST(EndToEnd, AWriteBackRefusedByAFileSizeLimitNamesTheErrorAndKeepsThePage) {
+  EditFolder folder;
+  PtyHarness pty;
+  // The limit and the ignored signal are inherited by the program started now.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit limit{512, old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  const bool started = start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0", "/HN"}, "SAMPLE.BIN");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(started) << pty.screen_text();
+
+  pty.send("E");
+  ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+  pty.send("F");
+  ASSERT_TRUE(pty.wait_for_text(kEditKeys)) << pty.screen_text();
+  pty.send("\x1B[6~\x1B[6~");  // PgDn twice: the page at 640
+  ASSERT_TRUE(pty.wait_for_text("│    640 │")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("Z");
+  ASSERT_TRUE(pty.wait_for_text("│ ZRST")) << pty.screen_text();
+  pty.send("\x1B[5~");  // PgUp
+  ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
+  pty.send("W");
+  ASSERT_TRUE(pty.wait_for_text("The page could not be written: File too large.")) << pty.screen_text();
+  pty.send(" ");
+  pty.wait_quiet();
+  EXPECT_NE(pty.screen_text().find("│    640 │5A"), std::string::npos) << "the changed page stays\n"
+                                                                  << pty.screen_text();
+  EXPECT_EQ(folder.on_disk(), folder.data);
+
+  pty.send(kF10);
+  ASSERT_TRUE(pty.wait_for_text("This DISPLAY BLOCK MODIFIED")) << pty.screen_text();
+  pty.send("I");
+  pty.wait_quiet();
+  pty.send("X");
+  pty.wait_quiet();
+  pty.send("\r");
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_EQ(folder.on_disk(), folder.data);
 }
 
 }  // namespace
