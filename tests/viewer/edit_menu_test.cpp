@@ -139,8 +139,8 @@ TEST_F(EditMenuTest, BackupReopensTheFileItCopiedWhateverTheDataPathSaysNow) {
 
     // An edit after the backup goes to the file that was copied.
     file.load_page();
-    file.set_page_byte(0, 'P');
-    ASSERT_EQ(file.write_page(), PageWrite::written);
+    ASSERT_EQ(file.set_page_byte(0, 'P'), DosError::none);
+    ASSERT_EQ(file.write_page().outcome, PageWrite::written);
     EXPECT_EQ(on_disk("sub/data.txt"), "Precious bytes");
     EXPECT_EQ(tp->dir->read("sub/data.bk!"), "precious bytes");
     if (c.twin) {
