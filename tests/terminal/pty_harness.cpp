@@ -228,6 +228,17 @@ void PtyHarness::send(std::string_view bytes) {
   }
 }
 
+int PtyHarness::unread_input() const {
+  char name[128];
+  if (master_ < 0 || ::ptsname_r(master_, name, sizeof name) != 0) return 0;
+  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  int n = 0;
+  if (::ioctl(fd, FIONREAD, &n) != 0) n = 0;
+  ::close(fd);
+  return n;
+}
+
 void PtyHarness::pump(int timeout_ms) {
   if (master_ < 0) return;
   struct pollfd p = {master_, POLLIN, 0};

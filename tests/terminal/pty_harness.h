@@ -74,6 +74,9 @@ class PtyHarness {
 
   // Bytes as the terminal would send them for typed keys.
   void send(std::string_view bytes);
+  // How many sent bytes wait in the program's terminal, not read yet. A byte just sent
+  // may take a moment to arrive there (the kernel hands it on asynchronously).
+  int unread_input() const;
   // Reads the program's output for up to timeout_ms (returns early once some arrived).
   void pump(int timeout_ms);
   // Waits until the screen shows the text (UTF-8) somewhere / on the row.
