@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 namespace bl::test {
 namespace {
@@ -157,7 +159,33 @@ const VTermScreenCallbacks kScreenCallbacks = {
 const VTermParserCallbacks kFallbacks = {
     nullptr, nullptr, nullptr, nullptr, PtyCallbacks::osc, nullptr, nullptr,
 };
+// Removes the folder, with what the tests left in it, when the process ends.
+struct ProcessFolder {
+  ProcessFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bl-test-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a folder under the temporary folder");
+    path = templ;
+  }
+  ~ProcessFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+// A folder under process_folder(), made when missing.
+std::string process_subfolder(const char* name) {
+  const std::filesystem::path p = std::filesystem::path(process_folder()) / name;
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
 }  // namespace
+
+const std::string& process_folder() {
+  static const ProcessFolder folder;
+  return folder.path;
+}
 
 PtyHarness::PtyHarness() : palette_(xterm_palette()) {}
 
@@ -189,6 +217,8 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  const std::string home = process_subfolder("home"), state = process_subfolder("state");
+
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
@@ -197,6 +227,9 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   if (pid == 0) {
     ::setenv("TERM", options.term.c_str(), 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ::unsetenv("BLOR");
     ::unsetenv("NO_COLOR");
     ::unsetenv("COLORTERM");
     for (const std::string& e : options.env) {

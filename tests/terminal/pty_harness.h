@@ -46,6 +46,10 @@ struct TermCell {
   bool bold = false, underline = false, blink = false, reverse = false;
 };
 
+// A folder of this test process's own, made at first use and removed when the process
+// ends. Under ctest every test runs in a process of its own, so tests never share it.
+const std::string& process_folder();
+
 class PtyHarness {
  public:
   struct Options {
@@ -68,7 +72,9 @@ class PtyHarness {
   PtyHarness(const PtyHarness&) = delete;
   PtyHarness& operator=(const PtyHarness&) = delete;
 
-  // Starts argv[0] (a path) on a fresh terminal. LC_ALL is C.UTF-8 unless env sets it.
+  // Starts argv[0] (a path) on a fresh terminal. LC_ALL is C.UTF-8 unless env sets it;
+  // HOME and XDG_STATE_HOME name folders under process_folder() and BLOR is unset, so
+  // that nothing of the user's own settings or state is read or written.
   bool start(const std::vector<std::string>& argv);
   bool start(const std::vector<std::string>& argv, const Options& options);
 

@@ -1,6 +1,10 @@
 // The harness itself, against a shell's printf: what the emulator shows is what the
 // bytes mean to xterm.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 #include "pty_harness.h"
 
@@ -44,6 +48,29 @@ TEST(PtyHarness, SendsKeysAndResizes) {
   pty.kill_child(SIGTERM);
   ASSERT_TRUE(pty.wait_exit());
   EXPECT_EQ(pty.exit_signal(), SIGTERM);
+}
+
+// Nothing a program under test does reaches the user's own home or state, and the user's
+// BLOR does not change the program's options; a test's env still has the last word.
+TEST(PtyHarness, ChildrenGetAHomeAndAStateFolderOfTheTestProcess) {
+  const char* const kShowEnv = "printf '[%s|%s|%s]' \"$HOME\" \"$XDG_STATE_HOME\" \"${BLOR-unset}\"";
+  ::setenv("BLOR", "/G0", 1);
+  PtyHarness pty;
+  const bool started = pty.start({"/bin/sh", "-c", kShowEnv});
+  ::unsetenv("BLOR");
+  ASSERT_TRUE(started);
+  const std::string home = process_folder() + "/home", state = process_folder() + "/state";
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(pty.output(), "[" + home + "|" + state + "|unset]");
+  EXPECT_TRUE(std::filesystem::is_directory(home));
+  EXPECT_TRUE(std::filesystem::is_directory(state));
+
+  PtyHarness own;
+  PtyHarness::Options options;
+  options.env = {"XDG_STATE_HOME=" + home + "/s"};
+  ASSERT_TRUE(own.start({"/bin/sh", "-c", kShowEnv}, options));
+  ASSERT_TRUE(own.wait_exit());
+  EXPECT_EQ(own.output(), "[" + home + "|" + home + "/s|unset]");
 }
 
 }  // namespace
