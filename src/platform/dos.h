@@ -58,6 +58,16 @@ inline constexpr unsigned year_from_two_digits(unsigned two_digits) {
 }
 inline constexpr unsigned stamp_year(FileStamp stamp) { return 1980 + (stamp.date >> 9); }
 
+// The host's view of an open file: which file it is and its size and modification time
+// to the nanosecond, as another program would see them.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct FindEntry {
   std::string name;  // 8.3 name as DOS shows it (upper case, or the ~N alias)
   uint8_t attributes = 0;
@@ -121,6 +131,13 @@ class Dos {
   virtual DosError set_size(int16_t handle, int64_t size) = 0;
   virtual DosResult<FileStamp> get_stamp(int16_t handle) = 0;
   virtual DosError set_stamp(int16_t handle, FileStamp stamp) = 0;
+  // What the file is on the host, after pending bytes are written out.
+  virtual DosResult<FileIdentity> identity(int16_t) { return DosError::invalid_function; }
+  // Commit file: every byte written through the handle, and its size, is on the disk
+  // once this returns none.
+  virtual DosError commit(int16_t) { return DosError::invalid_function; }
+  // The modification time to the nanosecond (an undo gives a file back its old time).
+  virtual DosError set_mtime(int16_t, int64_t) { return DosError::invalid_function; }
   // True when the handle is a character device (printer, serial port).
   virtual bool is_device(int16_t handle) = 0;
 

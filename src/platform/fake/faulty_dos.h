@@ -22,7 +22,7 @@ namespace bl {
 class FaultyDos final : public Dos {
  public:
   // close stands for the write-out at close failing: the handle is closed all the same.
-  enum class Op : uint8_t { read, write, set_size, set_stamp, close };
+  enum class Op : uint8_t { read, write, set_size, set_stamp, close, commit };
 
   explicit FaultyDos(Dos& inner) : inner_(inner) {}
 
@@ -43,6 +43,9 @@ class FaultyDos final : public Dos {
   DosError set_size(int16_t handle, int64_t size) override;
   DosResult<FileStamp> get_stamp(int16_t handle) override { return inner_.get_stamp(handle); }
   DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  DosResult<FileIdentity> identity(int16_t handle) override { return inner_.identity(handle); }
+  DosError commit(int16_t handle) override;
+  DosError set_mtime(int16_t handle, int64_t mtime_ns) override;
   bool is_device(int16_t handle) override { return inner_.is_device(handle); }
   bool exists(std::string_view path) override { return inner_.exists(path); }
   DosError remove(std::string_view path) override { return inner_.remove(path); }
@@ -77,7 +80,7 @@ class FaultyDos final : public Dos {
 
   Dos& inner_;
   CriticalErrorGate gate_;
-  std::array<std::vector<Fault>, 5> faults_;
+  std::array<std::vector<Fault>, 6> faults_;
   int failures_ = 0;
 };
 
