@@ -1,6 +1,7 @@
 #include "document/journal_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/state_files.h"
@@ -53,6 +54,45 @@ void put_entry(std::vector<uint8_t>& out, int64_t offset, uint32_t length, Befor
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t kBit5 = 0x2020202020202020ull;
+
+uint64_t word_at(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Bit 5 of each byte of w, gathered: byte i gives bit i (the products land on distinct bits).
+uint8_t gather_bit5(uint64_t w) { return static_cast<uint8_t>((((w & kBit5) >> 5) * 0x0102040810204080ull) >> 56); }
+
+// A map byte spread back: bit i becomes bit 5 of byte i.
+constexpr auto kSpread = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i)) t[m] |= uint64_t{0x20} << (8 * i);
+  return t;
+}();
+uint64_t spread_bit5(uint8_t m) { return kSpread[m]; }
+
+// The map of the bytes in [first, last) whose old bit 5 is `want` and that changed.
+void build_map(const uint8_t* o, const uint8_t* n, uint32_t first, uint32_t last, bool want, uint8_t* map) {
+  const uint32_t span = last - first;
+  uint32_t i = 0;
+  for (; i + 8 <= span; i += 8) {
+    const uint64_t ow = word_at(o + first + i), d = ow ^ word_at(n + first + i);
+    map[i / 8] = gather_bit5(d & (want ? ow : ~ow));
+  }
+  for (; i < span; ++i) {
+    const uint8_t d = o[first + i] ^ n[first + i];
+    if (d != 0 && ((o[first + i] & 0x20) != 0) == want) map[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+  }
+}
+
+}  // namespace
+
 void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
                    std::vector<uint8_t>& out) {
   uint32_t first = 0, last = n;
@@ -60,42 +100,51 @@ void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_
   while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
   if (first == last) return;
   const uint32_t span = last - first;
-  bool case_only = true, any_set = false, any_clear = false;
-  for (uint32_t i = first; i < last && case_only; ++i) {
-    const uint8_t diff = old_bytes[i] ^ new_bytes[i];
-    case_only = diff == 0 || diff == 0x20;
-    if (diff != 0) (old_bytes[i] & 0x20 ? any_set : any_clear) = true;
+  // Every difference a case change (bit 5 only)? And in which direction?
+  uint64_t other = 0, set = 0, clear = 0;
+  uint32_t i = first;
+  for (; i + 8 <= last; i += 8) {
+    const uint64_t ow = word_at(old_bytes + i), d = ow ^ word_at(new_bytes + i);
+    other |= d & ~kBit5;
+    set |= d & ow;
+    clear |= d & ~ow;
   }
+  for (; i < last; ++i) {
+    const uint8_t d = old_bytes[i] ^ new_bytes[i];
+    other |= d & ~0x20u;
+    set |= d & old_bytes[i];
+    clear |= d & ~old_bytes[i];
+  }
+  const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
   const size_t map_bytes = (span + 7) / 8;
-  if (!case_only || map_bytes * (any_set + any_clear) + 16 >= span) {
+  if (other != 0 || map_bytes * (any_set + any_clear) + 16 >= span) {
     put_entry(out, offset + first, span, BeforeForm::raw, old_bytes + first);
     return;
   }
   for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
-    if (!(form == BeforeForm::set_bit5 ? any_set : any_clear)) continue;
+    const bool want = form == BeforeForm::set_bit5;
+    if (!(want ? any_set : any_clear)) continue;
     const size_t start = out.size() + sizeof(BeforeEntryHead);
     put_entry(out, offset + first, span, form, nullptr);
-    uint8_t* map = out.data() + start;
-    const uint8_t want = form == BeforeForm::set_bit5 ? 0x20 : 0;
-    for (uint32_t i = first; i < last; ++i)
-      if ((old_bytes[i] ^ new_bytes[i]) != 0 && (old_bytes[i] & 0x20) == want)
-        map[(i - first) / 8] |= static_cast<uint8_t>(1u << ((i - first) % 8));
+    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
   }
 }
 
 void apply_before(const BeforeEntryHead& head, const uint8_t* data, uint8_t* bytes) {
-  switch (static_cast<BeforeForm>(head.form)) {
-    case BeforeForm::raw:
-      std::memcpy(bytes, data, head.length);
-      return;
-    case BeforeForm::set_bit5:
-    case BeforeForm::clear_bit5: {
-      const bool set = head.form == static_cast<uint8_t>(BeforeForm::set_bit5);
-      for (uint32_t i = 0; i < head.length; ++i)
-        if (data[i / 8] & (1u << (i % 8))) bytes[i] = set ? bytes[i] | 0x20 : bytes[i] & ~0x20;
-      return;
-    }
+  if (head.form == static_cast<uint8_t>(BeforeForm::raw)) {
+    std::memcpy(bytes, data, head.length);
+    return;
   }
+  const bool set = head.form == static_cast<uint8_t>(BeforeForm::set_bit5);
+  uint32_t i = 0;
+  for (; i + 8 <= head.length; i += 8) {
+    const uint64_t m = spread_bit5(data[i / 8]);
+    const uint64_t w = word_at(bytes + i);
+    const uint64_t r = set ? w | m : w & ~m;
+    std::memcpy(bytes + i, &r, 8);
+  }
+  for (; i < head.length; ++i)
+    if (data[i / 8] & (1u << (i % 8))) bytes[i] = static_cast<uint8_t>(set ? bytes[i] | 0x20 : bytes[i] & ~0x20);
 }
 
 namespace {

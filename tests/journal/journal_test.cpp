@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <numeric>
 #include <random>
 
@@ -482,6 +483,30 @@ TEST(JournalFormat, BeforeImagesRestoreHalfChangedBytes) {
     at += sizeof h + padded(entry_data_bytes(h));
   }
   EXPECT_EQ(half, old_bytes);
+}
+
+TEST(JournalFormat, CaseMapsRoundTripOnMixedData) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < 50; ++round) {
+    const uint32_t n = 1 + rng() % 700;
+    Bytes old_bytes = text_bytes(n);
+    for (auto& c : old_bytes)
+      if (rng() % 3 == 0) c ^= 0x20;  // mixed case
+    Bytes new_bytes = old_bytes;
+    for (auto& c : new_bytes)
+      if (std::isalpha(c) && rng() % 2) c ^= 0x20;
+    if (round % 5 == 0) new_bytes[rng() % n] = '#';  // not only case changes: raw bytes
+    Bytes entries;
+    encode_before(0, old_bytes.data(), new_bytes.data(), n, entries);
+    Bytes back = new_bytes;
+    for (size_t at = 0; at < entries.size();) {
+      BeforeEntryHead h;
+      std::memcpy(&h, entries.data() + at, sizeof h);
+      apply_before(h, entries.data() + at + sizeof h, back.data() + h.offset);
+      at += sizeof h + padded(entry_data_bytes(h));
+    }
+    ASSERT_EQ(back, old_bytes) << "round " << round;
+  }
 }
 
 }  // namespace
