@@ -93,6 +93,10 @@ int16_t KeyInput::get_key() {
       hot_keys_->start_macro_replay();
       last_key_ = {};
     }
+    if (last_key_.scan_code == scan::AltBackspace && last_key_.char_code == 0) {
+      hot_keys_->undo_last_change();
+      last_key_ = {};
+    }
   }
   show_busy_line();
   return last_key_.char_code;

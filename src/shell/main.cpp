@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/posix_dos.h"
+#include "platform/host/posix_state_files.h"
 #include "platform/host/terminal.h"
 #include "print/list_command.h"
 #include "shell/program.h"
@@ -94,8 +95,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});
   bl::PosixClock clock;
+  std::unique_ptr<bl::StateFiles> state = bl::make_posix_state_files();
   bl::Platform platform{terminal->console(), terminal->keyboard(), terminal->mouse(), *dos, clock,
-                        terminal->speaker()};
+                        terminal->speaker(), state.get()};
   int status = 0;
   {
     bl::Program program(platform);
