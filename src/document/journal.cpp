@@ -230,7 +230,10 @@ void Journal::repair(Change& pending, RepairReport& report) {
     ok = restore_before(pending) && append(FrameType::abandoned, pending.number, nullptr, 0, true);
   }
   report.what = ok ? what : RepairReport::What::failed;
-  if (!ok) active_ = pending;  // no further change until it is repaired
+  if (!ok) {
+    active_ = pending;  // no further change until it is repaired
+    active_journalled_ = true;
+  }
 }
 
 // The change's before-images, newest first, so that overlapping ones leave the oldest bytes.
@@ -359,9 +362,30 @@ bool Journal::make_room(int64_t need) {
   return need <= limits_.undo_limit && open_segment_for_append(need) && ensure_room(need);
 }
 
+RepairReport Journal::settle() {
+  RepairReport report;
+  if (!active_) return report;
+  if (!active_journalled_) {
+    // Nothing was recorded: the file is as the failed writes left it.
+    report.label = active_->record.label_text();
+    report.what = RepairReport::What::failed;
+    active_.reset();
+    return report;
+  }
+  Change pending = *active_;
+  active_.reset();
+  held_.clear();
+  spans_.clear();
+  entries_.clear();
+  repair(pending, report);
+  return report;
+}
+
 ChangeOutcome Journal::start(ChangeRecord record, int64_t undo_bytes, bool& journalled) {
   journalled = false;
-  if (active_) return ChangeOutcome::failed;  // an interrupted change is still to be repaired
+  // A change cut short by a failed write is settled first.
+  if (active_) (void)settle();
+  if (active_) return ChangeOutcome::failed;
   const std::optional<FileIdentity> before = target_.identity();
   if (!before) return ChangeOutcome::failed;
   record.before = *before;
@@ -580,7 +604,9 @@ bool Journal::roll_back() {
 }
 
 UndoOutcome Journal::undo(std::string& label) {
-  if (stack_.empty() || active_) return stack_.empty() ? UndoOutcome::nothing : UndoOutcome::failed;
+  if (active_) (void)settle();
+  if (active_) return UndoOutcome::failed;
+  if (stack_.empty()) return UndoOutcome::nothing;
   const Change& done = stack_.back();
   label = done.record.label_text();
   const std::optional<FileIdentity> now = target_.identity();
@@ -595,13 +621,17 @@ UndoOutcome Journal::undo(std::string& label) {
   if (!open_segment_for_append(kFrameOverhead)) return UndoOutcome::failed;
   Change undo{next_change_++, segments_.back(), r, {}, {}, false};
   active_ = undo;
+  active_journalled_ = true;
   if (!append(FrameType::begin, undo.number, &undo.record, sizeof undo.record, true)) {
     active_.reset();
     return UndoOutcome::failed;
   }
   const Change copy = done;
   const bool ok = finish_undo(undo, copy);
-  if (ok) active_.reset();  // a failed one stays for the next start to complete
+  if (ok) {
+    active_.reset();  // a failed one stays to be completed by settle or the next start
+    active_journalled_ = false;
+  }
   return ok ? UndoOutcome::done : UndoOutcome::failed;
 }
 

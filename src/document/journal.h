@@ -84,7 +84,13 @@ class Journal {
   ChangeOutcome end_overwrite();
   // Takes back the overwrite change in progress (a signal, or the user stopping it).
   bool roll_back();
+  // True between begin_overwrite and end_overwrite, and while a change that failed part-way
+  // waits for settle.
   bool in_change() const { return active_.has_value(); }
+  // Brings the file to a state before or after the change in progress or cut short: an
+  // overwrite is taken back, a move or an undo is completed. The report says which (what
+  // is none when nothing was in progress); a change cannot start until this succeeded.
+  RepairReport settle();
 
   ChangeOutcome insert(int64_t position, int64_t length, const std::string& label);
   ChangeOutcome remove(int64_t position, int64_t length, const std::string& label);

@@ -405,6 +405,46 @@ TEST(JournalPowerCut, UndoCutShortIsCompletedAtTheNextStart) {
   }
 }
 
+// A change whose writes fail part-way (a disk error the user gave up on) is settled in the
+// running program: taken back or completed, never left half done.
+TEST(JournalSettle, ChangeCutShortByAFailedWriteIsSettled) {
+  for (const ChangeCase& c : change_cases()) {
+    SCOPED_TRACE(c.name);
+    World w(start_content());
+    auto j = w.journal();
+    const Bytes before = w.bytes();
+    const Bytes after = c.expect(before);
+    w.target.fail_after = 1;
+    const ChangeOutcome outcome = c.run(*j);
+    w.target.fail_after = -1;
+    if (outcome == ChangeOutcome::done) continue;  // a change of a single write
+    EXPECT_TRUE(j->in_change());
+    const RepairReport report = j->settle();
+    EXPECT_FALSE(j->in_change());
+    const bool completed = report.what == RepairReport::What::restored_after;
+    EXPECT_EQ(w.bytes(), completed ? after : before);
+    if (!completed) {  // and the change can be made again
+      EXPECT_EQ(c.run(*j), ChangeOutcome::done);
+      EXPECT_EQ(w.bytes(), after);
+    }
+  }
+}
+
+TEST(JournalSettle, OverwriteInProgressIsTakenBack) {
+  World w(start_content());
+  auto j = w.journal();
+  const Bytes before = w.bytes();
+  ASSERT_EQ(j->begin_overwrite("Search and Replace"), ChangeOutcome::done);
+  const Bytes x(2000, 'x');
+  ASSERT_TRUE(j->overwrite(0, x.data(), 2000));  // more than a batch: partly on the file
+  ASSERT_TRUE(j->overwrite(2500, x.data(), 100));
+  EXPECT_NE(w.bytes(), before);
+  EXPECT_EQ(j->settle().what, RepairReport::What::restored_before);
+  EXPECT_EQ(w.bytes(), before);
+  std::string label;
+  EXPECT_EQ(j->undo(label), UndoOutcome::nothing);
+}
+
 TEST(JournalRepair, ReportsWhichStateItRestored) {
   World w(start_content());
   auto j = w.journal();

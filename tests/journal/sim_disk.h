@@ -195,7 +195,8 @@ class SimTarget final : public ChangeTarget {
     return true;
   }
   bool write_at(int64_t at, const void* buffer, int64_t n) override {
-    if (fail_writes) return false;
+    if (fail_writes || fail_after == 0) return false;
+    if (fail_after > 0) --fail_after;
     disk_.write(file(), at, static_cast<const uint8_t*>(buffer), static_cast<size_t>(n));
     file().live_mtime = ++disk_.clock;
     return true;
@@ -224,6 +225,7 @@ class SimTarget final : public ChangeTarget {
   }
   SimFile& file() { return disk_.files[name_]; }
   bool fail_writes = false;
+  int fail_after = -1;  // writes that still succeed; -1: all
 
  private:
   SimDisk& disk_;
