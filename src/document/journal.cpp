@@ -143,7 +143,7 @@ void Journal::load(RepairReport& report) {
             it->second.complete = true;
             it->second.after = payload_as<FileIdentity>(f);
             // An undo takes itself and the change it undid off the stack.
-            if (it->second.record.kind == ChangeKind::undo) {
+            if (it->second.record.kind == RecordKind::undo) {
               changes.erase(it->second.record.undoes);
               changes.erase(n);
             }
@@ -174,7 +174,7 @@ void Journal::load(RepairReport& report) {
   std::optional<Change> pending;
   for (auto& [n, c] : changes) {
     if (!c.complete) pending = c;
-    else if (c.record.kind != ChangeKind::undo && c.record.undoable) stack_.push_back(c);
+    else if (c.record.kind != RecordKind::undo && c.record.undoable) stack_.push_back(c);
   }
   // Only changes since the last one without undo data can be taken back.
   for (auto& [n, c] : changes)
@@ -190,10 +190,10 @@ void Journal::repair(Change& pending, RepairReport& report) {
   // The sizes the file can have while the change is under way.
   std::vector<int64_t> sizes = {before.size};
   switch (pending.record.kind) {
-    case ChangeKind::insert: sizes.push_back(before.size + pending.record.length); break;
-    case ChangeKind::remove: sizes.push_back(before.size - pending.record.length); break;
-    case ChangeKind::resize: sizes.push_back(pending.record.position); break;
-    case ChangeKind::undo:
+    case RecordKind::insert: sizes.push_back(before.size + pending.record.length); break;
+    case RecordKind::remove: sizes.push_back(before.size - pending.record.length); break;
+    case RecordKind::resize: sizes.push_back(pending.record.position); break;
+    case RecordKind::undo:
       for (const Change& c : stack_)
         if (c.number == pending.record.undoes) sizes.push_back(c.record.before.size);
       break;
@@ -209,9 +209,9 @@ void Journal::repair(Change& pending, RepairReport& report) {
   }
   bool ok = false;
   RepairReport::What what = RepairReport::What::restored_before;
-  if (pending.record.kind == ChangeKind::insert || pending.record.kind == ChangeKind::remove) {
+  if (pending.record.kind == RecordKind::insert || pending.record.kind == RecordKind::remove) {
     // A move goes on to its end: taking it back would be a move of the same size.
-    const MovePlan plan{pending.record.kind == ChangeKind::insert, pending.record.position, pending.record.length,
+    const MovePlan plan{pending.record.kind == RecordKind::insert, pending.record.position, pending.record.length,
                         before.size, pending.number};
     ok = run_move(target_, scratch(), pending.record.epoch_bytes, plan, true) && target_.commit();
     what = RepairReport::What::restored_after;
@@ -220,7 +220,7 @@ void Journal::repair(Change& pending, RepairReport& report) {
       active_journalled_ = true;
       ok = finish(true);
     }
-  } else if (pending.record.kind == ChangeKind::undo) {
+  } else if (pending.record.kind == RecordKind::undo) {
     const auto it = std::find_if(stack_.begin(), stack_.end(),
                                  [&](const Change& c) { return c.number == pending.record.undoes; });
     ok = it != stack_.end() && finish_undo(pending, *it);
@@ -273,8 +273,8 @@ bool Journal::restore_before(const Change& change) {
 
 bool Journal::finish_undo(Change& undo, const Change& done) {
   const ChangeRecord& r = done.record;
-  if (r.kind == ChangeKind::insert || r.kind == ChangeKind::remove) {
-    const MovePlan plan{r.kind == ChangeKind::remove, r.position, r.length, done.after.size, undo.number};
+  if (r.kind == RecordKind::insert || r.kind == RecordKind::remove) {
+    const MovePlan plan{r.kind == RecordKind::remove, r.position, r.length, done.after.size, undo.number};
     if (!run_move(target_, scratch(), r.epoch_bytes, plan, true)) return false;
   }
   if (!restore_before(done)) return false;
@@ -390,7 +390,7 @@ ChangeOutcome Journal::start(ChangeRecord record, int64_t undo_bytes, bool& jour
   if (!before) return ChangeOutcome::failed;
   record.before = *before;
   record.epoch_bytes = limits_.epoch_bytes;
-  const bool moves = record.kind == ChangeKind::insert || record.kind == ChangeKind::remove;
+  const bool moves = record.kind == RecordKind::insert || record.kind == RecordKind::remove;
   const int64_t slots = moves ? 2 * (static_cast<int64_t>(sizeof(FrameHeader)) + 128 + limits_.epoch_bytes) : 0;
   bool fits = available_ && make_room(kFrameOverhead + undo_bytes + slots);
   if (!fits) {
@@ -405,7 +405,7 @@ ChangeOutcome Journal::start(ChangeRecord record, int64_t undo_bytes, bool& jour
   active_journalled_ = false;
   if (!fits) return ChangeOutcome::done;
   if (!append(FrameType::begin, change.number, &change.record, sizeof change.record,
-              record.kind != ChangeKind::overwrite)) {
+              record.kind != RecordKind::overwrite)) {
     // The journal cannot be written after all: the same question.
     active_.reset();
     if (!confirm_ || !confirm_()) return ChangeOutcome::declined;
@@ -458,7 +458,7 @@ bool Journal::save_range(int64_t at, int64_t n) {
 
 ChangeOutcome Journal::insert(int64_t position, int64_t length, const std::string& label) {
   ChangeRecord r;
-  r.kind = ChangeKind::insert;
+  r.kind = RecordKind::insert;
   r.position = position;
   r.length = length;
   r.set_label(label);
@@ -471,7 +471,7 @@ ChangeOutcome Journal::insert(int64_t position, int64_t length, const std::strin
 
 ChangeOutcome Journal::remove(int64_t position, int64_t length, const std::string& label) {
   ChangeRecord r;
-  r.kind = ChangeKind::remove;
+  r.kind = RecordKind::remove;
   r.position = position;
   r.length = length;
   r.set_label(label);
@@ -485,7 +485,7 @@ ChangeOutcome Journal::remove(int64_t position, int64_t length, const std::strin
 
 ChangeOutcome Journal::resize(int64_t size, const std::string& label) {
   ChangeRecord r;
-  r.kind = ChangeKind::resize;
+  r.kind = RecordKind::resize;
   r.position = size;
   r.set_label(label);
   const std::optional<FileIdentity> now = target_.identity();
@@ -505,7 +505,7 @@ ChangeOutcome Journal::resize(int64_t size, const std::string& label) {
 
 ChangeOutcome Journal::set_stamp(FileStamp stamp, const std::string& label) {
   ChangeRecord r;
-  r.kind = ChangeKind::stamp;
+  r.kind = RecordKind::stamp;
   r.stamp = stamp;
   r.set_label(label);
   bool journalled = false;
@@ -520,7 +520,7 @@ ChangeOutcome Journal::set_stamp(FileStamp stamp, const std::string& label) {
 
 ChangeOutcome Journal::begin_overwrite(const std::string& label) {
   ChangeRecord r;
-  r.kind = ChangeKind::overwrite;
+  r.kind = RecordKind::overwrite;
   r.set_label(label);
   held_.clear();
   spans_.clear();
@@ -613,7 +613,7 @@ UndoOutcome Journal::undo(std::string& label) {
   if (!now) return UndoOutcome::failed;
   if (!(*now == done.after)) return UndoOutcome::changed_by_other;
   ChangeRecord r;
-  r.kind = ChangeKind::undo;
+  r.kind = RecordKind::undo;
   r.undoes = done.number;
   r.before = *now;
   r.epoch_bytes = done.record.epoch_bytes;

@@ -17,7 +17,7 @@ class StateFile;
 inline constexpr char kJournalMagic[4] = {'B', 'L', 'J', 'R'};
 inline constexpr uint16_t kJournalVersion = 1;
 
-enum class ChangeKind : uint32_t { overwrite = 1, insert = 2, remove = 3, resize = 4, stamp = 5, undo = 6 };
+enum class RecordKind : uint32_t { overwrite = 1, insert = 2, remove = 3, resize = 4, stamp = 5, undo = 6 };
 
 enum class FrameType : uint16_t {
   begin = 1,      // a change starts: its ChangeRecord
@@ -41,7 +41,7 @@ static_assert(sizeof(FrameHeader) == 48);
 
 // What a change is, recorded before it touches the file.
 struct ChangeRecord {
-  ChangeKind kind = ChangeKind::overwrite;
+  RecordKind kind = RecordKind::overwrite;
   uint32_t reserved = 0;
   uint64_t undoes = 0;    // for an undo: the number of the change it takes back
   int64_t position = 0;   // insert, remove: where; resize: the new size

@@ -54,4 +54,18 @@ class StateFiles {
   virtual std::unique_ptr<StateLock> lock(const std::string& name) = 0;
 };
 
+// A state folder that cannot be used: nothing can be journalled.
+class NoStateFiles final : public StateFiles {
+ public:
+  bool ready() override { return false; }
+  std::string location() override { return {}; }
+  std::unique_ptr<StateFile> open(const std::string&, bool) override { return nullptr; }
+  bool remove(const std::string&) override { return false; }
+  bool rename(const std::string&, const std::string&) override { return false; }
+  std::vector<StateEntry> list(const std::string&) override { return {}; }
+  bool sync_folder() override { return false; }
+  int64_t free_bytes() override { return -1; }
+  std::unique_ptr<StateLock> lock(const std::string&) override { return nullptr; }
+};
+
 }  // namespace bl
