@@ -82,21 +82,6 @@ bool plain_shift(const std::string& path, int64_t by) {
   return ::close(fd) == 0 && ok;
 }
 
-// Upper case as the case change walks the file: pieces read through the journal, changed,
-// written back through it.
-bool upper_case(bl::Journal& j) {
-  if (j.begin_overwrite("Upper case the file") != bl::ChangeOutcome::done) return false;
-  std::vector<uint8_t> piece(1 << 20);
-  for (int64_t at = 0;; at += static_cast<int64_t>(piece.size())) {
-    const int32_t n = j.read(at, piece.data(), static_cast<int32_t>(piece.size()));
-    if (n <= 0) break;
-    bool word_start = true;
-    (void)bl::change_case(bl::CaseChange::upper, piece.data(), n, word_start);
-    if (!j.overwrite(at, piece.data(), n)) return false;
-  }
-  return j.end_overwrite() == bl::ChangeOutcome::done;
-}
-
 void warm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> buf(1 << 20);
@@ -114,26 +99,24 @@ int main(int argc, char** argv) {
   warm(path);
 
   bl::bench::BenchProgram p(dir.string());
-  if (!p.open("f.txt")) return 1;
-  bl::DosChangeTarget target(*p.dos, p.file.handle);
   auto state = bl::make_posix_state_files((dir / "state").string());
-  const bl::FileIdentity id = target.identity().value();
-  bl::JournalLimits limits;
-  limits.undo_limit = bl::undo_limit(std::nullopt, state->free_bytes());
-  bl::Journal journal(*state, target, bl::journal_id(id), "C:\\F.TXT", limits);
-  bl::RepairReport report;
-  if (!journal.attach(report)) return 1;
-  journal.set_confirm([] { return true; });
-  std::printf("undo limit %.0f MiB\n", mib(limits.undo_limit));
+  bl::JournalSetup setup;
+  setup.state = state.get();
+  setup.limits.undo_limit = bl::undo_limit(std::nullopt, state->free_bytes());
+  setup.confirm_without_undo = [] { return true; };
+  p.file.set_journal_setup(setup);
+  if (!p.open("f.txt")) return 1;
+  std::printf("undo limit %.0f MiB\n", mib(setup.limits.undo_limit));
 
   const bool only_case = argc > 2 && std::strcmp(argv[2], "case") == 0;
   for (int round = 0; round < (only_case ? 0 : 2); ++round) {
+    p.file.close();
     const Measure ref_ins = measure([&] { (void)plain_shift(path, 1); });
     const Measure ref_del = measure([&] { (void)plain_shift(path, -1); });
-    p.dos->at_key_wait();
+    if (!p.open("f.txt")) return 1;
     bool ok = true;
-    const Measure ins = measure([&] { ok = journal.insert(0, 1, "Insert") == bl::ChangeOutcome::done && ok; });
-    const Measure del = measure([&] { ok = journal.remove(0, 1, "Delete") == bl::ChangeOutcome::done && ok; });
+    const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 1) == bl::MoveResult::done && ok; });
+    const Measure del = measure([&] { ok = p.file.delete_bytes(0, 1) == bl::MoveResult::done && ok; });
     std::printf("1 GiB, 1 byte at 0: insert %.3f s, %.0f MiB written (plain shift + fsync %.3f s, %.0f MiB; "
                 "ratio %.2f); delete %.3f s, %.0f MiB (plain %.3f s, %.0f MiB; ratio %.2f)%s\n",
                 ins.seconds, mib(ins.written), ref_ins.seconds, mib(ref_ins.written), ins.seconds / ref_ins.seconds,
@@ -146,43 +129,50 @@ int main(int argc, char** argv) {
     const std::string command = "tr a-z A-Z < '" + path + "' > '" + g + "' && sync '" + g + "'";
     const Measure tr = measure([&] { (void)std::system(command.c_str()); });
     std::filesystem::remove(g);
+    bl::GlobalModify modify(*p.ui, p.file);
     bool ok = false;
-    const Measure up = measure([&] { ok = upper_case(journal); });
-    std::string label;
-    const Measure undo = measure([&] { ok = journal.undo(label) == bl::UndoOutcome::done && ok; });
+    const Measure up = measure([&] { ok = modify.change_file(bl::CaseChange::upper).error == bl::DosError::none; });
+    std::string message;
+    const Measure undo = measure([&] { ok = p.file.undo(message) && ok; });
     std::printf("upper case of 1 GiB: %.3f s, %.0f MiB written (tr + fsync %.3f s; ratio %.2f); its undo %.3f s%s\n",
                 up.seconds, mib(up.written), tr.seconds, up.seconds / tr.seconds, undo.seconds, ok ? "" : "  FAILED");
   }
-
   if (only_case) return 0;
+
   {
-    uint8_t page[320];
-    std::memset(page, 'x', sizeof page);
+    // "Write it" up to the page shown again: the write-back with its journal, then the page
+    // read and drawn (the in-memory screen; the terminal's flush is not in it).
     double worst = 0, total = 0;
+    p.viewer->page.open_window();
     for (int i = 0; i < 20; ++i) {
+      p.file.set_page_offset(int64_t{320} * (1000 + 37 * i));
+      p.viewer->page.draw_page();
+      p.file.set_page_byte(5, static_cast<uint8_t>('x' + i % 2));
       const auto t = Clock::now();
-      const bool ok = journal.begin_overwrite("Write it") == bl::ChangeOutcome::done &&
-                      journal.overwrite(int64_t{320} * (1000 + 37 * i), page, 320) &&
-                      journal.end_overwrite() == bl::ChangeOutcome::done;
+      const bool ok = p.file.write_page() == bl::PageWrite::written;
+      p.file.drop_page_changes();
+      p.viewer->page.draw_page();
       const double s = seconds_since(t);
       worst = std::max(worst, s);
       total += s;
       if (!ok) std::printf("write-back FAILED\n");
     }
-    std::printf("page write-back (journal and file synced): %.2f ms average, %.2f ms worst of 20\n",
+    std::printf("Write it to the page drawn again (journal and file synced): %.2f ms average, %.2f ms worst of 20\n",
                 total / 20 * 1e3, worst * 1e3);
   }
 
   {
     bool ok = true;
-    const Measure ins = measure([&] { ok = journal.insert(0, 16, "Insert Block of 16 bytes at 0") == bl::ChangeOutcome::done; });
-    std::string label;
-    const Measure undo = measure([&] { ok = journal.undo(label) == bl::UndoOutcome::done && ok; });
+    const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 16) == bl::MoveResult::done; });
+    std::string message;
+    const Measure undo = measure([&] { ok = p.file.undo(message) && ok; });
     std::printf("Insert Block of 16 bytes at 0 of 1 GiB: %.3f s, %.0f MiB written; its undo %.3f s, %.0f MiB%s\n",
                 ins.seconds, mib(ins.written), undo.seconds, mib(undo.written), ok ? "" : "  FAILED");
   }
-  std::printf("journal folder: %.1f MiB\n", mib(journal.folder_bytes()));
-  (void)p.dos->close(p.file.handle);
+  int64_t folder = 0;
+  for (const bl::StateEntry& e : state->list("")) folder += e.size;
+  std::printf("journal folder: %.1f MiB\n", mib(folder));
+  p.file.close();
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,7 +1,11 @@
 #include "document/current_file.h"
 
 #include <algorithm>
+#include <exception>
+#include <limits>
 #include <utility>
+
+#include "document/file_stamp_text.h"
 
 namespace bl {
 
@@ -20,6 +24,19 @@ DosError CurrentFile::open(std::string_view path, std::string_view name, std::st
     return opened.ok() ? DosError::invalid_handle : opened.error;
   }
   handle_ = opened.value;
+  locked_by_another_ = false;
+  // The journal first: it may repair the file, and another BYTELORE may hold it.
+  if (!read_only_ && journal_.open(handle_, std::string(path)) == FileJournal::Opened::locked) {
+    (void)dos_.close(handle_);
+    opened = dos_.open(path, OpenMode::read);
+    if (!opened.ok() || opened.value <= 0) {
+      handle_ = 0;
+      return opened.ok() ? DosError::invalid_handle : opened.error;
+    }
+    handle_ = opened.value;
+    read_only_ = true;
+    locked_by_another_ = true;
+  }
   file_name_ = std::string(name);
   full_path_ = std::string(path);
   host_name_ = std::move(host_name);
@@ -35,13 +52,18 @@ DosError CurrentFile::open(std::string_view path, std::string_view name, std::st
 }
 
 void CurrentFile::close() {
+  journal_.close();
   if (handle_ > 0) (void)dos_.close(handle_);
   handle_ = 0;
 }
 
 DosResult<int32_t> CurrentFile::read_at(int64_t offset, void* buffer, int32_t n) {
   if (const DosResult<int64_t> s = dos_.seek(handle_, offset, SeekFrom::start); !s.ok()) return s.error;
-  return dos_.read(handle_, buffer, n);
+  const DosResult<int32_t> r = dos_.read(handle_, buffer, n);
+  // Inside a change the journal may still hold back bytes written: they are read as written.
+  if (Journal* j = journal_.journal(); r.ok() && in_change_ && j != nullptr)
+    j->overlay(offset, static_cast<uint8_t*>(buffer), r.value);
+  return r;
 }
 
 int64_t CurrentFile::refresh_size() {
@@ -81,13 +103,14 @@ PageWrite CurrentFile::write_page() {
   const DosResult<int64_t> end = dos_.seek(handle_, 0, SeekFrom::end);
   if (!end.ok() || at < 0) return PageWrite::failed;
   const auto n = static_cast<int32_t>(std::clamp<int64_t>(end.value - at, 0, page_length_));
-  bool written = n == 0;
+  bool written = n == 0, w_declined = false;
   if (n > 0) {
     const DosResult<int32_t> w = write_primitive(at, page_.data(), n);
     written = w.ok() && w.value == n;
+    w_declined = w.error == DosError::declined;
   }
   file_changed();
-  if (!written) return PageWrite::failed;
+  if (!written) return w_declined ? PageWrite::declined : PageWrite::failed;
   page_modified_ = false;
   return n < page_length_ ? PageWrite::shortened : PageWrite::written;
 }
@@ -108,19 +131,42 @@ DosError CurrentFile::set_size(int64_t size) {
 
 DosError CurrentFile::set_stamp(FileStamp stamp) { return stamp_primitive(stamp); }
 
-CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string) : file_(file) {
-  // Where the journal opens a change record (its kind and description).
+CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string description) : file_(file) {
   file_.in_change_ = true;
+  Journal* j = file_.journal_.journal();
+  file_.change_declined_ = j != nullptr && j->begin_overwrite(description) == ChangeOutcome::declined;
 }
 
 CurrentFile::Change::~Change() {
-  // Where the journal closes the change record.
+  // Unwinding (the hard-error handler's Abort): the journal keeps the change for settle_change
+  // or the next start; nothing more is written on the way out.
+  if (std::uncaught_exceptions() == 0) (void)finish();
   file_.in_change_ = false;
   file_.file_changed();
 }
 
-DosResult<int32_t> CurrentFile::Change::overwrite(int64_t offset, const uint8_t* bytes, int32_t n) {
-  return file_.write_primitive(offset, bytes, n);
+DosError CurrentFile::Change::finish() {
+  Journal* j = file_.journal_.journal();
+  if (finished_ || j == nullptr || file_.change_declined_) {
+    finished_ = true;
+    return file_.change_declined_ ? DosError::declined : DosError::none;
+  }
+  finished_ = true;
+  switch (j->end_overwrite()) {
+    case ChangeOutcome::done: return DosError::none;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: break;
+  }
+  // What was cut short is taken back: the file is as before the change.
+  taken_back_ = file_.settle_change().what == RepairReport::What::restored_before;
+  return DosError::write_fault;
+}
+
+bool CurrentFile::Change::declined() const { return file_.change_declined_; }
+
+DosResult<int32_t> CurrentFile::Change::overwrite(int64_t offset, const uint8_t* bytes, int32_t n,
+                                                  const uint8_t* old_bytes) {
+  return file_.write_primitive(offset, bytes, n, old_bytes);
 }
 
 void CurrentFile::copy_backup(const std::function<void(bool)>& then) {
@@ -150,35 +196,102 @@ DosError CurrentFile::erase_backup() {
 // in_change_ tells a primitive that belongs to a Change from one that is a change alone.
 // ---------------------------------------------------------------------------------------
 
-DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* bytes, int32_t n) {
-  // Journal first: offset, n, bytes.
+DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* bytes, int32_t n,
+                                                const uint8_t* old_bytes) {
   file_changed();
-  if (const DosResult<int64_t> s = dos_.seek(handle_, offset, SeekFrom::start); !s.ok()) return s.error;
-  return dos_.write(handle_, bytes, n);
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;  // read-only: no journal, no writes
+  if (in_change_) {
+    if (change_declined_ || j->declined()) return DosError::declined;
+    if (j->overwrite(offset, bytes, n, old_bytes)) return n;
+    return j->declined() ? DosError::declined : DosError::write_fault;
+  }
+  // A write alone (the page's "Write it") is a change of its own.
+  switch (j->begin_overwrite("Write it (page at " + std::to_string(offset) + ")")) {
+    case ChangeOutcome::done: break;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: return DosError::write_fault;
+  }
+  const bool written = j->overwrite(offset, bytes, n);
+  const ChangeOutcome end = written ? j->end_overwrite() : ChangeOutcome::failed;
+  if (end == ChangeOutcome::done) return n;
+  (void)settle_change();
+  return end == ChangeOutcome::declined || j->declined() ? DosError::declined : DosError::write_fault;
 }
 
 MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t length) {
-  // Journal first: insert, position, length, file_size_.
   file_changed();
+  Journal* j = journal_.journal();
+  if (j == nullptr) return MoveResult::failed;
   const int64_t size = file_size_;
-  const MoveResult result = insert ? insert_bytes(dos_, handle_, position, length, size)
-                                   : bl::delete_bytes(dos_, handle_, position, length, size);
-  if (result == MoveResult::done)
+  if (insert && length > std::numeric_limits<int64_t>::max() - size) return MoveResult::cannot_grow;
+  const std::string label =
+      (insert ? "Insert Block of " : "Delete Block of ") + std::to_string(length) + " bytes at " + std::to_string(position);
+  switch (insert ? j->insert(position, length, label) : j->remove(position, length, label)) {
+    case ChangeOutcome::done:
+      file_size_ = insert ? size + length : size - length;
+      return MoveResult::done;
+    case ChangeOutcome::declined:
+      return MoveResult::declined;
+    case ChangeOutcome::failed:
+      break;
+  }
+  // Part of the move may be done: settled, it is complete or the file is as before, and the
+  // size is what the file now says it is. An insertion that could not even lengthen the
+  // file has moved nothing.
+  const RepairReport settled = settle_change();
+  if (settled.what == RepairReport::What::restored_after) {
     file_size_ = insert ? size + length : size - length;
-  else  // part of the move may be done: the size is what the file now says it is
-    refresh_size();
-  return result;
+    return MoveResult::done;
+  }
+  return insert && refresh_size() == size ? MoveResult::cannot_grow : MoveResult::failed;
 }
 
 DosError CurrentFile::resize_primitive(int64_t size) {
-  // Journal first: file_size_, size.
   file_changed();
-  return dos_.set_size(handle_, size);
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;
+  const std::string label = "edit Size from " + std::to_string(file_size_) + " to " + std::to_string(size) + " bytes";
+  switch (j->resize(size, label)) {
+    case ChangeOutcome::done: return DosError::none;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: break;
+  }
+  (void)settle_change();
+  return DosError::write_fault;
 }
 
 DosError CurrentFile::stamp_primitive(FileStamp stamp) {
-  // Journal first: the present stamp, stamp.
-  return dos_.set_stamp(handle_, stamp);
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;
+  const DosResult<FileStamp> now = dos_.get_stamp(handle_);
+  const bool date = !now.ok() || now.value.date != stamp.date;
+  const std::string label = date ? "edit Date to " + date_text(stamp) : "edit Time to " + time_text(stamp);
+  switch (j->set_stamp(stamp, label)) {
+    case ChangeOutcome::done: return DosError::none;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: break;
+  }
+  (void)settle_change();
+  return DosError::write_fault;
+}
+
+bool CurrentFile::undo(std::string& message) {
+  const bool changed = journal_.undo(message);
+  if (changed) {
+    file_changed();
+    refresh_size();
+  }
+  return changed;
+}
+
+RepairReport CurrentFile::settle_change() {
+  Journal* j = journal_.journal();
+  if (j == nullptr) return {};
+  const RepairReport report = j->settle();
+  file_changed();
+  refresh_size();
+  return report;
 }
 
 std::string backup_name(std::string_view full_path) {

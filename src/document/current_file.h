@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/block_move.h"
+#include "document/file_journal.h"
 #include "platform/dos.h"
 
 namespace bl {
@@ -21,6 +22,7 @@ enum class PageWrite : uint8_t {
   written,
   shortened,  // the file is shorter now: bytes past its end were not written
   failed,
+  declined,  // it could not have been undone, and the user chose not to write it
 };
 
 // The one open file: its handle, names, size, the page that is shown and edited, and its
@@ -35,7 +37,7 @@ class CurrentFile {
   static constexpr int kPageBytes = 320;
   using PageBuffer = std::array<uint8_t, kPageBytes>;
 
-  explicit CurrentFile(Dos& dos) : dos_(dos) {}
+  explicit CurrentFile(Dos& dos) : dos_(dos), journal_(dos) {}
   CurrentFile(const CurrentFile&) = delete;
   CurrentFile& operator=(const CurrentFile&) = delete;
   ~CurrentFile() { close(); }
@@ -49,6 +51,10 @@ class CurrentFile {
   void close();
 
   bool is_open() const { return handle_ > 0; }
+  // The journal every change goes through (set once by the program, before any file opens).
+  void set_journal_setup(JournalSetup setup) { journal_.set_setup(std::move(setup)); }
+  // Opened read-only because another BYTELORE is changing the file.
+  bool locked_by_another() const { return locked_by_another_; }
   // Opened for reading only (the user may not write it, or a block device): it can be
   // viewed, searched, counted and printed; whatever would change it is refused.
   bool read_only() const { return read_only_; }
@@ -107,12 +113,30 @@ class CurrentFile {
     ~Change();
     Change(const Change&) = delete;
     Change& operator=(const Change&) = delete;
-    // Writes n bytes at offset; returns what the write returned.
-    DosResult<int32_t> overwrite(int64_t offset, const uint8_t* bytes, int32_t n);
+    // Writes n bytes at offset; returns what the write returned (declined: the user chose
+    // not to go on without undo, and what was written is taken back).
+    // old_bytes, when given, are the bytes read there just before (saves reading them again).
+    DosResult<int32_t> overwrite(int64_t offset, const uint8_t* bytes, int32_t n, const uint8_t* old_bytes = nullptr);
+    // The change is complete and on the disk (none), or was declined, or failed and was
+    // taken back. Called by the destructor when the caller did not.
+    DosError finish();
+    // The user chose at its start not to make it: nothing will be written.
+    bool declined() const;
+    // It failed, and the file is as it was before it.
+    bool taken_back() const { return taken_back_; }
 
    private:
     CurrentFile& file_;
+    bool finished_ = false;
+    bool taken_back_ = false;
   };
+
+  // Takes back the last change written (Alt+Backspace); message says what was undone, or
+  // why nothing was. True when the file changed.
+  bool undo(std::string& message);
+  // Brings the file to its state before or after the change in progress or cut short: an
+  // overwrite is taken back, a block move or an undo completed. What it did, for a message.
+  RepairReport settle_change();
 
   // Copies the file to backup_name with the file closed (the copy reads it), then calls
   // then(copied), which reports and opens the file again as the program does; backup_made
@@ -123,7 +147,8 @@ class CurrentFile {
 
  private:
   // The choke point: every write of the file goes through these.
-  DosResult<int32_t> write_primitive(int64_t offset, const uint8_t* bytes, int32_t n);
+  DosResult<int32_t> write_primitive(int64_t offset, const uint8_t* bytes, int32_t n,
+                                     const uint8_t* old_bytes = nullptr);
   MoveResult move_primitive(bool insert, int64_t position, int64_t length);
   DosError resize_primitive(int64_t size);
   DosError stamp_primitive(FileStamp stamp);
@@ -144,6 +169,9 @@ class CurrentFile {
   std::string backup_name_;
   bool backup_made_ = false;
   bool in_change_ = false;
+  bool change_declined_ = false;  // the Change in progress was refused at its start
+  bool locked_by_another_ = false;
+  FileJournal journal_;
 };
 
 // The backup's full path: the path's extension replaced by BK! (a dot in a directory name

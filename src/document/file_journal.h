@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,41 +10,15 @@
 
 namespace bl {
 
-struct Ui;
-
-// The journal of the open file as the program uses it: made when the file opens, gone when
-// it closes, asking its questions and telling its results in the program's message boxes.
-class FileJournal {
- public:
-  explicit FileJournal(Ui& ui);
-  ~FileJournal();
-
-  enum class Opened {
-    journalled,
-    unavailable,  // no usable state folder: changes cannot be undone and ask first
-    locked,       // another BYTELORE changes the file: open it read-only
-  };
-  // For the file just opened under handle; shows what a repair of its journal did.
-  Opened open(int16_t handle, const std::string& dos_path);
-  void close();
-  // The journal of the open file; null when no file is open.
-  Journal* journal() { return journal_.get(); }
-
-  // Alt+Backspace: takes back the last change and says what was undone. True when the file
-  // changed (the page and the panel must be shown again).
-  bool undo();
-
-  // The settings of the journals: the undo limit from BYTELORE_UNDO_LIMIT or the free space.
-  JournalLimits limits();
-
- private:
-  bool confirm_without_undo();
-
-  Ui& ui_;
-  NoStateFiles no_state_;
-  std::unique_ptr<DosChangeTarget> target_;
-  std::unique_ptr<Journal> journal_;
-  std::string dos_path_;
+// What the journal of the open file needs from the program: the state folder, the limits,
+// and the two things it asks or tells on the screen.
+struct JournalSetup {
+  StateFiles* state = nullptr;  // none: changes cannot be undone and each asks first
+  JournalLimits limits;
+  // " This change cannot be undone. ~ Go on? [Y/N] ~": true to go on.
+  std::function<bool()> confirm_without_undo;
+  // A message box (what a repair of the file's journal did).
+  std::function<void(const std::string&)> tell;
 };
 
 // The messages of the journal, in the program's style.
@@ -51,5 +26,34 @@ inline constexpr const char* kCannotUndoQuestion = " This change cannot be undon
 inline constexpr const char* kNothingToUndo = " Nothing to undo. ~";
 inline constexpr const char* kLockedByAnother =
     " The file is being changed by another BYTELORE: ~ it is opened read-only. ~";
+
+// The journal of the open file: made when the file opens, gone when it closes.
+class FileJournal {
+ public:
+  explicit FileJournal(Dos& dos) : dos_(dos) {}
+  void set_setup(JournalSetup setup) { setup_ = std::move(setup); }
+
+  enum class Opened {
+    journalled,
+    unavailable,  // no usable state folder: changes cannot be undone and ask first
+    locked,       // another BYTELORE changes the file: it must be opened read-only
+  };
+  // For the file just opened for writing under handle; tells what a repair of its journal did.
+  Opened open(int16_t handle, const std::string& dos_path);
+  void close();
+  // The journal of the open file; null when none is open.
+  Journal* journal() { return journal_.get(); }
+
+  // Takes back the last change; the message says what was undone (or why not). True when
+  // the file changed.
+  bool undo(std::string& message);
+
+ private:
+  Dos& dos_;
+  JournalSetup setup_;
+  NoStateFiles no_state_;
+  std::unique_ptr<DosChangeTarget> target_;
+  std::unique_ptr<Journal> journal_;
+};
 
 }  // namespace bl

@@ -465,8 +465,17 @@ ChangeOutcome Journal::insert(int64_t position, int64_t length, const std::strin
   bool journalled = false;
   if (const ChangeOutcome o = start(r, 0, journalled); o != ChangeOutcome::done) return o;
   const MovePlan plan{true, position, length, active_->record.before.size, active_->number};
-  const bool ok = run_move(target_, journalled ? scratch() : nullptr, limits_.epoch_bytes, plan, true);
-  return ok && finish(journalled) ? ChangeOutcome::done : ChangeOutcome::failed;
+  StateFile* slots = journalled ? scratch() : nullptr;
+  if (run_move(target_, slots, limits_.epoch_bytes, plan, true))
+    return finish(journalled) ? ChangeOutcome::done : ChangeOutcome::failed;
+  // A file that could not even grow has nothing moved: the change is given up whole.
+  if (slots != nullptr && move_state(*slots, active_->number, limits_.epoch_bytes) == MoveState::not_started &&
+      target_.set_size(active_->record.before.size) && target_.commit() &&
+      append(FrameType::abandoned, active_->number, nullptr, 0, true)) {
+    active_.reset();
+    active_journalled_ = false;
+  }
+  return ChangeOutcome::failed;
 }
 
 ChangeOutcome Journal::remove(int64_t position, int64_t length, const std::string& label) {
@@ -522,6 +531,7 @@ ChangeOutcome Journal::begin_overwrite(const std::string& label) {
   ChangeRecord r;
   r.kind = RecordKind::overwrite;
   r.set_label(label);
+  declined_ = false;
   held_.clear();
   spans_.clear();
   entries_.clear();
@@ -533,21 +543,28 @@ int32_t Journal::read(int64_t at, uint8_t* buffer, int32_t n) {
   const int64_t size = active_ ? active_->record.before.size : target_.identity().value_or(FileIdentity{}).size;
   const auto count = static_cast<int32_t>(std::clamp<int64_t>(size - at, 0, n));
   if (count > 0 && !target_.read_at(at, buffer, count)) return -1;
-  // Held bytes over the range show through; spans are in writing order, so later ones win.
-  for (const Span& s : spans_) {
-    const int64_t from = std::max(at, s.at), to = std::min(at + count, s.at + s.n);
-    if (from < to)
-      std::memcpy(buffer + (from - at), held_.data() + s.data + (from - s.at), static_cast<size_t>(to - from));
-  }
+  overlay(at, buffer, count);
   return count;
 }
 
-bool Journal::overwrite(int64_t at, const uint8_t* bytes, int32_t n) {
+// Spans are in writing order, so later ones win.
+void Journal::overlay(int64_t at, uint8_t* buffer, int32_t n) const {
+  for (const Span& s : spans_) {
+    const int64_t from = std::max(at, s.at), to = std::min(at + n, s.at + s.n);
+    if (from < to)
+      std::memcpy(buffer + (from - at), held_.data() + s.data + (from - s.at), static_cast<size_t>(to - from));
+  }
+}
+
+bool Journal::overwrite(int64_t at, const uint8_t* bytes, int32_t n, const uint8_t* old_bytes) {
   if (!active_ || n <= 0) return active_.has_value();
   if (!active_journalled_) return target_.write_at(at, bytes, n);
-  old_.resize(static_cast<size_t>(n));
-  if (read(at, old_.data(), n) != n) return false;
-  encode_before(at, old_.data(), bytes, static_cast<uint32_t>(n), entries_);
+  if (old_bytes == nullptr) {
+    old_.resize(static_cast<size_t>(n));
+    if (read(at, old_.data(), n) != n) return false;
+    old_bytes = old_.data();
+  }
+  encode_before(at, old_bytes, bytes, static_cast<uint32_t>(n), entries_);
   if (!spans_.empty() && spans_.back().at + spans_.back().n == at &&
       spans_.back().n <= std::numeric_limits<int32_t>::max() - n) {
     spans_.back().n += n;
@@ -565,6 +582,7 @@ bool Journal::flush_held() {
     if (!ensure_room(need) || !append(FrameType::before, active_->number, entries_.data(), entries_.size(), true)) {
       // The undo data no longer fits (or cannot be written): ask before going on without.
       if (!confirm_ || !confirm_()) {
+        declined_ = true;
         (void)roll_back();
         return false;
       }

@@ -78,15 +78,20 @@ class Journal {
   // One overwrite change: begin, any number of overwrites, end. Reads between them go
   // through read() to see the change's bytes, which may still be held back.
   ChangeOutcome begin_overwrite(const std::string& label);
-  [[nodiscard]] bool overwrite(int64_t at, const uint8_t* bytes, int32_t n);
+  // old_bytes: what the range holds now, when the caller has just read it (else it is read).
+  [[nodiscard]] bool overwrite(int64_t at, const uint8_t* bytes, int32_t n, const uint8_t* old_bytes = nullptr);
   // Bytes read (fewer at the end of the file), -1 on failure.
   int32_t read(int64_t at, uint8_t* buffer, int32_t n);
+  // n bytes at `at` just read from the file: the held-back bytes over them are put in.
+  void overlay(int64_t at, uint8_t* buffer, int32_t n) const;
   ChangeOutcome end_overwrite();
   // Takes back the overwrite change in progress (a signal, or the user stopping it).
   bool roll_back();
   // True between begin_overwrite and end_overwrite, and while a change that failed part-way
   // waits for settle.
   bool in_change() const { return active_.has_value(); }
+  // The overwrite change in progress was given up (and taken back) at the user's word.
+  bool declined() const { return declined_; }
   // Brings the file to a state before or after the change in progress or cut short: an
   // overwrite is taken back, a move or an undo is completed. The report says which (what
   // is none when nothing was in progress); a change cannot start until this succeeded.
@@ -160,6 +165,7 @@ class Journal {
   std::vector<Change> stack_;     // complete changes that can be undone, oldest first
   std::optional<Change> active_;  // the change in progress
   bool active_journalled_ = false;
+  bool declined_ = false;
 
   // An overwrite's bytes held back until their before-images are synced.
   std::vector<uint8_t> held_;

@@ -23,6 +23,8 @@ enum class [[nodiscard]] DosError : int16_t {
   no_more_files = 18,
   write_fault = 29,
   read_fault = 30,
+  // Not DOS's: the user chose not to make a change that could not have been undone.
+  declined = 256,
 };
 
 // A value or an error, never both: a failed call has no value to misread.

@@ -44,7 +44,7 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   }
   if (changed) {
     // A block that could not be written holds no changes: they are not counted as made.
-    if (!change_->overwrite(position, block_.data(), n).ok()) return 0;
+    if (!change_->overwrite(position, block_.data(), n, bytes).ok()) return 0;
     std::memcpy(bytes, block_.data(), static_cast<size_t>(n));
   }
   return found;
@@ -62,10 +62,16 @@ int64_t CountReplace::walk_file(bool replacing) {
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
   if (!replacing) return walk.count(stride, blocks);
   CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
+  if (change.declined()) {
+    replace_error_ = DosError::declined;
+    return 0;
+  }
   change_ = &change;
   const int64_t count = walk.replace(stride, blocks, *this);
   change_ = nullptr;
-  return count;
+  // The last blocks reach the file here; a replace that fails now is taken back whole.
+  replace_error_ = change.finish();
+  return replace_error_ == DosError::none ? count : 0;
 }
 
 void CountReplace::count_occurrences() {
@@ -80,8 +86,12 @@ void CountReplace::count_occurrences() {
 void CountReplace::replace_all() {
   if (refuse_read_only(ui_.messages, file_)) return;
   if (!start_walk()) return;
+  replace_error_ = DosError::none;
   const int64_t count = walk_file(true);
-  ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
+  if (replace_error_ != DosError::none && replace_error_ != DosError::declined)
+    ui_.messages.show_message(" Search and Replace failed: the file could not be written; ~ it is as before. ~");
+  else if (replace_error_ == DosError::none)
+    ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();
 }
 

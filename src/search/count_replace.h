@@ -38,6 +38,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
   SearchEngine& engine_;
   SearchSpecEditor& dialog_;
   CurrentFile::Change* change_ = nullptr;  // while replacing: the change every block goes into
+  DosError replace_error_ = DosError::none;  // how the last replace ended
   CurrentFile::PageBuffer block_{};        // one block as it is replaced
 };
 

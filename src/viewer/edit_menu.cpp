@@ -134,8 +134,8 @@ void EditMenu::edit_size() {
     show_value(kEditSize, old_text);
     return;
   }
-  if (file_.set_size(size) != DosError::none) {
-    ui_.messages.show_message(" The size could not be changed. ~");
+  if (const DosError e = file_.set_size(size); e != DosError::none) {
+    if (e != DosError::declined) ui_.messages.show_message(" The size could not be changed. ~");
     show_value(kEditSize, old_text);
   }
 }
@@ -153,8 +153,8 @@ void EditMenu::edit_date() {
   if (!edit_value(kEditDate, kDateWidth, text)) return;
   FileStamp changed = stamp.value;
   changed.date = date_from_text(text);
-  if (file_.set_stamp(changed) != DosError::none) {
-    ui_.messages.show_message(" The date could not be changed. ~");
+  if (const DosError e = file_.set_stamp(changed); e != DosError::none) {
+    if (e != DosError::declined) ui_.messages.show_message(" The date could not be changed. ~");
     show_value(kEditDate, old_text);
   }
 }
@@ -172,8 +172,8 @@ void EditMenu::edit_time() {
   if (!edit_value(kEditTime, kTimeWidth, text)) return;
   FileStamp changed = stamp.value;
   changed.time = time_from_text(text, stamp.value.time);
-  if (file_.set_stamp(changed) != DosError::none) {
-    ui_.messages.show_message(" The time could not be changed. ~");
+  if (const DosError e = file_.set_stamp(changed); e != DosError::none) {
+    if (e != DosError::declined) ui_.messages.show_message(" The time could not be changed. ~");
     show_value(kEditTime, old_text);
   }
 }

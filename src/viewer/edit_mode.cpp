@@ -298,7 +298,8 @@ void EditMode::flush_page() {
 
 void EditMode::write_page_back() {
   switch (file_.write_page()) {
-    case PageWrite::written: break;
+    case PageWrite::written:
+    case PageWrite::declined: break;
     case PageWrite::failed: ui_.messages.show_message(" The page could not be written. ~"); break;
     case PageWrite::shortened:
       ui_.messages.show_message(" The file is shorter now: changes past its end were not written. ~");

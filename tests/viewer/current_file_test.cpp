@@ -35,6 +35,11 @@ TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {
   tp->dir->write("work/a.b", "");
   int opened = 0;  // what belongs to the file outside it is reset at each opening
   files.on_opened = [&] { ++opened; };
+  const auto open_descriptors = [] {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+  };
+  const auto before = open_descriptors();
   open("C:\\", "data.txt");
   ASSERT_TRUE(file.is_open());
   EXPECT_EQ(settings.file_name, "DATA.TXT");
@@ -50,14 +55,10 @@ TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {
   EXPECT_EQ(file.backup_name(), "C:\\WORK\\A.BK!");
   EXPECT_EQ(file.file_size(), 0);
 
-  const auto open_descriptors = [] {
-    const std::filesystem::directory_iterator fds("/proc/self/fd");
-    return std::distance(begin(fds), end(fds));
-  };
-  const auto before = open_descriptors();
   files.close_file();
   EXPECT_FALSE(file.is_open());
-  EXPECT_EQ(open_descriptors(), before - 1) << "close_file left the handle open";
+  // The handle and the journal's lock go: the descriptors are those before any opening.
+  EXPECT_EQ(open_descriptors(), before) << "close_file left the handle or the journal open";
 }
 
 TEST(BackupName, ReplacesTheLastExtensionOfThePath) {
