@@ -225,8 +225,8 @@ MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t le
   if (j == nullptr) return MoveResult::failed;
   const int64_t size = file_size_;
   if (insert && length > std::numeric_limits<int64_t>::max() - size) return MoveResult::cannot_grow;
-  const std::string label =
-      (insert ? "Insert Block of " : "Delete Block of ") + std::to_string(length) + " bytes at " + std::to_string(position);
+  const std::string label = (insert ? "Insert Block of " : "Delete Block of ") + std::to_string(length) +
+                            (length == 1 ? " byte at " : " bytes at ") + std::to_string(position);
   switch (insert ? j->insert(position, length, label) : j->remove(position, length, label)) {
     case ChangeOutcome::done:
       file_size_ = insert ? size + length : size - length;

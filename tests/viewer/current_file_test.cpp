@@ -266,5 +266,22 @@ TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
   EXPECT_EQ(row_glyphs(v, 8, 30, 30), "░");
 }
 
+// Two BYTELOREs on one file: the second opens it read-only and says why.
+TEST_F(CurrentFileTest, ASecondOpeningWhileTheFirstHoldsTheFileIsReadOnly) {
+  tp->dir->write("data.txt", "0123456789");
+  open("C:\\", "data.txt");
+  ASSERT_TRUE(file.is_open());
+  EXPECT_FALSE(file.read_only());
+  CurrentFile second(ui.platform.dos);
+  second.set_journal_setup(JournalSetup{tp->state_files.get(), {}, {}, {}});
+  ASSERT_EQ(second.open("C:\\DATA.TXT", "DATA.TXT"), DosError::none);
+  EXPECT_TRUE(second.read_only());
+  EXPECT_TRUE(second.locked_by_another());
+  second.close();
+  files.close_file();
+  ASSERT_EQ(second.open("C:\\DATA.TXT", "DATA.TXT"), DosError::none);
+  EXPECT_FALSE(second.read_only()) << "free again once the first closed it";
+}
+
 }  // namespace
 }  // namespace bl
