@@ -104,7 +104,7 @@ class SimStateFile final : public StateFile {
   bool read_at(int64_t at, void* buffer, size_t n) override {
     const auto& b = file().live;
     if (at < 0 || static_cast<size_t>(at) + n > b.size()) return false;
-    std::memcpy(buffer, b.data() + at, n);
+    if (n > 0) std::memcpy(buffer, b.data() + at, n);
     return true;
   }
   bool write_at(int64_t at, const void* buffer, size_t n) override {
@@ -191,7 +191,7 @@ class SimTarget final : public ChangeTarget {
   bool read_at(int64_t at, void* buffer, int64_t n) override {
     const auto& b = file().live;
     if (at < 0 || at + n > static_cast<int64_t>(b.size())) return false;
-    std::memcpy(buffer, b.data() + at, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buffer, b.data() + at, static_cast<size_t>(n));
     return true;
   }
   bool write_at(int64_t at, const void* buffer, int64_t n) override {
