@@ -103,12 +103,14 @@ int main(int argc, char** argv) {
   bl::JournalSetup setup;
   setup.state = state.get();
   setup.limits.undo_limit = bl::undo_limit(std::nullopt, state->free_bytes());
+  if (const char* e = std::getenv("BENCH_EPOCH_MIB")) setup.limits.epoch_bytes = std::atoll(e) << 20;
   setup.confirm_without_undo = [] { return true; };
   p.file.set_journal_setup(setup);
   if (!p.open("f.txt")) return 1;
   std::printf("undo limit %.0f MiB\n", mib(setup.limits.undo_limit));
 
   const bool only_case = argc > 2 && std::strcmp(argv[2], "case") == 0;
+  const bool only_moves = argc > 2 && std::strcmp(argv[2], "moves") == 0;
   for (int round = 0; round < (only_case ? 0 : 2); ++round) {
     p.file.close();
     const Measure ref_ins = measure([&] { (void)plain_shift(path, 1); });
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
                 ok ? "" : "  FAILED");
   }
 
+  if (only_moves) return 0;
   {
     const std::string g = (dir / "g.txt").string();
     const std::string command = "tr a-z A-Z < '" + path + "' > '" + g + "' && sync '" + g + "'";
