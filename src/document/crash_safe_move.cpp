@@ -8,6 +8,7 @@
 
 #include "document/change_target.h"
 #include "document/journal_format.h"
+#include "platform/aligned_bytes.h"
 #include "platform/state_files.h"
 
 namespace bl {
@@ -38,16 +39,14 @@ int64_t slot_offset(uint64_t epoch, int64_t epoch_bytes) {
   return static_cast<int64_t>(epoch % 2) * (static_cast<int64_t>(sizeof(SlotHeader)) + epoch_bytes);
 }
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
-Buffer piece_buffer() { return Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, kPiece))); }
+using Buffer = AlignedBytes;
+Buffer piece_buffer() { return aligned_bytes(kPiece); }
 
 // A slot whose header and risk bytes are whole.
 bool slot_whole(StateFile& scratch, const SlotHeader& h, int64_t epoch_bytes) {
   if (h.step != static_cast<uint16_t>(Step::move) || h.risk1 <= h.risk0) return true;
   Buffer buf = piece_buffer();
+  if (!buf) return false;
   uint64_t sum = 0;
   const int64_t base = slot_offset(h.epoch, epoch_bytes) + static_cast<int64_t>(sizeof(SlotHeader));
   for (int64_t at = 0; at < h.risk1 - h.risk0; at += kPiece) {
@@ -201,6 +200,7 @@ bool Mover::do_epochs(int64_t edge) {
 }
 
 bool Mover::run(bool resume) {
+  if (!buf_) return false;
   std::optional<SlotHeader> last;
   if (resume && scratch_ != nullptr) last = last_slot(*scratch_, plan_.change, epoch_bytes_);
   if (!last) {

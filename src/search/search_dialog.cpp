@@ -15,21 +15,6 @@ namespace {
 
 constexpr int kMaxText = static_cast<int>(Settings::kSearchMax);
 
-const std::string& search_form_keys() {
-  static const std::string s =
-      "F1-Help F2-Hex/ASC F3-Case F5-Search F6-Count F10-Canc CTRL+END-Clear \x1DInDeHoEn";
-  return s;
-}
-const std::string& replace_form_keys() {
-  static const std::string s =
-      "F1-Help F2-Hex/ASC F7-SetReplace F10-Cancel CTRL+END-Clear \x1DInsDelHomeEnd";
-  return s;
-}
-const std::string& replacement_line_keys() {
-  static const std::string s =
-      "F1-Help F2-Hex/ASCII F7-ReplaceAll F10-Quit CTRL+END-Clear \x1DInsDelHomeEnd";
-  return s;
-}
 
 }  // namespace
 
@@ -73,9 +58,10 @@ void SearchDialog::draw_case() {
   for (int i = 0; i < 3; ++i) s.put_cell(desc.x + 63 + i, desc.y + 1, attr, static_cast<uint8_t>(word[i]));
 }
 
-// One byte as two hexadecimal digits. An extended key, Backspace or Enter ends the input
-// at once and stays in last_key for the key loop; a first digit typed is then dropped.
-void SearchDialog::read_hex_byte(const Edit& e) {
+// One byte as two hexadecimal digits, 00 included. An extended key, Backspace or Enter
+// ends the input at once and stays in last_key for the key loop (no byte then); a first
+// digit typed is dropped.
+std::optional<uint8_t> SearchDialog::read_hex_byte(const Edit& e) {
   Screen& s = ui_.screen;
   s.set_cursor_pos(desc.x + 7 + 3 * e.n, e.entry_row + 1);
   s.set_text_attr(static_cast<uint8_t>(desc.bar_attr));
@@ -83,7 +69,7 @@ void SearchDialog::read_hex_byte(const Edit& e) {
   for (int digits = 0; digits < 2;) {
     ui_.keys.get_key();
     const int ch = ui_.keys.last_key().char_code;
-    if (ch == 0 || ch == 0x08 || ch == 0x0D) return;
+    if (ch == 0 || ch == 0x08 || ch == 0x0D) return std::nullopt;
     const int d = hex_digit_value(ch);
     if (d < 0) {
       ui_.messages.beep();
@@ -94,8 +80,7 @@ void SearchDialog::read_hex_byte(const Edit& e) {
     value = value * 16 + d;
     ++digits;
   }
-  // 00h is no character: nothing is stored.
-  ui_.keys.replace_last_key(KeyEvent{static_cast<int16_t>(value), 0});
+  return static_cast<uint8_t>(value);
 }
 
 void SearchDialog::store(Edit& e, uint8_t c) {
@@ -137,7 +122,7 @@ void SearchDialog::to_replacement_line(Edit& e) {
   e.saved = text();
   if (settings_.replace_string.size() == e.saved.size()) text() = settings_.replace_string;
   help_.set_help_leaf(static_cast<int16_t>(e.leaf + 4));
-  ui_.messages.show_keyhelp(replacement_line_keys());
+  ui_.messages.show_keyhelp(kReplacementLineKeys);
 }
 
 void SearchDialog::close_window() { ui_.windows.menu_window(window_op::kClose, desc, title, items); }
@@ -234,12 +219,12 @@ void SearchDialog::search_dialog(int16_t leaf) {
     desc.rows = 4;
     shown_items = items;
     help_.set_help_leaf(static_cast<int16_t>(leaf + 2));
-    ui_.messages.show_keyhelp(replace_form_keys());
+    ui_.messages.show_keyhelp(kReplaceFormKeys);
   } else {
     desc.rows = 2;
     shown_items = first_items(items, 2);
     help_.set_help_leaf(leaf);
-    ui_.messages.show_keyhelp(search_form_keys());
+    ui_.messages.show_keyhelp(kSearchFormKeys);
   }
 
   Ending end = Ending::leave;
@@ -253,7 +238,10 @@ void SearchDialog::search_dialog(int16_t leaf) {
     draw_entry(e);
     s.set_cursor_shape(2);
     if (settings_.hex_entry != 0) {
-      read_hex_byte(e);
+      if (const std::optional<uint8_t> byte = read_hex_byte(e)) {
+        store(e, *byte);
+        continue;
+      }
     } else {
       s.set_cursor_pos(desc.x + 22 + e.n, e.entry_row);
       ui_.keys.get_key();

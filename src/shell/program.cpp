@@ -37,6 +37,7 @@ Program::Program(Platform& platform)
                            settings_.button_key_4}) {
   files_.on_opened = [this] { viewer_.search = SearchState{}; };
   file_.set_journal_setup(journal_setup());
+  save_options_.on_replaced = [this](const std::string& path) { files_.reopen_if_replaced(path); };
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);

@@ -110,6 +110,29 @@ TEST_F(EditFaultTest, AMoveThatCannotBeSettledIsReported) {
   EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size()));
 }
 
+// Behind offset 12345 of 700001 bytes, an insertion of 300000 moves the tail in one piece
+// (write 1) and then writes the gap's zeros (write 2). A write that keeps failing leaves a
+// move that cannot be settled: it is reported.
+TEST_F(EditFaultTest, APlainFailureOfAPieceWriteDuringAnInsertionIsReported) {
+  struct Case {
+    const char* what;
+    int nth;
+  } cases[] = {{"the piece of the move", 1}, {"the zeros of the gap", 2}};
+  const std::string data = random_data(700001);
+  for (const Case& c : cases) {
+    open(data);
+    messages.clear();
+    const int failures = faulty.failures();
+    faulty.fail(FaultyDos::Op::write, c.nth, EACCES, 1000);
+    block_at(12345, scan::Ins, "300000", " ");
+    faulty.clear();
+    EXPECT_GE(faulty.failures() - failures, 1) << c.what;
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_EQ(messages[0], " Disk error - the block move is not complete.~") << c.what;
+    EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size())) << c.what;
+  }
+}
+
 TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
   const std::string data = random_data(1000);
   std::string changed = data;

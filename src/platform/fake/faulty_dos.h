@@ -29,6 +29,10 @@ class FaultyDos final : public Dos {
   // The nth call of op from now (1 = the next one) fails with errno_value, for `times`
   // attempts in a row (the handler's retries included).
   void fail(Op op, int nth, int errno_value, int times = 1);
+  // Forgets the faults still planned.
+  void clear() {
+    for (auto& planned : faults_) planned.clear();
+  }
   // Injected failures so far.
   int failures() const { return failures_; }
   // Every open for writing is refused, as for a file the user may not write.
