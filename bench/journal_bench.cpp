@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     const Measure ref_del = measure([&] { (void)plain_shift(path, -1); });
     if (!p.open("f.txt")) return 1;
     bool ok = true;
-    const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 1) == bl::MoveResult::done && ok; });
-    const Measure del = measure([&] { ok = p.file.delete_bytes(0, 1) == bl::MoveResult::done && ok; });
+    const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 1).result == bl::MoveResult::done && ok; });
+    const Measure del = measure([&] { ok = p.file.delete_bytes(0, 1).result == bl::MoveResult::done && ok; });
     std::printf("1 GiB, 1 byte at 0: insert %.3f s, %.0f MiB written (plain shift + fsync %.3f s, %.0f MiB; "
                 "ratio %.2f); delete %.3f s, %.0f MiB (plain %.3f s, %.0f MiB; ratio %.2f)%s\n",
                 ins.seconds, mib(ins.written), ref_ins.seconds, mib(ref_ins.written), ins.seconds / ref_ins.seconds,
@@ -150,9 +150,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i) {
       p.file.set_page_offset(int64_t{320} * (1000 + 37 * i));
       p.viewer->page.draw_page();
-      p.file.set_page_byte(5, static_cast<uint8_t>('x' + i % 2));
+      (void)p.file.set_page_byte(5, static_cast<uint8_t>('x' + i % 2));
       const auto t = Clock::now();
-      const bool ok = p.file.write_page() == bl::PageWrite::written;
+      const bool ok = p.file.write_page().outcome == bl::PageWrite::written;
       p.file.drop_page_changes();
       p.viewer->page.draw_page();
       const double s = seconds_since(t);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
   {
     bool ok = true;
-    const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 16) == bl::MoveResult::done; });
+    const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 16).result == bl::MoveResult::done; });
     std::string message;
     const Measure undo = measure([&] { ok = p.file.undo(message) && ok; });
     std::printf("Insert Block of 16 bytes at 0 of 1 GiB: %.3f s, %.0f MiB written; its undo %.3f s, %.0f MiB%s\n",

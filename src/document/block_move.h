@@ -10,6 +10,7 @@ enum class MoveResult {
   cannot_grow,  // the file could not be lengthened: nothing was moved
   failed,       // a seek, read, write or size change failed part-way
   declined,     // it could not have been undone, and the user chose not to make it
+  refused,      // the change could not begin (read-only, replaced, no room): nothing moved
 };
 
 // The block moves of Delete Block and Insert Block on the open file. Both leave exactly

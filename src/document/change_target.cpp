@@ -10,11 +10,12 @@ constexpr int64_t kCallBytes = int64_t{1} << 30;  // a DOS call moves at most an
 
 bool DosChangeTarget::read_at(int64_t at, void* buffer, int64_t n) {
   auto* p = static_cast<uint8_t*>(buffer);
-  if (!dos_.seek(handle_, at, SeekFrom::start).ok()) return false;
+  if (const DosResult<int64_t> s = dos_.seek(handle_, at, SeekFrom::start); !s.ok()) return ok(s.error);
   for (int64_t done = 0; done < n;) {
     const auto chunk = static_cast<int32_t>(std::min(kCallBytes, n - done));
     const DosResult<int32_t> r = dos_.read(handle_, p + done, chunk);
-    if (!r.ok() || r.value != chunk) return false;
+    if (!r.ok()) return ok(r.error);
+    if (r.value != chunk) return ok(DosError::read_fault);
     done += chunk;
   }
   return true;
@@ -22,11 +23,12 @@ bool DosChangeTarget::read_at(int64_t at, void* buffer, int64_t n) {
 
 bool DosChangeTarget::write_at(int64_t at, const void* buffer, int64_t n) {
   const auto* p = static_cast<const uint8_t*>(buffer);
-  if (!dos_.seek(handle_, at, SeekFrom::start).ok()) return false;
+  if (const DosResult<int64_t> s = dos_.seek(handle_, at, SeekFrom::start); !s.ok()) return ok(s.error);
   for (int64_t done = 0; done < n;) {
     const auto chunk = static_cast<int32_t>(std::min(kCallBytes, n - done));
     const DosResult<int32_t> r = dos_.write(handle_, p + done, chunk);
-    if (!r.ok() || r.value != chunk) return false;
+    if (!r.ok()) return ok(r.error);
+    if (r.value != chunk) return ok(DosError::write_fault);
     done += chunk;
   }
   return true;
@@ -34,7 +36,7 @@ bool DosChangeTarget::write_at(int64_t at, const void* buffer, int64_t n) {
 
 std::optional<FileIdentity> DosChangeTarget::identity() {
   const DosResult<FileIdentity> r = dos_.identity(handle_);
-  if (!r.ok()) return std::nullopt;
+  if (!ok(r.error)) return std::nullopt;
   return r.value;
 }
 

@@ -30,7 +30,8 @@ inline constexpr const char* kLockedByAnother =
 // The journal of the open file: made when the file opens, gone when it closes.
 class FileJournal {
  public:
-  explicit FileJournal(Dos& dos) : dos_(dos) {}
+  // handle: the open file's handle as its owner keeps it (it may change while open).
+  FileJournal(Dos& dos, const int16_t& handle) : dos_(dos), handle_(handle) {}
   void set_setup(JournalSetup setup) { setup_ = std::move(setup); }
 
   enum class Opened {
@@ -38,11 +39,19 @@ class FileJournal {
     unavailable,  // no usable state folder: changes cannot be undone and ask first
     locked,       // another BYTELORE changes the file: it must be opened read-only
   };
-  // For the file just opened for writing under handle; tells what a repair of its journal did.
-  Opened open(int16_t handle, const std::string& dos_path);
+  // For the file just opened (for reading). A change an earlier run left half done stays
+  // for settle (journal()->in_change()); tells of a journal refused or put aside.
+  Opened open(const std::string& dos_path);
+  // Tells what a repair did.
+  void tell(const RepairReport& report);
   void close();
   // The journal of the open file; null when none is open.
   Journal* journal() { return journal_.get(); }
+  // Why the file's last read or write failed (write_fault when it cannot be told).
+  DosError last_error() const {
+    const DosError e = target_ ? target_->last_error() : DosError::none;
+    return e == DosError::none ? DosError::write_fault : e;
+  }
 
   // Takes back the last change; the message says what was undone (or why not). True when
   // the file changed.
@@ -50,7 +59,9 @@ class FileJournal {
 
  private:
   Dos& dos_;
+  const int16_t& handle_;
   JournalSetup setup_;
+  std::string dos_path_;
   NoStateFiles no_state_;
   std::unique_ptr<DosChangeTarget> target_;
   std::unique_ptr<Journal> journal_;

@@ -75,13 +75,13 @@ std::string Journal::segment_name(uint64_t index) const {
   return id_ + "." + digits + ".journal";
 }
 
-bool Journal::attach(RepairReport& report) {
+bool Journal::attach(RepairReport& report, bool repair_now) {
   report = {};
   if (!store_.ready()) return true;  // undo is unavailable; changes ask first
   lock_ = store_.lock(id_ + ".lock");
   if (!lock_) return false;
   available_ = true;
-  load(report);
+  load(report, repair_now);
   return true;
 }
 
@@ -104,7 +104,7 @@ void Journal::refuse_all(const std::string& prefix) {
   current_end_ = 0;
 }
 
-void Journal::load(RepairReport& report) {
+void Journal::load(RepairReport& report, bool repair_now) {
   std::vector<std::string> names;
   for (const StateEntry& e : store_.list(id_ + "."))
     if (e.name.ends_with(".journal")) names.push_back(e.name);
@@ -180,7 +180,12 @@ void Journal::load(RepairReport& report) {
   for (auto& [n, c] : changes)
     if (c.complete && !c.record.undoable)
       std::erase_if(stack_, [&](const Change& s) { return s.number <= n; });
-  if (pending) repair(*pending, report);
+  if (pending && repair_now) {
+    repair(*pending, report);
+  } else if (pending) {
+    active_ = *pending;
+    active_journalled_ = true;
+  }
 }
 
 void Journal::repair(Change& pending, RepairReport& report) {

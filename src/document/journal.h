@@ -65,9 +65,10 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // Takes the lock and reads the journal, repairing an interrupted change. false when
-  // another process holds the lock (the file is being changed by another BYTELORE).
-  bool attach(RepairReport& report);
+  // Takes the lock and reads the journal, repairing an interrupted change (or, without
+  // repair_now, keeping it for settle). false when another process holds the lock (the
+  // file is being changed by another BYTELORE).
+  bool attach(RepairReport& report, bool repair_now = true);
   // True when changes are journalled (the state folder can be written).
   bool available() const { return available_; }
 
@@ -133,7 +134,7 @@ class Journal {
   bool ensure_room(int64_t need);
   bool make_room(int64_t need);
   void drop_history();
-  void load(RepairReport& report);
+  void load(RepairReport& report, bool repair_now);
   void refuse_all(const std::string& prefix);
   void repair(Change& pending, RepairReport& report);
   bool restore_before(const Change& change);

@@ -28,7 +28,8 @@ class CountReplace final : private BlockWalk::BlockHandler {
 
  private:
   bool start_walk();  // the common start; false when there is no pattern
-  int64_t walk_file(bool replacing);
+  // refused: why a replace could not begin (none when it did).
+  int64_t walk_file(bool replacing, DosError* refused = nullptr);
   int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
 
   Ui& ui_;
@@ -38,7 +39,6 @@ class CountReplace final : private BlockWalk::BlockHandler {
   SearchEngine& engine_;
   SearchSpecEditor& dialog_;
   CurrentFile::Change* change_ = nullptr;  // while replacing: the change every block goes into
-  DosError replace_error_ = DosError::none;  // how the last replace ended
   CurrentFile::PageBuffer block_{};        // one block as it is replaced
 };
 

@@ -9,6 +9,7 @@
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/page_view.h"
+#include "document/read_only.h"
 
 namespace bl {
 
@@ -117,7 +118,7 @@ GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
 
 CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
-  if (change.declined()) return {0, DosError::declined};
+  if (change.refusal() != DosError::none) return {0, change.refusal()};
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
   const AlignedBytes buffer = aligned_bytes(piece_bytes);
@@ -159,14 +160,13 @@ void GlobalModify::global_modify(CaseChange mode) {
   // write-out's prompt comes first and the count reports bytes that are on the disk.
   ui_.platform.dos.at_key_wait();
   const std::string count = std::to_string(r.changes);
-  if (r.error == DosError::declined) return;  // the user chose not to: nothing changed
   if (r.error == DosError::none)
     ui_.messages.show_message(" Global Modify Done - " + count + " changes ~");
+  else if (r.changes == 0)  // refused, declined, or taken back whole: the reason
+    report_change_failure(ui_.messages, r.error, "Global Modify stopped, nothing was changed", file_);
   else
-    ui_.messages.show_message(r.taken_back ? " Global Modify stopped: the file could not be read or written; ~"
-                                             " it is as it was before. ~"
-                                           : " Global Modify stopped: the file could not be read or written.~ " +
-                                                 count + " changes were made. ~");
+    ui_.messages.show_message(" Global Modify stopped: the file could not be read or written.~ " + count +
+                              " changes were made. ~");
 }
 
 }  // namespace bl

@@ -204,7 +204,8 @@ TEST_F(GlobalModifyTest, AWriteThatFailsTakesTheWholeRunBackAndSaysSo) {
   modify.global_modify(CaseChange::upper);
   EXPECT_EQ(contents(), before);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], " Global Modify stopped: the file could not be read or written;~ it is as it was before.~");
+  // The refusal's own words (EACCES reads as a file that may not be written).
+  EXPECT_EQ(messages[0], " File is read-only.~");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ DosError FaultyDos::inject(Op op, int16_t handle, DosError failure) {
   if (!is_critical_errno(fault.errno_value)) {
     ++failures_;
     if (fault.times > 1) planned.push_back({0, fault.errno_value, fault.times - 1});
-    return DosError::access_denied;
+    return fault.errno_value == EACCES ? DosError::access_denied : host_error(fault.errno_value);
   }
   for (int attempt = 1;; ++attempt) {
     ++failures_;
