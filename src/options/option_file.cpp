@@ -15,13 +15,6 @@ constexpr size_t kReadChunk = 4096;
 
 std::string yes_no(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 
-// The directory part of a path with its separator: "C:\UTIL\" of "C:\UTIL\BYTELORE.cfg",
-// "C:" of "C:BYTELORE.cfg".
-std::string directory_part(std::string_view path) {
-  const size_t end = path.find_last_of("\\:");
-  return std::string(end == std::string_view::npos ? std::string_view{} : path.substr(0, end + 1));
-}
-
 // Collects the joined text the way a line reader with a 90-byte buffer does: each piece
 // (a line, or 89 characters of a longer one) is appended up to any NUL byte in it, then
 // the text loses its trailing control characters, so lines join with nothing between.
@@ -45,41 +38,37 @@ class TextJoiner {
   std::string text_;
 };
 
-// The temporary file of a save: closed and removed unless the save went through, also
-// when a hard error's Abort unwinds through the save.
-class TemporaryFile {
+// The new content of the option file, written through the platform's replacement: the
+// file changes only at the commit, and a save that fails (also when a hard error's Abort
+// unwinds through it) closes the handle uncommitted, which leaves the file as it was.
+class Replacement {
  public:
-  TemporaryFile(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
+  explicit Replacement(Dos& dos) : dos_(dos) {}
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
     if (handle_ > 0) static_cast<void>(dos_.close(handle_));
-    if (!kept_) static_cast<void>(dos_.remove(path_));
   }
-  [[nodiscard]] bool create() {
-    const DosResult<int16_t> created = dos_.create(path_);
-    if (created.ok()) handle_ = created.value;
-    return created.ok();
+  [[nodiscard]] bool open(const std::string& target) {
+    const DosResult<int16_t> opened = dos_.open_replacement(target);
+    if (opened.ok()) handle_ = opened.value;
+    return opened.ok();
   }
-  // All of text, and the write-out at the close: the handle's cache goes to the disk
-  // there, so its result counts as much as the write's.
-  [[nodiscard]] bool write_and_close(std::string_view text) {
+  // All of text, the size cut to it (a file written in place may have been longer), and
+  // the write-out at the commit: each result counts as much as the write's.
+  [[nodiscard]] bool write_and_commit(std::string_view text) {
     const auto length = static_cast<int32_t>(text.size());
     const DosResult<int32_t> written = dos_.write(handle_, text.data(), length);
-    const DosError closed = dos_.close(handle_);
+    if (!written.ok() || written.value != length) return false;
+    if (dos_.set_size(handle_, length) != DosError::none) return false;
+    if (dos_.commit_replacement(handle_) != DosError::none) return false;
     handle_ = 0;
-    return written.ok() && written.value == length && closed == DosError::none;
-  }
-  [[nodiscard]] bool rename_to(const std::string& target) {
-    kept_ = dos_.rename(path_, target) == DosError::none;
-    return kept_;
+    return true;
   }
 
  private:
   Dos& dos_;
-  std::string path_;
   int16_t handle_ = 0;
-  bool kept_ = false;
 };
 
 }  // namespace
@@ -159,26 +148,15 @@ OptionFile::SaveOutcome OptionFile::write_option_file() {
 }
 
 // A read-only option file, and anything under its name that is not a plain file, stays
-// as it is: the rename of a save would replace it otherwise.
-bool OptionFile::may_replace(const std::string& target) {
-  constexpr uint8_t kAnyEntry = attr::read_only | attr::hidden | attr::system | attr::directory | attr::archive;
-  FindState state;
-  const DosResult<FindEntry> found = dos_.find_first(target, kAnyEntry, state);
-  if (!found.ok()) return true;
-  return (found.value.attributes & (attr::read_only | attr::system | attr::directory)) == 0;
-}
-
-// The lines go to a temporary file beside the target, which replaces the target only
-// once it is completely written and closed: a failed save (a full disk, a write error)
-// leaves the old option file as it was and says so, instead of a truncated file and a
-// message that it was updated.
+// as it is: the platform refuses to replace it. A failed save (a full disk, a write
+// error) leaves the old option file as it was and says so, instead of a truncated file
+// and a message that it was updated.
 OptionFile::SaveResult OptionFile::write_file(const std::string& target) {
-  if (!may_replace(target)) return SaveResult::write_protected;
-  TemporaryFile temporary(dos_, directory_part(target) + std::string(kTemporaryName));
-  if (!temporary.create()) return SaveResult::write_protected;
+  Replacement replacement(dos_);
+  if (!replacement.open(target)) return SaveResult::write_protected;
   std::string text;
   write_options(text);
-  if (!temporary.write_and_close(text) || !temporary.rename_to(target)) return SaveResult::write_failed;
+  if (!replacement.write_and_commit(text)) return SaveResult::write_failed;
   return SaveResult::updated;
 }
 

@@ -40,8 +40,6 @@ class OptionFile {
 
   static constexpr std::string_view kName = "BYTELORE.cfg";
   static constexpr std::string_view kProgramName = "BYTELORE.EXE";
-  // Written first and renamed over the option file once complete.
-  static constexpr std::string_view kTemporaryName = "BYTELORE.$$$";
   // The joined text holds at most this many characters; the rest of the file is ignored.
   static constexpr size_t kTextMax = 999;
   // Lines are read in pieces of at most this many characters.
@@ -51,7 +49,6 @@ class OptionFile {
 
  private:
   [[nodiscard]] SaveResult write_file(const std::string& target);
-  [[nodiscard]] bool may_replace(const std::string& target);
 
   Dos& dos_;
   Settings& settings_;

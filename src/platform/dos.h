@@ -21,6 +21,7 @@ enum class [[nodiscard]] DosError : int16_t {
   invalid_handle = 6,
   invalid_drive = 15,
   no_more_files = 18,
+  not_ready = 21,  // a device that takes no data (a fifo nobody reads, a port off line)
   write_fault = 29,
   read_fault = 30,
 };
@@ -57,6 +58,14 @@ inline constexpr unsigned year_from_two_digits(unsigned two_digits) {
   return two_digits >= 80 ? 1900 + two_digits : 2000 + two_digits;
 }
 inline constexpr unsigned stamp_year(FileStamp stamp) { return 1980 + (stamp.date >> 9); }
+
+// A file's identity on the host (device and inode): two names or handles with the same
+// identity are one file, whatever links lead to it.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
 
 struct FindEntry {
   std::string name;  // 8.3 name as DOS shows it (upper case, or the ~N alias)
@@ -164,6 +173,19 @@ class Dos {
   // The host directory the program was started in when it could not be entered (deleted
   // before the start); the program then starts in the root. Empty when all was well.
   virtual std::string lost_start_directory() { return {}; }
+
+  // The identity of the file a path names (links followed; a device name such as LPT1 as
+  // what it stands for) or a handle holds; nothing when there is no such file.
+  [[nodiscard]] virtual std::optional<FileId> file_id(std::string_view) { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<FileId> handle_id(int16_t) { return std::nullopt; }
+
+  // Writing a whole file anew (the option file). open_replacement gives a handle to write
+  // the new content through from offset 0, with the file's size then set to its length;
+  // commit_replacement writes it to the disk and makes it the file's content; a plain
+  // close instead leaves the file as it was where the host can (see the host's notes).
+  // A link to the file is written through, the file keeps its mode, owner and links.
+  virtual DosResult<int16_t> open_replacement(std::string_view) { return DosError::invalid_function; }
+  virtual DosError commit_replacement(int16_t) { return DosError::invalid_function; }
 
   // Called at every key wait: caches are written out and dropped, so that a file changed
   // by another program is read afresh. A write-out that fails goes to the critical-error

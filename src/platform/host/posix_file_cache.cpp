@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,17 @@ int resize(int fd, int64_t size) {
     if (e != 0 && e != EINVAL && e != EOPNOTSUPP) return e;
   }
   return ftruncate(fd, size) == 0 ? 0 : errno;
+}
+
+// Waits until a device written without blocking takes data again; false when it took
+// nothing for kStallMs, which is "not ready".
+bool wait_until_writable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  for (;;) {
+    const int n = poll(&p, 1, CachedFile::kStallMs);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
 }
 
 }  // namespace
@@ -80,6 +92,9 @@ DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
       done += r;
       continue;
     }
+    // A device that takes data again within the wait goes on; one that stalls is not
+    // ready, and the handler's Retry waits again.
+    if (e == EAGAIN && wait_until_writable(fd_)) continue;
     if (retry(e)) continue;
     return e == EBADF ? DosError::access_denied : DosError::write_fault;
   }
