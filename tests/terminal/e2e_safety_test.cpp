@@ -1,5 +1,6 @@
 // The real program in a pseudo-terminal where the user's files are at stake: nothing the
 // user owns is erased, overwritten or written through a planted link, and nothing freezes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,96 @@ TEST(EndToEndSafety, AFileNamedAsABackupIsNeverOfferedForErasing) {
   pty.send("\r");  // the bar is on Return to DOS
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(folder.read("archive.bk!"), data);
+}
+
+// The listing never goes into the file being printed, whatever name leads there: a link
+// as the listing file, a second hard link, a device variable naming it.
+TEST(EndToEndSafety, AListingIntoTheOpenFileIsRefused) {
+  struct Case {
+    const char* what;
+    const char* output;  // the /T option
+    bool symlink, hard_link, variable;
+  };
+  const Case cases[] = {
+      {"the listing file a symbolic link to it", "/T7", true, false, false},
+      {"the listing file a hard link to it", "/T7", false, true, false},
+      {"BYTELORE_LPT1 naming it", "/T0", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SafetyFolder folder;
+    fs::copy_file(BYTELORE_PATH, folder.path / "bytelore");
+    std::string data(1000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    folder.add_file("sample.bin", data);
+    if (c.symlink) fs::create_symlink("sample.bin", folder.path / "bytelore.prn");
+    if (c.hard_link) fs::create_hard_link(folder.path / "sample.bin", folder.path / "bytelore.prn");
+    PtyHarness::Options options = folder.options();
+    if (c.variable) options.env.push_back("BYTELORE_LPT1=" + (folder.path / "sample.bin").string());
+    PtyHarness pty;
+    ASSERT_TRUE(start_program(pty, {(folder.path / "bytelore").string(), "/Fsample.bin", "/G0", c.output},
+                              "SAMPLE.BIN", options))
+        << pty.screen_text();
+    pty.send("P");
+    ASSERT_TRUE(pty.wait_for_text("Print full file")) << pty.screen_text();
+    pty.send("P");
+    EXPECT_TRUE(pty.wait_for_text("the file printed")) << pty.screen_text();
+    EXPECT_EQ(pty.screen_text().find("Printing Complete"), std::string::npos) << pty.screen_text();
+    EXPECT_EQ(folder.read("sample.bin"), data);
+  }
+}
+
+// A device that stops taking data: after a few seconds without progress the printer's
+// prompt; Retry waits again and, once the reader reads, the listing ends whole.
+TEST(EndToEndSafety, APrinterThatStallsPromptsAndRetryFinishesTheListing) {
+  SafetyFolder folder;
+  folder.add_file("big.bin", std::string(20000, 'b'));
+  const fs::path fifo = folder.path / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PtyHarness::Options options = folder.options();
+  options.env.push_back("BYTELORE_LPT1=" + fifo.string());
+  PtyHarness pty;
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fbig.bin", "/G0", "/T0"}, "BIG.BIN", options)) << pty.screen_text();
+  pty.send("P");
+  ASSERT_TRUE(pty.wait_for_text("Print full file")) << pty.screen_text();
+  pty.send("P");
+  ASSERT_TRUE(pty.wait_for_text("PRINTER NOT READY", 20000)) << pty.screen_text();
+  std::string printed;
+  const auto drain = [&] {
+    char buf[65536];
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+  };
+  drain();
+  pty.send("r");
+  for (int i = 0; i < 500 && pty.screen_text().find("Printing Complete") == std::string::npos; ++i) {
+    drain();
+    pty.pump(20);
+  }
+  drain();
+  EXPECT_NE(pty.screen_text().find("Printing Complete"), std::string::npos) << pty.screen_text();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), '\x0C') << "the listing ended with its form feed";
+  EXPECT_NE(printed.find("  19984  62 62 62"), std::string::npos) << "the last line is there";
+  close(reader);
+}
+
+// An output that cannot be opened says why: a fifo that nobody reads is not ready.
+TEST(EndToEndSafety, AnOutputWithoutReaderSaysItIsNotReady) {
+  SafetyFolder folder;
+  folder.add_file("small.bin", "small");
+  const fs::path fifo = folder.path / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyHarness::Options options = folder.options();
+  options.env.push_back("BYTELORE_LPT1=" + fifo.string());
+  PtyHarness pty;
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsmall.bin", "/G0", "/T0"}, "SMALL.BIN", options))
+      << pty.screen_text();
+  pty.send("P");
+  ASSERT_TRUE(pty.wait_for_text("Print full file")) << pty.screen_text();
+  pty.send("P");
+  EXPECT_TRUE(pty.wait_for_text("Cannot print to LPT1 - not ready, nothing takes the data.")) << pty.screen_text();
 }
 
 }  // namespace
