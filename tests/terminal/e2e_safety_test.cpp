@@ -144,5 +144,48 @@ TEST(EndToEndSafety, AnOutputWithoutReaderSaysItIsNotReady) {
   EXPECT_TRUE(pty.wait_for_text("Cannot print to LPT1 - not ready, nothing takes the data.")) << pty.screen_text();
 }
 
+// A device name or a name leading to a device is refused as the current file, and the
+// program goes on taking keys: nothing ever waits in a read of a port or a fifo.
+TEST(EndToEndSafety, DevicesAreRefusedAsTheCurrentFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;  // "NAME=" + the folder + value
+  };
+  const Case cases[] = {
+      {"COM1 naming a fifo", {"/FCOM1"}, {"BYTELORE_COM1=/pipe"}},
+      {"LPT1 naming a plain file", {"/FLPT1"}, {"BYTELORE_LPT1=/plain.bin"}},
+      {"COM2 as it is", {"/FCOM2"}, {}},
+      {"a symbolic link to a fifo", {"link"}, {}},
+      {"a hard link to a fifo", {"hard"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SafetyFolder folder;
+    ASSERT_EQ(mkfifo((folder.path / "pipe").c_str(), 0666), 0);
+    fs::create_symlink("pipe", folder.path / "link");
+    fs::create_hard_link(folder.path / "pipe", folder.path / "hard");
+    folder.add_file("plain.bin", "plain bytes");
+    PtyHarness::Options options = folder.options();
+    for (const std::string& e : c.env) {
+      const size_t eq = e.find('=');
+      options.env.push_back(e.substr(0, eq + 1) + folder.path.string() + e.substr(eq + 1));
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), BYTELORE_PATH);
+    args.push_back("/G0");
+    PtyHarness pty;
+    ASSERT_TRUE(pty.start(args, options));
+    EXPECT_TRUE(pty.wait_for_text(" Invalid File Name! - ")) << pty.screen_text();
+    pty.send(" ");
+    pty.wait_quiet();
+    pty.send("X");
+    ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
+    pty.send("\r");
+    EXPECT_TRUE(pty.wait_exit()) << pty.screen_text();
+    EXPECT_EQ(folder.read("plain.bin"), "plain bytes");
+  }
+}
+
 }  // namespace
 }  // namespace bl::test
