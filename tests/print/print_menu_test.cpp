@@ -231,6 +231,19 @@ TEST_F(PrintMenuTest, EscInARangeFieldReturnsToTheMenuWithoutPrinting) {
   EXPECT_FALSE(print->range_window.is_open());
 }
 
+// A range whose First was typed and whose Last was cancelled leaves nothing behind for
+// Print full file: it lists the whole file.
+TEST_F(PrintMenuTest, PrintFullFileAfterACancelledRangeListsTheWholeFile) {
+  open("ABCDEFGHIJKLMNOPQRST");
+  keys("S");
+  key(kCtrlEnd);
+  keys("16\r\x1B");  // First 16, Last cancelled
+  keys("P");
+  after_listing(" ");
+  EXPECT_EQ(print->print_menu(), 0);
+  EXPECT_EQ(lpt1(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
+}
+
 struct ListingFileTest : PrintMenuTest {
   ListingFileTest() {
     settings.output_device = 7;
