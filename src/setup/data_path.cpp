@@ -12,7 +12,8 @@ DataPath::DataPath(Ui& ui, Settings& settings, FileOperations& files)
 void DataPath::change_data_path(std::string_view path) {
   Dos& dos = ui_.platform.dos;
   settings_.data_path = path.substr(0, Settings::kDataPathMax);
-  bool ok = path.size() <= Settings::kDataPathMax && dos.set_current_directory(path) == DosError::none;
+  // A path of host names may be longer than its DOS form: the platform checks that.
+  bool ok = dos.set_current_directory(path) == DosError::none;
   if (ok && path.size() >= 2 && path[1] == ':') {
     const auto letter = static_cast<char>(upper_letter(static_cast<uint8_t>(path[0])));
     if (letter >= 'A' && letter <= 'Z')

@@ -187,5 +187,41 @@ TEST(EndToEndSafety, DevicesAreRefusedAsTheCurrentFile) {
   }
 }
 
+// Saved options name the file and folder by the host's own names, so that an alias taken
+// over by a newer file or folder does not open that one on the next start.
+TEST(EndToEndSafety, SavedOptionsOpenTheSameFileAfterTheFolderChanged) {
+  SafetyFolder folder;
+  fs::copy_file(BYTELORE_PATH, folder.path / "bytelore");  // the option file is made beside it
+  folder.add_file("Long Folder Name/Read Me First.txt", "FIRST CONTENT");
+  PtyHarness pty;
+  ASSERT_TRUE(start_program(pty, {(folder.path / "bytelore").string(), "Long Folder Name/Read Me First.txt", "/G0"},
+                            "= Read Me First.txt", folder.options()))
+      << pty.screen_text();
+  ASSERT_TRUE(pty.wait_for_text("LONGFO~1")) << pty.screen_text();
+  pty.send("X");
+  ASSERT_TRUE(pty.wait_for_text("save Options")) << pty.screen_text();
+  pty.send("O");
+  ASSERT_TRUE(pty.wait_for_text("option file updated")) << pty.screen_text();
+  pty.send(" ");
+  pty.wait_quiet();
+  pty.send("R");
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  const std::string saved = folder.read("bytelore.cfg");
+  EXPECT_NE(saved.find("\\Long Folder Name\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("/FRead Me First.txt\r\n"), std::string::npos) << saved;
+
+  // Names that sort first now take the aliases the saved ones had.
+  folder.add_file("Long Folder Alpha/Read Me First.txt", "OTHER FOLDER");
+  folder.add_file("Long Folder Name/Read Me Alpha.txt", "ALPHA CONTENT");
+  PtyHarness again;
+  ASSERT_TRUE(start_program(again, {(folder.path / "bytelore").string()}, "setUp", folder.options()))
+      << again.screen_text();
+  EXPECT_TRUE(again.wait_for_text("= Read Me First.txt")) << again.screen_text();
+  again.send("V");
+  EXPECT_TRUE(again.wait_for_text("FIRST CONTENT")) << again.screen_text();
+  EXPECT_EQ(again.screen_text().find("ALPHA CONTENT"), std::string::npos) << again.screen_text();
+  EXPECT_EQ(again.screen_text().find("OTHER FOLDER"), std::string::npos) << again.screen_text();
+}
+
 }  // namespace
 }  // namespace bl::test
