@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,6 +31,36 @@ struct SafetyFolder : E2eFolder {
     return start_program(pty, args, ready, options());
   }
 };
+
+// `bytelore ARGS` with standard output and error in files of the folder, without a shell
+// between (names may hold any byte).
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+RunResult run_binary(const SafetyFolder& folder, std::vector<std::string> args, std::vector<std::string> env = {}) {
+  args.insert(args.begin(), BYTELORE_PATH);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open((folder.path / "run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((folder.path / "run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("HOME", (folder.path / "home").c_str(), 1);
+    for (std::string& e : env) putenv(e.data());
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  RunResult r;
+  int raw = 0;
+  if (waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+  r.out = folder.read("run.out");
+  r.err = folder.read("run.err");
+  return r;
+}
 
 TEST(EndToEndSafety, AFileNamedAsABackupIsNeverOfferedForErasing) {
   SafetyFolder folder;
@@ -221,6 +252,50 @@ TEST(EndToEndSafety, SavedOptionsOpenTheSameFileAfterTheFolderChanged) {
   EXPECT_TRUE(again.wait_for_text("FIRST CONTENT")) << again.screen_text();
   EXPECT_EQ(again.screen_text().find("ALPHA CONTENT"), std::string::npos) << again.screen_text();
   EXPECT_EQ(again.screen_text().find("OTHER FOLDER"), std::string::npos) << again.screen_text();
+}
+
+// `--list` of a folder says so; a name with a backslash is listed; a name's control
+// characters never reach standard error raw.
+TEST(EndToEndSafety, ListRefusesAFolderListsAnyNameAndEscapesNamesInMessages) {
+  SafetyFolder folder;
+  folder.add_file("dir/inside.bin", "not this one");
+  const RunResult dir = run_binary(folder, {"--list", (folder.path / "dir").string() + "/"});
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_EQ(dir.out, "");
+  EXPECT_NE(dir.err.find("dir/: is a folder"), std::string::npos) << dir.err;
+
+  folder.add_file("a\\b.bin", "backslashed");
+  const RunResult backslash = run_binary(folder, {"--list", (folder.path / "a\\b.bin").string()});
+  EXPECT_EQ(backslash.status, 0) << backslash.err;
+  EXPECT_NE(backslash.out.find("|backslashed"), std::string::npos) << backslash.out;
+
+  const std::string hostile = "\x1BP+q544e\x1B\\\x1B]0;owned\x07.bin";
+  const RunResult missing = run_binary(folder, {"--list", (folder.path / hostile).string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\x07'), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("\\x1BP+q544e"), std::string::npos) << missing.err;
+}
+
+// To a terminal the listing's control bytes are glyphs (here with the printer's control
+// characters passed through, which a file receives raw): the terminal's title stays.
+TEST(EndToEndSafety, ListToATerminalNeverWritesControlBytesRaw) {
+  SafetyFolder folder;
+  const std::string data = "\x1B]0;owned\x07 and \x9B" "2J";
+  folder.add_file("title.bin", data);
+  PtyHarness::Options options = folder.options();
+  options.env.push_back("BLOR=/CCY");
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "--list", (folder.path / "title.bin").string()}, options));
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  pty.pump(50);
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_EQ(pty.title(), "");
+  EXPECT_NE(pty.screen_text().find("←]0;owned•"), std::string::npos) << pty.screen_text();
+
+  const RunResult to_file = run_binary(folder, {"--list", (folder.path / "title.bin").string()}, {"BLOR=/CCY"});
+  EXPECT_EQ(to_file.status, 0);
+  EXPECT_NE(to_file.out.find("\x1B]0;owned\x07"), std::string::npos) << "byte for byte into a file";
 }
 
 }  // namespace
