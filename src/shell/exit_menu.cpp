@@ -27,9 +27,9 @@ ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& qu
 // backup name (*.BK!) has itself as its backup name, and erasing that would delete the
 // file being viewed; a .BK! file from some earlier run is not this menu's to delete.
 bool ExitMenu::backup_exists() {
-  if (!file_.backup_made || file_.backup_name.empty()) return false;
-  if (upper_ascii(file_.backup_name) == upper_ascii(file_.full_path)) return false;
-  return ui_.platform.dos.exists(file_.backup_name);
+  if (!file_.backup_made() || file_.backup_name().empty()) return false;
+  if (upper_ascii(file_.backup_name()) == upper_ascii(file_.full_path())) return false;
+  return ui_.platform.dos.exists(file_.backup_name());
 }
 
 void ExitMenu::erase_backup() {
@@ -38,12 +38,11 @@ void ExitMenu::erase_backup() {
     return;
   }
   // A backup that could not be deleted is not reported as erased.
-  if (ui_.platform.dos.remove(file_.backup_name) != DosError::none) {
-    ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " not erased. ~"));
+  if (file_.erase_backup() != DosError::none) {
+    ui_.messages.show_message(line_with_path(" File ", file_.backup_name(), " not erased. ~"));
     return;
   }
-  file_.backup_made = false;
-  ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " erased. ~"));
+  ui_.messages.show_message(line_with_path(" File ", file_.backup_name(), " erased. ~"));
 }
 
 int16_t ExitMenu::exit_menu() {
