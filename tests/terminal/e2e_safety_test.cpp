@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <string>
@@ -296,6 +299,73 @@ TEST(EndToEndSafety, ListToATerminalNeverWritesControlBytesRaw) {
   const RunResult to_file = run_binary(folder, {"--list", (folder.path / "title.bin").string()}, {"BLOR=/CCY"});
   EXPECT_EQ(to_file.status, 0);
   EXPECT_NE(to_file.out.find("\x1B]0;owned\x07"), std::string::npos) << "byte for byte into a file";
+}
+
+time_t local_time(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+// A date or time left as it is changes nothing (also where the stamp cannot hold the
+// file's real date); an impossible one is refused with a message; the years 2080-2107
+// show with four digits and read back to themselves.
+TEST(EndToEndSafety, DatesAndTimesChangeOnlyWhenChangedAndOnlyToRealOnes) {
+  constexpr const char* kCtrlEnd = "\x1B[1;5F";
+  struct Case {
+    const char* what;
+    int year;
+    std::string keys;     // in the Edit menu
+    const char* message;  // shown, or nullptr
+    const char* shown;    // the panel's date
+    int new_year = 0;     // the date typed is 12-31 of this year; 0: nothing changes
+  };
+  const Case cases[] = {
+      {"an unchanged date of 1975", 1975, "D\r", nullptr, "01-01-80"},
+      {"an unchanged time of 1975", 1975, "T\r", nullptr, "01-01-80"},
+      {"an unchanged date of 2107", 2107, "D\r", nullptr, "03-04-2107"},
+      {"30 February", 2024, std::string("D") + kCtrlEnd + "02-30-23\r", "There is no such date: 02-30-23", "03-04-24"},
+      {"month 13", 2024, std::string("D") + kCtrlEnd + "13-01-24\r", "There is no such date: 13-01-24", "03-04-24"},
+      {"24:00", 2024, std::string("T") + kCtrlEnd + "24:00\r", "There is no such time: 24:00", "03-04-24"},
+      {"25:61", 2024, std::string("T") + kCtrlEnd + "25:61\r", "There is no such time: 25:61", "03-04-24"},
+      {"a year past 2079 typed", 2024, std::string("D") + kCtrlEnd + "12-31-2090\r", nullptr, "12-31-2090", 2090},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SafetyFolder folder;
+    folder.add_file("dated.bin", "dated");
+    const time_t when = local_time(c.year, 3, 4, 5, 6);
+    const utimbuf times{when, when};
+    ASSERT_EQ(utime((folder.path / "dated.bin").c_str(), &times), 0);
+    PtyHarness pty;
+    ASSERT_TRUE(folder.start(pty, {"dated.bin", "/G0"}, "DATED.BIN")) << pty.screen_text();
+    if (c.new_year == 0) EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
+    pty.send("E");
+    ASSERT_TRUE(pty.wait_for_text("Backup before edit")) << pty.screen_text();
+    pty.send(c.keys);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(pty.wait_for_text(c.message)) << pty.screen_text();
+      pty.send(" ");
+    }
+    pty.wait_quiet();
+    pty.send("\x1B");
+    pty.wait_quiet();
+    EXPECT_NE(pty.screen_text().find(std::string("Date═►") + c.shown), std::string::npos) << pty.screen_text();
+    pty.send("X");
+    ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
+    pty.send("\r");
+    ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+    struct stat st {};
+    ASSERT_EQ(stat((folder.path / "dated.bin").c_str(), &st), 0);
+    const time_t expected = c.new_year != 0 ? local_time(c.new_year, 12, 31, 5, 6) : when;
+    EXPECT_EQ(st.st_mtime, expected) << "the file's date and time are as they were, or as typed";
+    EXPECT_EQ(folder.read("dated.bin"), "dated");
+  }
 }
 
 }  // namespace
