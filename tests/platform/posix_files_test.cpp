@@ -195,6 +195,61 @@ TEST(PosixOpen, KindsOfFileAndWhatTheyOpenFor) {
   close(sfd);
 }
 
+// What a name leads to is known by identity, not by name: a symbolic link, a second hard
+// link and a device variable naming the file are the file. A device name is never opened
+// for reading, whatever it stands for.
+TEST(PosixOpen, IdentityAndDeviceNamesAcrossLinksAndVariables) {
+  test::TempDir dir;
+  dir.write("plain.txt", "data");
+  dir.write("other.txt", "else");
+  fs::create_symlink("plain.txt", dir.path() / "link.txt");
+  fs::create_hard_link(dir.path() / "plain.txt", dir.path() / "hard.txt");
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0666), 0);
+  PosixDosConfig config;
+  config.drives['C'] = dir.path().string();
+  config.read_drive_variable = false;
+  config.use_process_environment = false;
+  config.start_directory = dir.path().string();
+  config.environment["BYTELORE_LPT1"] = (dir.path() / "plain.txt").string();
+  config.environment["BYTELORE_COM1"] = (dir.path() / "pipe").string();
+  const std::unique_ptr<Dos> dos = make_posix_dos(config);
+  const auto h = dos->open("C:\\PLAIN.TXT", OpenMode::read);
+  ASSERT_TRUE(h.ok());
+  const std::optional<FileId> open_file = dos->handle_id(h.value);
+  ASSERT_TRUE(open_file.has_value());
+  struct Case {
+    const char* name;
+    bool same;
+  };
+  for (const Case& c : {Case{"C:\\LINK.TXT", true}, Case{"C:\\HARD.TXT", true}, Case{"LPT1", true},
+                        Case{"C:\\OTHER.TXT", false}, Case{"COM1", false}}) {
+    const std::optional<FileId> id = dos->file_id(c.name);
+    ASSERT_TRUE(id.has_value()) << c.name;
+    EXPECT_EQ(*id == *open_file, c.same) << c.name;
+  }
+  for (const char* device : {"LPT1", "COM1", "COM2", "NUL"})
+    for (const OpenMode mode : {OpenMode::read, OpenMode::read_write})
+      EXPECT_EQ(dos->open(device, mode).error, DosError::access_denied) << device << " mode " << int(mode);
+  const auto printer = dos->open("LPT1", OpenMode::write);
+  ASSERT_TRUE(printer.ok());
+  EXPECT_EQ(dos->handle_id(printer.value), open_file) << "the variable's file, by its identity";
+  EXPECT_EQ(dos->close(printer.value), DosError::none);
+  EXPECT_EQ(dos->close(h.value), DosError::none);
+}
+
+// A replacement closed without its commit leaves the file and its folder as they were.
+TEST_F(PosixFiles, AReplacementNotCommittedChangesNothing) {
+  dir.write("keep.cfg", "old text");
+  const auto r = dos.open_replacement("C:\\KEEP.CFG");
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(dos.write(r.value, "new", 3).value, 3);
+  EXPECT_EQ(dos.close(r.value), DosError::none);
+  EXPECT_EQ(dir.read("keep.cfg"), "old text");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"keep.cfg"}) << "no temporary file is left";
+}
+
 // A disk opens for reading with its real size, never for writing.
 TEST(PosixOpen, BlockDeviceReadOnlyWithItsSize) {
   std::string device;
