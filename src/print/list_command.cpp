@@ -6,6 +6,7 @@
 #include <cinttypes>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
 #include "display/colour_scheme.h"
@@ -153,10 +154,10 @@ int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRe
   if (where && where->name.empty()) return fail(err, file + ": is a folder, not a file");
   FindState find;
   const DosResult<FindEntry> entry =
-      where ? dos.find_first(where->directory + (where->directory.size() > 3 ? "\\" : "") + where->name, kAnyFile, find)
+      where ? dos.find_first(join_dos_path(where->directory, where->name), kAnyFile, find)
             : DosResult<FindEntry>{DosError::file_not_found};
   if (!entry.ok() || (entry.value.attributes & kNotAFile) != 0) return fail(err, file + ": not a file that can be read");
-  const std::string path = where->directory + (where->directory.size() > 3 ? "\\" : "") + entry.value.name;
+  const std::string path = join_dos_path(where->directory, entry.value.name);
   const DosResult<int16_t> opened = dos.open(path, OpenMode::read);
   if (!opened.ok()) return fail(err, file + ": cannot be opened");
   const int16_t handle = opened.value;
