@@ -39,8 +39,11 @@ void FileOperations::open_file() {
   open_at(path, settings_.file_name, alias ? cp437(*host) : std::string());
 }
 
-void FileOperations::reopen_if_replaced(std::string_view path) {
-  if (!file_.is_open() || upper_ascii(file_.full_path()) != upper_ascii(path)) return;
+void FileOperations::reopen_if_replaced(std::string_view path, std::optional<FileId> replaced) {
+  if (!file_.is_open()) return;
+  const std::optional<FileId> open = file_.identity();
+  const bool same = replaced && open ? *replaced == *open : upper_ascii(file_.full_path()) == upper_ascii(path);
+  if (!same) return;
   // Copies: closing clears the file's own.
   const std::string full = file_.full_path(), name = file_.file_name(), host = file_.host_name();
   close_file();

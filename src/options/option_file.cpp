@@ -181,6 +181,7 @@ OptionFile::SaveOutcome OptionFile::write_option_file() {
     outcome.target = kProgramName;
     return outcome;
   }
+  outcome.replaced = dos_.file_id(outcome.target);
   outcome.result = write_file(outcome.target);
   return outcome;
 }

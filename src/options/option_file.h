@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class OptionFile {
   struct SaveOutcome {
     SaveResult result = SaveResult::no_program;
     std::string target;  // the option file written, or that could not be written
+    // The file the save replaced (a link leads to it, a hard link shares it): a handle
+    // still open on it no longer shows the option file.
+    std::optional<FileId> replaced;
   };
   // Writes the option file where it was found, else beside the first program file
   // along the search list. A save that fails leaves an existing option file as it was.
