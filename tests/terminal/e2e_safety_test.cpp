@@ -301,6 +301,54 @@ TEST(EndToEndSafety, ListToATerminalNeverWritesControlBytesRaw) {
   EXPECT_NE(to_file.out.find("\x1B]0;owned\x07"), std::string::npos) << "byte for byte into a file";
 }
 
+// save Options through the real program: a name planted beside the option file is never
+// written, and the option file's links, mode and other names stay what they were.
+TEST(EndToEndSafety, SaveOptionsWritesOnlyTheOptionFileAndKeepsItsLinks) {
+  struct Case {
+    const char* what;
+    bool symlink, hard_link;
+  };
+  const Case cases[] = {
+      {"a plain option file", false, false},
+      {"the option file a symbolic link", true, false},
+      {"the option file a hard link", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SafetyFolder folder;
+    fs::copy_file(BYTELORE_PATH, folder.path / "bytelore");
+    folder.add_file("home/.bashrc", "the victim's own lines\n");
+    fs::create_symlink(folder.path / "home/.bashrc", folder.path / "bytelore.$$$");
+    const std::string real = c.symlink || c.hard_link ? "real.cfg" : "bytelore.cfg";
+    folder.add_file(real, "/SOLD\r\n");
+    ASSERT_EQ(chmod((folder.path / real).c_str(), 0640), 0);
+    if (c.symlink) fs::create_symlink("real.cfg", folder.path / "bytelore.cfg");
+    if (c.hard_link) fs::create_hard_link(folder.path / "real.cfg", folder.path / "bytelore.cfg");
+    PtyHarness pty;
+    ASSERT_TRUE(start_program(pty, {(folder.path / "bytelore").string(), "/G0"}, "setUp", folder.options()))
+        << pty.screen_text();
+    pty.send("X");
+    ASSERT_TRUE(pty.wait_for_text("save Options")) << pty.screen_text();
+    pty.send("O");
+    ASSERT_TRUE(pty.wait_for_text("option file updated")) << pty.screen_text();
+    pty.send(" ");
+    pty.wait_quiet();
+    pty.send("R");
+    ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+    EXPECT_EQ(folder.read("home/.bashrc"), "the victim's own lines\n");
+    EXPECT_TRUE(fs::is_symlink(folder.path / "bytelore.$$$"));
+    EXPECT_TRUE(folder.read(real).starts_with("/CCN\r\n")) << folder.read(real);
+    EXPECT_EQ(folder.read("bytelore.cfg"), folder.read(real));
+    EXPECT_EQ(fs::is_symlink(folder.path / "bytelore.cfg"), c.symlink);
+    struct stat st {};
+    ASSERT_EQ(stat((folder.path / real).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_nlink, c.hard_link ? 2u : 1u);
+    for (const auto& e : fs::directory_iterator(folder.path))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".bytelore")) << e.path();
+  }
+}
+
 time_t local_time(int year, int month, int day, int hour, int minute) {
   std::tm tm{};
   tm.tm_year = year - 1900;
