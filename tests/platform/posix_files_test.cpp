@@ -388,6 +388,49 @@ TEST_F(PosixFiles, StampIsLocalModificationTimeInTwoSecondSteps) {
   EXPECT_EQ(dir.read("t.txt"), "y");
 }
 
+// A stamp holds what it can: a part the caller left as it read it keeps the file's own
+// value, so a date before 1980 survives a change of the time, and the odd second and
+// the fraction survive a change of the date.
+TEST_F(PosixFiles, AStampChangeKeepsThePartThatWasLeftAsItWas) {
+  const auto p = dir.write("old.txt", "x");
+  const auto set_host = [&](int year, int mon, int day, int hour, int min, int sec, long nsec) {
+    std::tm tm{};
+    tm.tm_year = year - 1900, tm.tm_mon = mon - 1, tm.tm_mday = day, tm.tm_hour = hour, tm.tm_min = min;
+    tm.tm_sec = sec, tm.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&tm), nsec}, {std::mktime(&tm), nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  };
+  const auto host = [&] {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    std::tm tm{};
+    localtime_r(&st.st_mtim.tv_sec, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%09ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(st.st_mtim.tv_nsec));
+    return std::string(buf);
+  };
+  struct Case {
+    const char* what;
+    bool new_time, new_date;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"the time of a file of 1975", true, false, "1975-06-15 08:00:00.000000000"},
+                        Case{"the date of a file with an odd second", false, true, "2001-02-03 12:34:57.250000000"},
+                        Case{"nothing", false, false, "1975-06-15 12:34:57.250000000"}}) {
+    SCOPED_TRACE(c.what);
+    set_host(1975, 6, 15, 12, 34, 57, 250000000);
+    const int16_t h = open_ok("OLD.TXT", OpenMode::read_write);
+    FileStamp s = dos.get_stamp(h).value;
+    EXPECT_EQ(s.date, (0 << 9 | 1 << 5 | 1)) << "shown as 1980-01-01";
+    if (c.new_time) s.time = static_cast<uint16_t>(8 << 11);
+    if (c.new_date) s.date = static_cast<uint16_t>((2001 - 1980) << 9 | 2 << 5 | 3);
+    ASSERT_EQ(dos.set_stamp(h, s), DosError::none);
+    EXPECT_EQ(dos.close(h), DosError::none);
+    EXPECT_EQ(host(), c.expected);
+  }
+}
+
 TEST_F(PosixFiles, SparseFileBeyondFourGigabytes) {
   const auto p = dir.write("big.bin", "");
   const int64_t size = int64_t{5} << 30;

@@ -42,6 +42,34 @@ int resize(int fd, int64_t size) {
   return ftruncate(fd, size) == 0 ? 0 : errno;
 }
 
+// The host time a stamp stands for, keeping what the stamp leaves as it was: a date word
+// equal to the file's keeps its real date (one before 1980 shows as 1980-01-01), a time
+// word equal to the file's keeps its real time of day with its odd second and fraction.
+timespec merged_time(int fd, FileStamp stamp) {
+  struct stat st {};
+  std::tm now{};
+  if (fstat(fd, &st) != 0 || localtime_r(&st.st_mtim.tv_sec, &now) == nullptr)
+    return {static_cast<time_t>(time_from_stamp(stamp)), 0};
+  const FileStamp current = stamp_from_time(st.st_mtim.tv_sec);
+  std::tm wanted{};
+  const time_t t = static_cast<time_t>(time_from_stamp(stamp));
+  localtime_r(&t, &wanted);
+  std::tm merged = now;
+  if (stamp.date != current.date) {
+    merged.tm_year = wanted.tm_year;
+    merged.tm_mon = wanted.tm_mon;
+    merged.tm_mday = wanted.tm_mday;
+  }
+  const bool same_time = stamp.time == current.time;
+  if (!same_time) {
+    merged.tm_hour = wanted.tm_hour;
+    merged.tm_min = wanted.tm_min;
+    merged.tm_sec = wanted.tm_sec;
+  }
+  merged.tm_isdst = -1;
+  return {std::mktime(&merged), same_time ? st.st_mtim.tv_nsec : 0};
+}
+
 // Waits until a device written without blocking takes data again; false when it took
 // nothing for kStallMs, which is "not ready".
 bool wait_until_writable(int fd) {
@@ -246,8 +274,7 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(time_from_stamp(stamp));
-  times[1].tv_nsec = 0;
+  times[1] = merged_time(fd_, stamp);
   while (futimens(fd_, times) != 0) {
     const int e = errno;
     if (retry(e)) continue;
