@@ -577,7 +577,9 @@ DosResult<int16_t> PosixDos::create(std::string_view path) {
     if (!is_valid_83(split.value.name)) return DosError::path_not_found;
     host = join_host_path(f.value.dir.host, lower_ascii(split.value.name));
   }
-  const int fd = open_host(host, O_RDWR | O_CREAT | O_TRUNC);
+  // A name that was free when looked at is made as a file, never through a link that
+  // appeared there since.
+  const int fd = open_host(host, O_RDWR | O_CREAT | O_TRUNC | (f.value.entry ? 0 : O_NOFOLLOW));
   if (fd < 0) return open_error(errno);
   dirs_.invalidate(f.value.dir.host);
   return add_handle(fd);
