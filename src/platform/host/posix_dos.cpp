@@ -513,7 +513,7 @@ DosResult<int16_t> PosixDos::add_handle(int fd) {
   // A port, a fifo or a socket is written without blocking: the cache waits for it with a
   // timeout and calls it not ready (the printer's prompt) when it takes nothing.
   if (!cacheable) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  handles_[h] = std::make_unique<CachedFile>(fd, cacheable, !cacheable, writable, on_error);
+  handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), writable, on_error);
   return h;
 }
 

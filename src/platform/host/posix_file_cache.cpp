@@ -90,7 +90,8 @@ bool CachedFile::has_buffer() {
 
 bool CachedFile::retry(int errno_value) {
   if (errno_value == EINTR) return true;
-  return is_critical_errno(errno_value) && on_error_ && on_error_(errno_value, character_device_);
+  // A fifo or a socket that takes nothing is an output not ready, as a printer is.
+  return is_critical_errno(errno_value) && on_error_ && on_error_(errno_value, character_device_ || !cacheable_);
 }
 
 DosResult<int64_t> CachedFile::host_read(void* buffer, int64_t n, int64_t offset) {
