@@ -262,10 +262,12 @@ TEST(EndToEndSafety, SavedOptionsOpenTheSameFileAfterTheFolderChanged) {
 TEST(EndToEndSafety, ListRefusesAFolderListsAnyNameAndEscapesNamesInMessages) {
   SafetyFolder folder;
   folder.add_file("dir/inside.bin", "not this one");
-  const RunResult dir = run_binary(folder, {"--list", (folder.path / "dir").string() + "/"});
-  EXPECT_EQ(dir.status, 1);
-  EXPECT_EQ(dir.out, "");
-  EXPECT_NE(dir.err.find("dir/: is a folder"), std::string::npos) << dir.err;
+  for (const std::string given : {"dir/", "dir"}) {
+    const RunResult dir = run_binary(folder, {"--list", (folder.path / given).string()});
+    EXPECT_EQ(dir.status, 1) << given;
+    EXPECT_EQ(dir.out, "") << given;
+    EXPECT_NE(dir.err.find(given + ": is a folder"), std::string::npos) << dir.err;
+  }
 
   folder.add_file("a\\b.bin", "backslashed");
   const RunResult backslash = run_binary(folder, {"--list", (folder.path / "a\\b.bin").string()});
