@@ -25,7 +25,19 @@ enum class [[nodiscard]] DosError : int16_t {
   not_ready = 21,  // a device that takes no data (a fifo nobody reads, a port off line)
   write_fault = 29,
   read_fault = 30,
+  sharing_violation = 32,  // another program holds the file (a lock, a running program)
+  invalid_disk_change = 34,  // the name now leads to another file than the one open
+  disk_full = 39,
 };
+
+// A host error DOS has no code for (a file too large, a stale network handle …), carried
+// as itself so that a message can name it.
+inline constexpr int16_t kHostErrorBase = 0x1000;
+inline constexpr DosError host_error(int errno_value) {
+  return static_cast<DosError>(kHostErrorBase + errno_value);
+}
+// What an error is, in words for a message ("access denied", "File too large").
+std::string error_text(DosError error);
 
 // A value or an error, never both: a failed call has no value to misread.
 template <class T>
@@ -116,6 +128,9 @@ class Dos {
   // Files. Handles are small positive numbers; 0 is never a valid handle. A file the user
   // may not write, and a block device, open for reading only (access denied otherwise);
   // fifos, sockets and character devices open for writing only, so no read ever blocks.
+  // A file opened for reading and writing is locked against another such opening (an
+  // advisory lock while it is open): a held one is a sharing violation, as is a program
+  // that runs from the file.
   virtual DosResult<int16_t> open(std::string_view path, OpenMode mode) = 0;
   virtual DosResult<int16_t> create(std::string_view path) = 0;  // create or truncate
   virtual DosError close(int16_t handle) = 0;
@@ -133,6 +148,9 @@ class Dos {
   virtual DosError set_stamp(int16_t handle, FileStamp stamp) = 0;
   // True when the handle is a character device (printer, serial port).
   virtual bool is_device(int16_t handle) = 0;
+  // Commit file: every byte written through the handle, and its size, is on the disk
+  // once this returns none.
+  virtual DosError commit(int16_t) { return DosError::invalid_function; }
 
   virtual bool exists(std::string_view path) = 0;
   virtual DosError remove(std::string_view path) = 0;
@@ -187,6 +205,12 @@ class Dos {
   // A link to the file is written through, the file keeps its mode, owner and links.
   virtual DosResult<int16_t> open_replacement(std::string_view) { return DosError::invalid_function; }
   virtual DosError commit_replacement(int16_t) { return DosError::invalid_function; }
+
+  // The bytes the user may still take on the disk of an open file (get disk free space).
+  virtual DosResult<int64_t> free_space(int16_t) { return DosError::invalid_function; }
+  // Whether the file a path names may be opened for reading and writing now: the user
+  // may write it and its disk is not mounted read-only. Nothing is opened.
+  [[nodiscard]] virtual bool may_write(std::string_view) { return true; }
 
   // Called at every key wait: caches are written out and dropped, so that a file changed
   // by another program is read afresh. A write-out that fails goes to the critical-error
