@@ -1,6 +1,7 @@
 // The Print pull-down, the range dialog, the outputs, the Disk File Exists question, the
 // progress box, the end of a listing and the printer codes dialog, on real files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cerrno>
@@ -228,6 +229,19 @@ TEST_F(PrintMenuTest, EscInARangeFieldReturnsToTheMenuWithoutPrinting) {
   EXPECT_FALSE(print->range_window.is_open());
 }
 
+// A range whose First was typed and whose Last was cancelled leaves nothing behind for
+// Print full file: it lists the whole file.
+TEST_F(PrintMenuTest, PrintFullFileAfterACancelledRangeListsTheWholeFile) {
+  open("ABCDEFGHIJKLMNOPQRST");
+  keys("S");
+  key(kCtrlEnd);
+  keys("16\r\x1B");  // First 16, Last cancelled
+  keys("P");
+  after_listing(" ");
+  EXPECT_EQ(print->print_menu(), 0);
+  EXPECT_EQ(lpt1(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
+}
+
 struct ListingFileTest : PrintMenuTest {
   ListingFileTest() {
     settings.output_device = 7;
@@ -263,6 +277,30 @@ TEST_F(ListingFileTest, NewFileThenEraseOrAppendOrEsc) {
     EXPECT_EQ(row(waits[i], 20, 2, 12).find(cp437("ACTION")), std::string::npos);
 }
 
+// The listing file a link that someone else planted beside the program: Append does not
+// write through it, Erase replaces the link by a file of its own; the file it led to
+// keeps its bytes either way.
+TEST_F(ListingFileTest, AListingFileLinkOfAnotherUserIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  open("ABCDEFGHIJKLMNOPQRST");
+  const auto victim = tp->dir->write("victim.txt", "the user's own bytes");
+  const std::filesystem::path link = tp->dir->path() / "bytelore.prn";
+  std::filesystem::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  keys("PA ");
+  print->print_menu();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " Cannot print to C:\\BYTELORE.PRN - access denied.~");
+  EXPECT_EQ(tp->dir->read("victim.txt"), "the user's own bytes");
+
+  keys("PE");
+  after_listing(" ");
+  print->print_menu();
+  EXPECT_EQ(tp->dir->read("victim.txt"), "the user's own bytes");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(listing(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
+}
+
 TEST_F(ListingFileTest, TheListingNeverGoesIntoTheFileBeingPrinted) {
   open("ABCDEFGHIJKLMNOPQRST");
   settings.output_name = "c:\\data.bin";
@@ -285,6 +323,9 @@ TEST_F(PrintMenuTest, AnOutputThatCannotBeOpenedIsNamedAndNothingIsPrinted) {
   for (const VideoMemory& v : waits) EXPECT_EQ(row(v, 25).find("Printing Complete"), std::string::npos);
 }
 
+const std::string kEscapeMessage =
+    " ESCAPE pressed.~ Press ESCAPE again to cancel this operation.~ Press any other key to continue this operation.~";
+
 // Two Esc: the check asks, the second confirms; the listing ends behind the line printed.
 TEST_F(PrintMenuTest, TwoEscapesStopBehindTheCurrentLineAndTheFormFeedIsWritten) {
   open(std::string(5000, 'e'));
@@ -292,7 +333,7 @@ TEST_F(PrintMenuTest, TwoEscapesStopBehindTheCurrentLineAndTheFormFeedIsWritten)
   after_listing(" ");
   print->print_menu();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind(" ESCAPE pressed.~", 0), 0u) << messages[0];
+  EXPECT_EQ(messages[0], kEscapeMessage);
   EXPECT_EQ(lpt1(), header(0, 5000, 5000) + "\r\n      0  " + "65 65 65 65 65 65 65 65  65 65 65 65 65 65 65 65  |" +
                         std::string(16, 'e') + "|\x0C");
   EXPECT_TRUE(any_wait_shows(25, "Printing Complete"));
@@ -304,11 +345,36 @@ TEST_F(PrintMenuTest, EscapeThenAnotherKeyGoesOn) {
   keys("P\x1Bx");
   after_listing(" ");
   print->print_menu();
-  EXPECT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], kEscapeMessage);
   const std::string out = lpt1();
   EXPECT_NE(out.find("\r\n   4992  65 65 65 65 65 65 65 65 "), std::string::npos);
   EXPECT_EQ(out.back(), '\x0C');
   EXPECT_EQ(row(waits.back(), 21, 3, 24), " Print    5000/5000   ");
+}
+
+// A hot key inside the Esc question shows a message of its own (Alt+R without a macro);
+// after it the question is whole, and once answered it is gone: the count is drawn
+// into the ACTION box, not over the question's text.
+TEST_F(PrintMenuTest, AMessageInsideTheEscapeQuestionLeavesNoBoxForTheCount) {
+  struct NoMacro final : HotKeyHandler {
+    Messages* m = nullptr;
+    void start_macro_replay() override { m->show_message(" No Keyboard Macro Defined. ~"); }
+  } hot_keys;
+  hot_keys.m = &ui->messages;
+  ui->keys.set_hot_keys(&hot_keys);
+  open(std::string(5000, 'e'));
+  keys("P\x1B");
+  key(scan::AltR);
+  keys("\r\x1B");
+  after_listing(" ");
+  print->print_menu();
+  ui->keys.set_hot_keys(nullptr);
+  EXPECT_EQ(messages, (std::vector<std::string>{kEscapeMessage, " No Keyboard Macro Defined.~", kEscapeMessage}));
+  EXPECT_TRUE(any_wait_shows(25, "Printing Complete"));
+  const VideoMemory& done = waits.back();
+  EXPECT_EQ(row(done, 21, 3, 24), " Print      15/5000   ");
+  for (int y = 18; y <= 22; ++y) EXPECT_EQ(row(done, y).find("Press"), std::string::npos) << row(done, y);
 }
 
 TEST_F(PrintMenuTest, AFileShortenedDuringTheListingIsReportedNotComplete) {
