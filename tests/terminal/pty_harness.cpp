@@ -173,13 +173,6 @@ struct ProcessFolder {
   std::string path;
 };
 
-// A folder under process_folder(), made when missing.
-std::string process_subfolder(const char* name) {
-  const std::filesystem::path p = std::filesystem::path(process_folder()) / name;
-  std::filesystem::create_directories(p);
-  return p.string();
-}
-
 }  // namespace
 
 const std::string& process_folder() {
@@ -196,6 +189,8 @@ PtyHarness::~PtyHarness() {
   }
   if (master_ >= 0) ::close(master_);
   if (vt_) vterm_free(vt_);
+  std::error_code ec;
+  if (!home_.empty()) std::filesystem::remove_all(home_, ec);
 }
 
 bool PtyHarness::start(const std::vector<std::string>& argv) { return start(argv, Options{}); }
@@ -217,7 +212,11 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  const std::string home = process_subfolder("home"), state = process_subfolder("state");
+  // Never the real home: the program keeps its journal under XDG_STATE_HOME.
+  std::string templ = (std::filesystem::temp_directory_path() / "bl-home-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) return false;
+  home_ = templ;
+  const std::string state = home_ + "/state";
 
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -227,11 +226,11 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   if (pid == 0) {
     ::setenv("TERM", options.term.c_str(), 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     ::unsetenv("BLOR");
     ::unsetenv("NO_COLOR");
     ::unsetenv("COLORTERM");
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     for (const std::string& e : options.env) {
       const size_t eq = e.find('=');
       if (eq == std::string::npos) ::unsetenv(e.c_str());

@@ -46,8 +46,9 @@ struct TermCell {
   bool bold = false, underline = false, blink = false, reverse = false;
 };
 
-// A folder of this test process's own, made at first use and removed when the process
-// ends. Under ctest every test runs in a process of its own, so tests never share it.
+// A folder of this test process's own (for the program under test), made at first use
+// and removed when the process ends. Under ctest every test runs in a process of its
+// own, so tests never share it.
 const std::string& process_folder();
 
 class PtyHarness {
@@ -73,8 +74,8 @@ class PtyHarness {
   PtyHarness& operator=(const PtyHarness&) = delete;
 
   // Starts argv[0] (a path) on a fresh terminal. LC_ALL is C.UTF-8 unless env sets it;
-  // HOME and XDG_STATE_HOME name folders under process_folder() and BLOR is unset, so
-  // that nothing of the user's own settings or state is read or written.
+  // HOME is home() and BLOR is unset, so that nothing of the user's own settings or
+  // state is read or written.
   bool start(const std::vector<std::string>& argv);
   bool start(const std::vector<std::string>& argv, const Options& options);
 
@@ -122,6 +123,9 @@ class PtyHarness {
 
   // The child.
   pid_t pid() const { return pid_; }
+  // The child's HOME, a fresh folder removed with the harness; its state folder
+  // (XDG_STATE_HOME) is home()/state. Options::env may name others.
+  const std::string& home() const { return home_; }
   bool exited() const { return exited_; }
   int exit_code() const { return exit_code_; }      // -1 when killed by a signal
   int exit_signal() const { return exit_signal_; }  // 0 when it exited
@@ -146,6 +150,7 @@ class PtyHarness {
   std::vector<Rgb> palette_;  // xterm's 256 colours, as changed by the program
   bool exited_ = false;
   int exit_code_ = -1, exit_signal_ = 0;
+  std::string home_;
 };
 
 }  // namespace bl::test

@@ -52,25 +52,25 @@ TEST(PtyHarness, SendsKeysAndResizes) {
 
 // Nothing a program under test does reaches the user's own home or state, and the user's
 // BLOR does not change the program's options; a test's env still has the last word.
-TEST(PtyHarness, ChildrenGetAHomeAndAStateFolderOfTheTestProcess) {
+TEST(PtyHarness, ChildrenGetAHomeAndAStateFolderOfTheirOwn) {
   const char* const kShowEnv = "printf '[%s|%s|%s]' \"$HOME\" \"$XDG_STATE_HOME\" \"${BLOR-unset}\"";
   ::setenv("BLOR", "/G0", 1);
   PtyHarness pty;
   const bool started = pty.start({"/bin/sh", "-c", kShowEnv});
   ::unsetenv("BLOR");
   ASSERT_TRUE(started);
-  const std::string home = process_folder() + "/home", state = process_folder() + "/state";
   ASSERT_TRUE(pty.wait_exit());
-  EXPECT_EQ(pty.output(), "[" + home + "|" + state + "|unset]");
-  EXPECT_TRUE(std::filesystem::is_directory(home));
-  EXPECT_TRUE(std::filesystem::is_directory(state));
+  EXPECT_EQ(pty.output(), "[" + pty.home() + "|" + pty.home() + "/state|unset]");
+  EXPECT_TRUE(std::filesystem::is_directory(pty.home()));
+  EXPECT_NE(pty.home(), ::getenv("HOME") ? ::getenv("HOME") : "");
 
   PtyHarness own;
   PtyHarness::Options options;
-  options.env = {"XDG_STATE_HOME=" + home + "/s"};
+  options.env = {"XDG_STATE_HOME=" + pty.home() + "/s"};
   ASSERT_TRUE(own.start({"/bin/sh", "-c", kShowEnv}, options));
   ASSERT_TRUE(own.wait_exit());
-  EXPECT_EQ(own.output(), "[" + home + "|" + home + "/s|unset]");
+  EXPECT_EQ(own.output(), "[" + own.home() + "|" + pty.home() + "/s|unset]");
+  EXPECT_NE(own.home(), pty.home());
 }
 
 }  // namespace
