@@ -2,6 +2,7 @@
 // What the end-to-end tests share: a working folder of their own and the program's start.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,15 +75,21 @@ inline const std::string& program_copy() {
 }
 #define BYTELORE_PATH (::bl::test::program_copy())
 
-// Starts argv on a fresh terminal, then waits until ready shows and the screen settles.
-// False when the program did not start or ready never showed. The help file is beside
-// the program, so no notice of a missing one stands in the way.
+// Starts argv on a fresh terminal, then waits until ready shows and the screen settles;
+// a program put somewhere without its help file first shows a notice of the missing
+// file, which is answered. False when the program did not start or ready never showed.
 inline bool start_program(PtyHarness& pty, const std::vector<std::string>& argv, std::string_view ready,
                           const PtyHarness::Options& options = {}) {
   if (!pty.start(argv, options)) return false;
-  const bool up = pty.wait_for_text(ready);
+  constexpr std::string_view kNoHelp = "Help WILL NOT be available";
+  auto shows = [&pty](std::string_view text) { return pty.screen_text().find(text) != std::string::npos; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!shows(ready) && !shows(kNoHelp) && std::chrono::steady_clock::now() < deadline) pty.pump(20);
+  pty.wait_quiet();  // the notice comes in the same screen as the file's name, if at all
+  if (shows(kNoHelp)) pty.send(" ");
+  const bool up = pty.wait_for_text(ready, 20000);
   pty.wait_quiet();
-  return up;
+  return up && !shows(kNoHelp);
 }
 
 }  // namespace bl::test
