@@ -293,34 +293,30 @@ void PtyHarness::pump(int timeout_ms) {
   reap(false);
 }
 
-bool PtyHarness::wait_for_text(std::string_view utf8, int timeout_ms) {
+bool PtyHarness::wait_until(const std::function<bool()>& done, int timeout_ms) {
   const int64_t end = now_ms() + timeout_ms;
   for (;;) {
-    if (screen_text().find(utf8) != std::string::npos) return true;
+    if (done()) return true;
     const int64_t left = end - now_ms();
     if (left <= 0) return false;
     pump(static_cast<int>(left < 20 ? left : 20));
   }
+}
+
+bool PtyHarness::wait_for_text(std::string_view utf8, int timeout_ms) {
+  return wait_until([&] { return screen_text().find(utf8) != std::string::npos; }, timeout_ms);
+}
+
+bool PtyHarness::wait_for_text_gone(std::string_view utf8, int timeout_ms) {
+  return wait_until([&] { return screen_text().find(utf8) == std::string::npos; }, timeout_ms);
 }
 
 bool PtyHarness::wait_for_bells(int n, int timeout_ms) {
-  const int64_t end = now_ms() + timeout_ms;
-  for (;;) {
-    if (bell_count_ >= n) return true;
-    const int64_t left = end - now_ms();
-    if (left <= 0) return false;
-    pump(static_cast<int>(left < 20 ? left : 20));
-  }
+  return wait_until([&] { return bell_count_ >= n; }, timeout_ms);
 }
 
 bool PtyHarness::wait_for_row(int row, std::string_view utf8, int timeout_ms) {
-  const int64_t end = now_ms() + timeout_ms;
-  for (;;) {
-    if (row_text(row).find(utf8) != std::string::npos) return true;
-    const int64_t left = end - now_ms();
-    if (left <= 0) return false;
-    pump(static_cast<int>(left < 20 ? left : 20));
-  }
+  return wait_until([&] { return row_text(row).find(utf8) != std::string::npos; }, timeout_ms);
 }
 
 void PtyHarness::wait_quiet(int quiet_ms, int timeout_ms) {

@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +87,13 @@ class PtyHarness {
   int unread_input() const;
   // Reads the program's output for up to timeout_ms (returns early once some arrived).
   void pump(int timeout_ms);
-  // Waits until the screen shows the text (UTF-8) somewhere / on the row.
+  // Waits, reading the program's output, until done() holds; false when it never did.
+  bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+  // Waits until the screen shows the text (UTF-8) somewhere / on the row; until it
+  // shows it nowhere.
   bool wait_for_text(std::string_view utf8, int timeout_ms = 5000);
   bool wait_for_row(int row, std::string_view utf8, int timeout_ms = 5000);
+  bool wait_for_text_gone(std::string_view utf8, int timeout_ms = 5000);
   // Waits until the terminal has rung its bell at least n times in all.
   bool wait_for_bells(int n, int timeout_ms = 5000);
   // Waits until the program has written nothing for quiet_ms.
