@@ -73,7 +73,7 @@ void FileOperations::open_file() {
   file_.block_modified = false;
   file_.search_restart = true;
   // A file with offsets of 9 digits keeps room for the full offset at the title's end.
-  const std::string box = offset_box(0, file_.file_size);
+  const std::string box = offset_box(0, file_.file_size, settings_.hex_offsets != 0);
   rewrite_page_title(page_window_.title, path, file_.host_name, box.empty() ? 0 : box.size() + 1);
   file_.backup_name = backup_name(path);
   file_.backup_made = false;

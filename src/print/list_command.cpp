@@ -1,6 +1,5 @@
 #include "print/list_command.h"
 
-#include <charconv>
 #include <cinttypes>
 
 #include "print/listing_writer.h"
@@ -10,6 +9,7 @@
 #include "options/option_language.h"
 #include "options/program_files.h"
 #include "options/settings.h"
+#include "screen/typed_number.h"
 
 namespace bl {
 
@@ -45,12 +45,6 @@ struct NeverCancel final : ListingProgress {
   bool after_lines(int64_t) override { return false; }
 };
 
-bool parse_number(const std::string& text, int64_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
 int fail(std::FILE* err, const std::string& what) {
   std::fprintf(err, "bytelore: %s\n", what.c_str());
   return 1;
@@ -65,20 +59,21 @@ std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& 
   }
   ListRequest request;
   request.file = args[0];
-  int64_t n = 0;
   if (args.size() > 1) {
-    if (!parse_number(args[1], n)) {
-      error = "FIRST is not a decimal number: " + args[1];
+    const std::optional<int64_t> n = parse_typed_number(args[1]);
+    if (!n) {
+      error = "FIRST is not a number: " + args[1];
       return std::nullopt;
     }
-    request.first = n / kListingLineBytes * kListingLineBytes;
+    request.first = *n / kListingLineBytes * kListingLineBytes;
   }
   if (args.size() > 2) {
-    if (!parse_number(args[2], n)) {
-      error = "LAST is not a decimal number: " + args[2];
+    const std::optional<int64_t> n = parse_typed_number(args[2]);
+    if (!n) {
+      error = "LAST is not a number: " + args[2];
       return std::nullopt;
     }
-    request.last = n;
+    request.last = *n;
   }
   return request;
 }

@@ -53,7 +53,8 @@ class EditMenu {
   void replace_dialog();
 
   // The edit_field run over the panel value of an item; true when Enter accepted it.
-  bool edit_value(int16_t item, int16_t width, std::string& text);
+  // With `number`, the text must be a number (beeps otherwise), stored there.
+  bool edit_value(int16_t item, int16_t width, std::string& text, int64_t* number = nullptr);
   // After a refused change the panel shows the value as it is again.
   void show_value(int16_t item, const std::string& text);
 

@@ -23,7 +23,11 @@ TEST(ListArguments, FileFirstAndLast) {
       {{"a.bin", "100", "113"}, true, 96, 113},
       {{"a.bin", "-100", "5"}, true, -96, 5},  // towards zero, as the range dialog rounds
       {{}, false, 0, std::nullopt},
+      {{"a.bin", "0x64", "0X71"}, true, 96, 113},
+      {{"a.bin", "64h", "71H"}, true, 96, 113},
+      {{"a.bin", "0xff"}, true, 240, std::nullopt},
       {{"a.bin", "10x"}, false, 0, std::nullopt},
+      {{"a.bin", "99999999999999999999"}, false, 0, std::nullopt},
       {{"a.bin", "1", ""}, false, 0, std::nullopt},
       {{"a.bin", "1", "2", "3"}, false, 0, std::nullopt},
   };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "document/page_view.h"
+#include "support/typed_number_cases.h"
 #include "viewer/viewer_fixture.h"
 
 namespace bl::test {
@@ -54,15 +55,6 @@ TEST(PageLine, OffsetColumnNeverSpillsAndNeverLies) {
     EXPECT_EQ(l.substr(0, 8), c.shown) << c.offset;
     EXPECT_EQ(static_cast<uint8_t>(l[8]), 0xB3) << c.offset;
   }
-}
-
-TEST(PageLine, ParseOffsetAsTyped) {
-  struct Case {
-    const char* text;
-    int64_t value;
-  } cases[] = {{"abc", 0},      {"", 0},     {"-50", -50}, {"  42x7", 42}, {"+16", 16},
-               {"5368709120", 5368709120},  {"99999999999999999999999", std::numeric_limits<int64_t>::max()}};
-  for (const auto& c : cases) EXPECT_EQ(parse_offset(c.text), c.value) << c.text;
 }
 
 struct PageViewTest : ViewerTest {
@@ -150,7 +142,7 @@ TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
   EXPECT_EQ(line(0).substr(0, 9), "\xAF" "8709120\xB3");
   EXPECT_EQ(line(3).substr(0, 9), "\xAF" "8709168\xB3");
   EXPECT_EQ(line(4), std::string(74, ' '));
-  EXPECT_EQ(page.go_to_width(), 10);
+  EXPECT_EQ(page.go_to_width(), 11);  // room for "0x140000040" as for the ten digits
 }
 
 // Lines show "»" and their low 7 digits; the frame shows the page's first offset whole, so
@@ -192,6 +184,25 @@ TEST_F(PageViewTest, GoToField) {
   page.go_to_offset();
   EXPECT_EQ(file.page_offset, 123);  // Esc keeps the offset
   EXPECT_EQ(row_text(ui.video, 25, 1, 10), cp437("ESC\x10" "Cancel"));
+}
+
+TEST_F(PageViewTest, GoToFieldTakesHexadecimalAndRefusesWhatIsNoNumber) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  int expected_beeps = 0;
+  for (const TypedNumberCase& c : kTypedNumberCases) {
+    draw_at(500);
+    keys().push_scan(scan::CtrlEnd);
+    type(std::string(c.text) + "\r");
+    if (!c.value) {
+      type("\x1B");  // only an open field takes this Esc
+      ++expected_beeps;
+    }
+    page.go_to_offset();
+    EXPECT_EQ(file.page_offset, c.value.value_or(500)) << c.text;
+    EXPECT_EQ(beeps(), expected_beeps) << c.text;
+    EXPECT_EQ(keys().pending(), 0u) << c.text;
+  }
 }
 
 TEST_F(PageViewTest, GoToFieldOfALargeFileTakesEveryDigit) {
