@@ -52,12 +52,24 @@ int fail(std::FILE* err, const std::string& what) {
 
 }  // namespace
 
-std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& args, std::string& error) {
+std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& all, std::string& error) {
+  ListRequest request;
+  std::vector<std::string> args;
+  for (const std::string& a : all) {
+    const bool hex_option = a.size() == 3 && a[0] == '/' && (a[1] == 'X' || a[1] == 'x');
+    if (a == "--utf8")
+      request.style.utf8 = true;
+    else if (hex_option && (a[2] == 'Y' || a[2] == 'y'))
+      request.style.hex_offsets = true;
+    else if (hex_option && (a[2] == 'N' || a[2] == 'n'))
+      request.style.hex_offsets = false;
+    else
+      args.push_back(a);
+  }
   if (args.empty() || args.size() > 3) {
-    error = "usage: bytelore --list FILE [FIRST [LAST]]";
+    error = "usage: bytelore --list [--utf8] [/XY] FILE [FIRST [LAST]]";
     return std::nullopt;
   }
-  ListRequest request;
   request.file = args[0];
   if (args.size() > 1) {
     const std::optional<int64_t> n = parse_typed_number(args[1]);
@@ -111,7 +123,7 @@ int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRe
   header.first = request.first;
   header.last = request.last.value_or(header.file_size);
   const ListingFormatter formatter(
-      {settings.print_control_chars != 0, settings.print_start_codes, settings.print_end_codes});
+      {settings.print_control_chars != 0, settings.print_start_codes, settings.print_end_codes}, request.style);
   StreamSink sink(out);
   NeverCancel progress;
   const ListingOutcome outcome =

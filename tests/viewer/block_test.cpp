@@ -218,6 +218,8 @@ TEST_F(BlockDialogTest, ShowsTheCursorsFilePosition) {
   open(std::string(70100, 'x'));
   file.page_offset = 70000;
   EXPECT_EQ(seen(scan::Ins).position, "70000");
+  settings.hex_offsets = -1;  // /XY
+  EXPECT_EQ(seen(scan::Ins).position, "0x11170");
   EXPECT_EQ(block_dialog_items(5), " Position          ~ Length~");
   EXPECT_EQ(block_dialog_items(11).find('~'), 21u);  // room for eleven digits
 }

@@ -133,6 +133,46 @@ TEST_F(PageViewTest, SearchLineWithAndWithoutLastFound) {
   EXPECT_EQ(search_line(), empty.substr(0, 51) + "7        " + empty.substr(60));
 }
 
+// With /XY the offsets are hexadecimal, zero-padded in the same 7 columns; 8 digits fill
+// all eight in front of the separator, 9 show "»", the low 7 and the frame's full offset.
+// Every other column is as in decimal.
+TEST_F(PageViewTest, HexadecimalOffsetsKeepTheColumns) {
+  open("");
+  std::filesystem::resize_file(host(), 0x100000000 + 320);
+  file.full_path = "C:\\DATA.BIN";
+  reopen();
+  settings.hex_offsets = -1;
+  open_page_window();
+  struct Case {
+    int64_t offset;
+    const char* first, *second;  // the 9 characters of lines 0 and 1 up to the separator
+    const char* frame;           // the title's end, columns 54-76
+  } cases[] = {
+      {0, "0000000 \xB3", "0000010 \xB3", "┤ OFFSET═►        0x0 ├"},
+      {0xFFFFFFF, "FFFFFFF \xB3", "1000000F\xB3", "┤ OFFSET═►  0xFFFFFFF ├"},
+      {0x100000000, "\xAF" "0000000\xB3", "\xAF" "0000010\xB3", "┤ OFFSET═►0x100000000 ├"},
+  };
+  for (const Case& c : cases) {
+    draw_at(c.offset);
+    EXPECT_EQ(line(0).substr(0, 9), c.first) << c.offset;
+    EXPECT_EQ(line(1).substr(0, 9), c.second) << c.offset;
+    EXPECT_EQ(row_glyphs(ui.video, 3, 54, 78), std::string(c.frame) + "─┐") << c.offset;
+    // The bytes (zero in the sparse file) and the separators stand where they always do.
+    const uint8_t zeros[16] = {};
+    EXPECT_EQ(line(0).substr(8), as_string(build_page_line(0, zeros, 16)).substr(8)) << c.offset;
+  }
+  // LAST FOUND and the go-to field's text follow the option; the go-to field reads back
+  // what it shows.
+  file.last_found = 0x1F40;
+  page.draw_search_status();
+  EXPECT_EQ(row_text(ui.video, 24, 55, 64), cp437("0x1F40   ├"));
+  draw_at(0x2A0);
+  type("\r");
+  page.go_to_offset();
+  EXPECT_EQ(file.page_offset, 0x2A0);
+  EXPECT_EQ(row_text(ui.video, 4, 3, 13), "0x2A0      ");  // as the field showed it at Enter
+}
+
 TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
   open("");
   std::filesystem::resize_file(host(), 5368709120 + 64);
