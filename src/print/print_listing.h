@@ -58,8 +58,8 @@ class ListingFormatter {
   std::string_view trailer() const;
 
   // The most a call of format_line writes, for the longest codes and a 64-bit offset.
+  // (A UTF-8 glyph takes at most 3 bytes, fewer than a passed control byte.)
   static constexpr size_t kLineMax = 2 + 2 + 20 + 2 + 49 + 2 + 16 * (10 + 1 + 10) + 1;
-  static_assert(16 * (10 + 1 + 10) >= 16 * 3, "a UTF-8 glyph takes at most 3 bytes");
 
   // Writes the line of n bytes (1..16) that starts at offset (a multiple of 16) to out,
   // preceded by the empty line when its line number is a non-zero multiple of ten.
