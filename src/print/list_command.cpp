@@ -10,7 +10,7 @@
 #include "options/option_language.h"
 #include "options/program_files.h"
 #include "options/settings.h"
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 
 namespace bl {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 
 namespace bl {
 

@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "print/print_listing.h"
 #include "display/help_context.h"
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "options/output_device.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 
 namespace bl {

@@ -8,7 +8,7 @@
 #include "display/keyhelp_line.h"
 #include "display/help_context.h"
 #include "platform/cp437.h"
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "setup/data_path.h"

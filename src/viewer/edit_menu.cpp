@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 #include "display/keyhelp_line.h"
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "document/file_stamp_text.h"

@@ -1,4 +1,4 @@
-#include "screen/typed_number.h"
+#include "platform/typed_number.h"
 
 #include <algorithm>
 #include <cinttypes>
