@@ -130,5 +130,16 @@ TEST(EndToEnd, Utf8ListingShowsTheGlyphsOfTheScreen) {
   EXPECT_EQ(checked, 16);
 }
 
+// To a terminal the --utf8 listing goes as it is: its glyphs are not converted again.
+TEST(EndToEnd, Utf8ListingToATerminalShowsTheSameGlyphs) {
+  E2eFolder folder{"bt"};
+  folder.add_file("faces.bin", "\x01\x02\xC9\xDB");
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "--list", "--utf8", "faces.bin"}));
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_NE(pty.screen_text().find("|☺☻╔█            |"), std::string::npos) << pty.screen_text();
+}
+
 }  // namespace
 }  // namespace bl::test
