@@ -184,7 +184,9 @@ class NcursesTerminal final : public TerminalBackEnd,
   int pair_for(const CellStyle& s);
   void draw_cell(int index, const Cell& cell, bool blink);
   void place_cursor(const VideoMemory& video);
-  bool large_enough() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
+  // 80 x 24 is enough: one row of the screen is left off (rows_shown_from).
+  bool large_enough() const { return LINES >= kScreenRows - 1 && COLS >= kScreenColumns; }
+  int rows_shown_from(const VideoMemory& video) const;
   void wait_until_large_enough();
   void show_size_notice();
   bool take_resize();  // true when the terminal signalled a size change
@@ -211,6 +213,7 @@ class NcursesTerminal final : public TerminalBackEnd,
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
   bool shown_valid_ = false;
   bool shown_blink_ = true;
+  int first_row_shown_ = 1;  // the screen row on the terminal's top row
   VideoMemory last_video_;
   bool have_video_ = false;
   int cursor_visibility_ = -1;
@@ -386,7 +389,8 @@ void NcursesTerminal::draw_cell(int index, const Cell& cell, bool blink) {
   setcchar(&cc, text, attrs, 0, &pair);
   // The bottom-right cell of a terminal exactly 80 x 25 returns ERR (the cursor cannot
   // advance) but is drawn.
-  mvwadd_wch(stdscr, index / kScreenColumns, index % kScreenColumns, &cc);
+  const int row = index / kScreenColumns + 1 - first_row_shown_;
+  if (row >= 0 && row < LINES) mvwadd_wch(stdscr, row, index % kScreenColumns, &cc);
 }
 
 void NcursesTerminal::place_cursor(const VideoMemory& video) {
@@ -397,7 +401,13 @@ void NcursesTerminal::place_cursor(const VideoMemory& video) {
     curs_set(want);
     cursor_visibility_ = want;
   }
-  if (visible) wmove(stdscr, video.cursor_y - 1, video.cursor_x - 1);
+  if (visible) wmove(stdscr, std::max(video.cursor_y - first_row_shown_, 0), video.cursor_x - 1);
+}
+
+// A terminal of 24 rows shows rows 2-25, the key-help line included, and leaves off the
+// main window's top border; while a window stands on row 1 it shows rows 1-24.
+int NcursesTerminal::rows_shown_from(const VideoMemory& video) const {
+  return LINES >= kScreenRows || video.windows_on_row_1 > 0 ? 1 : 2;
 }
 
 void NcursesTerminal::present(const VideoMemory& video) {
@@ -406,6 +416,10 @@ void NcursesTerminal::present(const VideoMemory& video) {
   have_video_ = true;
   if (take_resize()) update_size();
   if (!large_enough()) wait_until_large_enough();
+  if (const int from = rows_shown_from(video); from != first_row_shown_) {
+    first_row_shown_ = from;
+    shown_valid_ = false;  // every row moves
+  }
   const bool all = !shown_valid_ || shown_blink_ != video.blink;
   for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
     const Cell& c = video.cells[static_cast<size_t>(i)];
@@ -430,7 +444,7 @@ void NcursesTerminal::present(const VideoMemory& video) {
 
 void NcursesTerminal::show_size_notice() {
   werase(stdscr);
-  const std::string notice = "Please enlarge the terminal to at least 80 x 25 (it is " +
+  const std::string notice = "Please enlarge the terminal to at least 80 x 24 (it is " +
                              std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
   // Wrapped at blanks, so the size it names stays readable on a narrow terminal.
   const size_t width = COLS > 1 ? static_cast<size_t>(COLS - 1) : 1;
