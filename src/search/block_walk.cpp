@@ -10,10 +10,10 @@ namespace {
 constexpr int kBlock = 320;
 }
 
-BlockWalk::BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner)
-    : dos_(dos), handle_(handle), scanner_(scanner) {
+BlockWalk::BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner, int64_t window_bytes)
+    : dos_(dos), handle_(handle), scanner_(scanner), window_bytes_(std::max<int64_t>(window_bytes, 2 * kBlock)) {
   // Reads go to a buffer aligned to 64 bytes: misaligned kernel copies are slow.
-  storage_.reset(new uint8_t[kWindowBytes + 64]);
+  storage_.reset(new uint8_t[window_bytes_ + 64]);
   const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
   buf_ = storage_.get() + ((64 - addr % 64) % 64);
 }
@@ -24,7 +24,7 @@ BlockWalk::~BlockWalk() = default;
 // walk or of the file.
 bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_t last_block) {
   if (k > last_block) return false;
-  const int64_t per_window = (kWindowBytes - kBlock) / stride + 1;
+  const int64_t per_window = (window_bytes_ - kBlock) / stride + 1;
   w.first_block = k;
   w.end_block = std::min(last_block + 1, k + per_window);
   w.base = first + k * stride;
@@ -64,6 +64,23 @@ int64_t BlockWalk::search(int64_t first, int64_t stride, int64_t last_block) {
     return i >= 0;
   });
   return found;
+}
+
+// Windows overlap by the pattern's length, so an occurrence found again at the start of
+// the next window is skipped by its offset.
+int64_t BlockWalk::each_match(int64_t first, int64_t stride, int64_t last_block,
+                              const std::function<bool(int64_t)>& visit) {
+  int64_t next = first, visited = 0;
+  each_window(first, stride, last_block, [&](const Window& w) {
+    for (int64_t i = scanner_.find(buf_, w.bytes(), std::max<int64_t>(next - w.base, 0)); i >= 0;
+         i = scanner_.find(buf_, w.bytes(), i + 1)) {
+      next = w.base + i + 1;
+      ++visited;
+      if (visit(w.base + i)) return true;
+    }
+    return false;
+  });
+  return visited;
 }
 
 // Each occurrence belongs to the block it starts in (blocks overlap by m - 1 bytes, so it

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "search/block_scan.h"
@@ -22,12 +23,17 @@ class BlockWalk {
     virtual int64_t handle_block(int64_t position, uint8_t* bytes, int n) = 0;
   };
 
-  BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner);
+  BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner, int64_t window_bytes = kWindowBytes);
   ~BlockWalk();
 
   // The first match at or after `first` that the walk with this stride would find, or -1.
   // Blocks start at first + k * stride for k = 0 .. last_block.
   int64_t search(int64_t first, int64_t stride, int64_t last_block);
+  // Every match at or after `first` in turn, overlapping ones included, as repeated
+  // searches each from behind the one before would find them, until visit returns true
+  // or the file ends. Returns the number visited.
+  int64_t each_match(int64_t first, int64_t stride, int64_t last_block,
+                     const std::function<bool(int64_t)>& visit);
   // Every match the walk counts (blocks at k * stride, k = 0 .. last_block).
   int64_t count(int64_t stride, int64_t last_block);
   // As count, but every block with a match goes to the handler, which replaces and
@@ -57,6 +63,7 @@ class BlockWalk {
   Dos& dos_;
   int16_t handle_;
   const PatternScanner& scanner_;
+  int64_t window_bytes_;
   std::unique_ptr<uint8_t[]> storage_;
   uint8_t* buf_ = nullptr;
 };

@@ -74,6 +74,15 @@ void SearchEngine::show_not_found() {
 
 bool SearchEngine::search_forward() { return find_next(); }
 
+namespace {
+
+// The last block of a walk that starts at start with this stride.
+int64_t last_block_from(int64_t start, int64_t stride, int64_t file_size) {
+  return start >= file_size ? 0 : (file_size - start - 1) / stride;
+}
+
+}  // namespace
+
 bool SearchEngine::find_next() {
   int64_t start = file_.last_found >= 0 ? file_.last_found : 0;
   stepped_back = false;
@@ -91,20 +100,16 @@ bool SearchEngine::find_next() {
 
   const auto m = static_cast<int64_t>(search_pattern.size());
   const int64_t stride = kPageBytes - m;
-  const int64_t last_block = start >= file_.file_size ? 0 : (file_.file_size - start - 1) / stride;
 
   // A search that finds nothing leaves the page, its highlight and the file position as
   // they were.
   const PatternScanner scan = scanner();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan);
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan, walk_window_bytes);
   walk.on_window = present_while_working;
   walk.on_window_arg = &ui_;
-  const int64_t found = walk.search(start, stride, last_block);
+  const int64_t found = walk.search(start, stride, last_block_from(start, stride, file_.file_size));
   if (found < 0) {
-    // An absolute seek on the open file fails only for a bad handle, which every later
-    // read and write reports; the page was never touched.
-    if (file_.loaded_offset >= 0) (void)ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
-    show_not_found();
+    not_found();
     return false;
   }
 
@@ -112,12 +117,48 @@ bool SearchEngine::find_next() {
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
   if (file_.page_offset > found || found - file_.page_offset + len > kPageBytes)
     file_.page_offset = found / kLineBytes * kLineBytes;
+  record_match(found);
+  show_found();
+  return true;
+}
+
+void SearchEngine::not_found() {
+  // An absolute seek on the open file fails only for a bad handle, which every later
+  // read and write reports; the page was never touched.
+  if (file_.loaded_offset >= 0) (void)ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
+  show_not_found();
+}
+
+void SearchEngine::show_found() {
   file_.loaded_offset = kNoPage;
   page_.draw_page();
   highlight_match();
-  record_match(found);
   page_.draw_search_status();
-  return true;
+}
+
+// One walk visits the matches that the repeated forward searches would find one by one:
+// each starts behind the match before, so the next one is the next occurrence. Only the
+// last of them is ever seen on the page, so none is drawn here.
+int64_t SearchEngine::collect_matches(int64_t limit) {
+  int64_t start = file_.last_found >= 0 ? file_.last_found : 0;
+  stepped_back = false;
+  if (file_.search_restart)
+    file_.search_restart = false;
+  else
+    ++start;
+  const auto m = static_cast<int64_t>(search_pattern.size());
+  const int64_t stride = kPageBytes - m;
+  const PatternScanner scan = scanner();
+  BlockWalk walk(ui_.platform.dos, file_.handle, scan, walk_window_bytes);
+  walk.on_window = present_while_working;
+  walk.on_window_arg = &ui_;
+  return walk.each_match(start, stride, last_block_from(start, stride, file_.file_size), [&](int64_t found) {
+    file_.last_found = found;
+    if (file_.page_offset > found || found - file_.page_offset + m > kPageBytes)
+      file_.page_offset = found / kLineBytes * kLineBytes;
+    record_match(found);
+    return found >= limit;
+  });
 }
 
 void SearchEngine::record_match(int64_t offset) {
@@ -131,14 +172,21 @@ bool SearchEngine::search_backward() {
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
   const int64_t d = file_.last_found - file_.page_offset;
   if (d < 0 || d > kPageBytes) {
-    // Collect the matches up to the end of the page shown. A forward search that finds
-    // nothing has said so already: the walk ends there, with no second message.
+    // Collect the matches up to the end of the page shown. A walk that runs out after
+    // finding some shows no message: the step below shows one of them.
     file_.found_count = 0;
     const int64_t limit = file_.page_offset + kPageBytes - len;
-    while (file_.last_found < limit) {
-      if (find_next()) continue;
-      if (file_.found_count == 0) return false;
-      break;
+    if (file_.last_found < limit) {
+      prepare_pattern();
+      // Without a search string the first forward search opens the dialog.
+      if (search_pattern.empty() && !find_next()) return false;
+      if (file_.last_found < limit && collect_matches(limit) == 0 && file_.found_count == 0) {
+        not_found();
+        return false;
+      }
+      // A history that wrapped to its first slot has nothing to step back to: the last
+      // match stays on the page with the message.
+      if (file_.found_count == 0) show_found();
     }
   }
   int16_t& n = file_.found_count;

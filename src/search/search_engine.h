@@ -58,6 +58,9 @@ class SearchEngine {
   uint8_t null_substitute = 0;
   bool stepped_back = true;
   ScanPath scan_path = widest_scan_path();  // every path gives the same results
+  // The bytes read at once by a walk over the file; tests make it small to put many
+  // window seams into a small file.
+  int64_t walk_window_bytes = BlockWalk::kWindowBytes;
   // The help leaf base given to the dialog when a search opens it itself: the view
   // mode's, until edit mode sets its own.
   int16_t dialog_leaf = help_leaf::kViewSearch;
@@ -66,7 +69,13 @@ class SearchEngine {
 
  private:
   bool find_next();  // search_forward; false when nothing was found
+  // The forward searches of the history rebuild, up to the first match at or past
+  // limit, with their effect on last_found, the page offset and the history but without
+  // drawing each match. Returns the number of matches.
+  int64_t collect_matches(int64_t limit);
+  void not_found();  // the page stays where it is; says so
   void record_match(int64_t offset);
+  void show_found();  // draws the page with the last match highlighted
 
   Ui& ui_;
   Settings& settings_;
