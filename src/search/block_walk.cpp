@@ -96,6 +96,15 @@ int64_t BlockWalk::count(int64_t stride, int64_t last_block) {
 int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& handler) {
   int64_t total = 0;
   const auto m = static_cast<int64_t>(scanner_.size());
+  // The changed run of the window not yet written: [from, to) in buf_, with its matches.
+  struct Run {
+    int64_t from = 0, to = 0, matches = 0;
+  } run;
+  const auto write_run = [&](const Window& w) {
+    if (run.to > run.from && handler.write_back(w.base + run.from, buf_ + run.from, static_cast<int32_t>(run.to - run.from)))
+      total += run.matches;
+    run = Run{};
+  };
   each_window(0, stride, last_block, [&](const Window& w) {
     const int64_t scanned = std::min(w.end, w.end_block * stride - 1 + m) - w.base;
     for (int64_t j = w.first_block; j < w.end_block;) {
@@ -103,10 +112,22 @@ int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& han
       const int64_t i = scanner_.find(buf_, scanned, j * stride - w.base);
       if (i < 0) break;
       const int64_t hit = (w.base + i) / stride;
-      const int64_t start = hit * stride;
-      total += handler.handle_block(start, buf_ + (start - w.base), block_length(w, start));
+      const int64_t at = hit * stride - w.base;
+      const int n = block_length(w, w.base + at);
+      bool changed = false;
+      const int64_t matches = handler.replace_block(buf_ + at, n, changed);
+      if (!changed) {
+        total += matches;
+      } else {
+        if (run.to > run.from && at - run.to > kMergeGap) write_run(w);
+        if (run.to <= run.from) run.from = at;
+        run.to = std::max(run.to, at + n);
+        run.matches += matches;
+      }
       j = hit + 1;
     }
+    // Written before the next window reads the bytes they share.
+    write_run(w);
     return false;
   });
   return total;

@@ -16,11 +16,14 @@ class CurrentFile;
 class BlockWalk {
  public:
   // The block-by-block path of a replacement, for one block given its raw bytes, which
-  // it changes in place. Returns the number of matches in the block.
+  // it changes in place (changed: some byte was replaced). Returns the number of matches
+  // in the block. The changed bytes go back through write_back, in large runs: false when
+  // they could not be written, and their matches do not count as replaced.
   class BlockHandler {
    public:
     virtual ~BlockHandler() = default;
-    virtual int64_t handle_block(int64_t position, uint8_t* bytes, int n) = 0;
+    virtual int64_t replace_block(uint8_t* bytes, int n, bool& changed) = 0;
+    virtual bool write_back(int64_t position, const uint8_t* bytes, int32_t n) = 0;
   };
 
   BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes = kWindowBytes);
@@ -36,8 +39,9 @@ class BlockWalk {
                      const std::function<bool(int64_t)>& visit);
   // Every match the walk counts (blocks at k * stride, k = 0 .. last_block).
   int64_t count(int64_t stride, int64_t last_block);
-  // As count, but every block with a match goes to the handler, which replaces and
-  // writes it; the blocks after it see the changed bytes.
+  // As count, but every block with a match goes to the handler, which replaces in it;
+  // the blocks after it see the changed bytes. Changed blocks are written back before
+  // the next window is read, runs of them near each other in one write.
   int64_t replace(int64_t stride, int64_t last_block, BlockHandler& handler);
 
   // Called once per window, so that a long walk can keep the screen current.
@@ -45,6 +49,9 @@ class BlockWalk {
   void* on_window_arg = nullptr;
 
   static constexpr int64_t kWindowBytes = 256 * 1024;
+  // Changed blocks at most this far apart are written back together, the unchanged
+  // bytes between them included.
+  static constexpr int64_t kMergeGap = 16 * 1024;
 
  private:
   struct Window {

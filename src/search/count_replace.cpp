@@ -26,28 +26,25 @@ bool CountReplace::start_walk() {
   return true;
 }
 
-int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
-  std::memcpy(block_.data(), bytes, static_cast<size_t>(n));
-  engine_.prepare_block(block_.data(), static_cast<int16_t>(n));
+int64_t CountReplace::replace_block(uint8_t* bytes, int n, bool& changed) {
+  engine_.prepare_block(bytes, static_cast<int16_t>(n));
   const size_t m = engine_.search_pattern.size();
   const std::string& with = settings_.replace_string;
   const size_t copy = std::min({with.size(), m, std::strlen(with.c_str())});
   int64_t found = 0;
-  bool changed = false;
   // Matching goes on behind the start of each occurrence in the prepared copy, which the
   // replacements do not touch: overlapping occurrences are all counted and replaced.
   for (int k = engine_.find_in_work_block(0); k >= 0; k = engine_.find_in_work_block(k + 1)) {
     ++found;
-    if (change_ == nullptr) continue;
-    std::memcpy(block_.data() + k, with.data(), copy);
+    std::memcpy(bytes + k, with.data(), copy);
     changed = true;
   }
-  if (changed) {
-    // A block that could not be written holds no changes: they are not counted as made.
-    if (!change_->overwrite(position, block_.data(), n).ok()) return 0;
-    std::memcpy(bytes, block_.data(), static_cast<size_t>(n));
-  }
   return found;
+}
+
+bool CountReplace::write_back(int64_t position, const uint8_t* bytes, int32_t n) {
+  const DosResult<int32_t> w = change_->overwrite(position, bytes, n);
+  return w.ok() && w.value == n;
 }
 
 // Walks the whole file in overlapping blocks, counting (and when replacing, changing)
@@ -56,7 +53,7 @@ int64_t CountReplace::walk_file(bool replacing) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
-  BlockWalk walk(file_, scan);
+  BlockWalk walk(file_, scan, engine_.walk_window_bytes);
   walk.on_window = SearchEngine::present_while_working;
   walk.on_window_arg = &ui_;
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;

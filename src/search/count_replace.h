@@ -29,7 +29,8 @@ class CountReplace final : private BlockWalk::BlockHandler {
  private:
   bool start_walk();  // the common start; false when there is no pattern
   int64_t walk_file(bool replacing);
-  int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
+  int64_t replace_block(uint8_t* bytes, int n, bool& changed) override;
+  bool write_back(int64_t position, const uint8_t* bytes, int32_t n) override;
 
   Ui& ui_;
   Settings& settings_;
@@ -38,7 +39,6 @@ class CountReplace final : private BlockWalk::BlockHandler {
   SearchEngine& engine_;
   SearchSpecEditor& dialog_;
   CurrentFile::Change* change_ = nullptr;  // while replacing: the change every block goes into
-  CurrentFile::PageBuffer block_{};        // one block as it is replaced
 };
 
 }  // namespace bl
