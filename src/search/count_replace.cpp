@@ -1,6 +1,7 @@
 #include "search/count_replace.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -26,19 +27,20 @@ bool CountReplace::start_walk() {
   return true;
 }
 
+// The occurrences of the raw bytes under the scanner are those of the prepared block:
+// its stand-in for 00h occurs in no pattern, and 00h in none either. All are found before
+// any is replaced, as matching goes on in the prepared copy, which the replacements do
+// not touch: overlapping occurrences are all counted and replaced.
 int64_t CountReplace::replace_block(uint8_t* bytes, int n, bool& changed) {
-  engine_.prepare_block(bytes, static_cast<int16_t>(n));
-  const size_t m = engine_.search_pattern.size();
+  const size_t m = scan_->size();
   const std::string& with = settings_.replace_string;
   const size_t copy = std::min({with.size(), m, std::strlen(with.c_str())});
-  int64_t found = 0;
-  // Matching goes on behind the start of each occurrence in the prepared copy, which the
-  // replacements do not touch: overlapping occurrences are all counted and replaced.
-  for (int k = engine_.find_in_work_block(0); k >= 0; k = engine_.find_in_work_block(k + 1)) {
-    ++found;
-    std::memcpy(bytes + k, with.data(), copy);
-    changed = true;
-  }
+  std::array<int16_t, kPageBytes> at{};
+  int found = 0;
+  for (int64_t k = scan_->find(bytes, n, 0); k >= 0; k = scan_->find(bytes, n, k + 1))
+    at[static_cast<size_t>(found++)] = static_cast<int16_t>(k);
+  for (int i = 0; i < found; ++i) std::memcpy(bytes + at[static_cast<size_t>(i)], with.data(), copy);
+  changed = found > 0;
   return found;
 }
 
@@ -60,8 +62,10 @@ int64_t CountReplace::walk_file(bool replacing) {
   if (!replacing) return walk.count(stride, blocks);
   CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
   change_ = &change;
+  scan_ = &scan;
   const int64_t count = walk.replace(stride, blocks, *this);
   change_ = nullptr;
+  scan_ = nullptr;
   return count;
 }
 

@@ -39,6 +39,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
   SearchEngine& engine_;
   SearchSpecEditor& dialog_;
   CurrentFile::Change* change_ = nullptr;  // while replacing: the change every block goes into
+  const PatternScanner* scan_ = nullptr;   // while replacing: the pattern
 };
 
 }  // namespace bl

@@ -29,41 +29,8 @@ void SearchEngine::prepare_pattern() {
     for (char& c : search_pattern) c = static_cast<char>(upper_letter(static_cast<uint8_t>(c)));
 }
 
-NullExclusions SearchEngine::exclusions() const {
-  NullExclusions ex;
-  ex.add(search_pattern);
-  if (dialog_.replace_form) ex.add(string_part(settings_.replace_string));
-  return ex;
-}
-
 PatternScanner SearchEngine::scanner() const {
   return PatternScanner(search_pattern, settings_.case_sensitive == 0, scan_path);
-}
-
-void SearchEngine::prepare_block(const uint8_t* bytes, int16_t n) {
-  const int len = std::clamp<int>(n, 0, kPageBytes);
-  std::memcpy(work_block.data(), bytes, static_cast<size_t>(len));
-  // With no value free to stand in (a block holding every byte value), the 00h bytes stay.
-  // The whole block is still searched: the pattern never holds 00h, so they never match,
-  // and cutting the block at its first 00h would miss real occurrences.
-  null_substitute = choose_null_substitute(bytes, len, exclusions());
-  // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
-  // no pattern holds even when it is a small letter.
-  if (settings_.case_sensitive == 0)
-    for (int i = 0; i < len; ++i) work_block[i] = upper_letter(work_block[i]);
-  for (int i = 0; i < len; ++i)
-    if (work_block[i] == 0) work_block[i] = null_substitute;
-  work_block[len] = 0;
-  work_length = len;
-}
-
-int SearchEngine::find_in_work_block(int from) const {
-  const auto m = static_cast<int>(search_pattern.size());
-  if (m == 0) return -1;
-  for (int i = std::max(from, 0); i + m <= work_length; ++i)
-    if (std::memcmp(work_block.data() + i, search_pattern.data(), static_cast<size_t>(m)) == 0)
-      return i;
-  return -1;
 }
 
 void SearchEngine::present_while_working(void* ui) { static_cast<Ui*>(ui)->screen.present_if_due(); }
