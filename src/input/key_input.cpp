@@ -51,7 +51,8 @@ bool KeyInput::poll_input(bool consume) {
     return true;
   }
   begin_blocking();
-  while (!poll_pass(true, kWaitPassMs)) screen_.present_if_due();
+  // One wake-up per clock second while nothing happens; each shows the new second.
+  while (!poll_pass(true, idle_wait_ms(platform_.clock))) screen_.present();
   return true;
 }
 

@@ -165,8 +165,9 @@ class Dos {
   // before the start); the program then starts in the root. Empty when all was well.
   virtual std::string lost_start_directory() { return {}; }
 
-  // Called at every key wait: caches are written out and dropped, so that a file changed
-  // by another program is read afresh. A write-out that fails goes to the critical-error
+  // Called at every key wait: caches are written out, and dropped unless the file is
+  // seen to be unchanged when it is next used, so that a file changed by another program
+  // is read afresh. A write-out that fails goes to the critical-error
   // handler; what it could not write stays pending. Does nothing while that handler runs.
   virtual void at_key_wait() = 0;
 };

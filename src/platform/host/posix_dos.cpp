@@ -789,7 +789,7 @@ void PosixDos::at_key_wait() {
   if (gate_.asking()) return;
   closed_in_handler_.clear();
   // A failure has reached the handler; its bytes stay pending and its window in place.
-  for (CachedFile* f : open_files()) (void)f->drop_cache();
+  for (CachedFile* f : open_files()) (void)f->at_key_wait();
 }
 
 std::unique_ptr<Dos> make_posix_dos(const PosixDosConfig& config) { return std::make_unique<PosixDos>(config); }
