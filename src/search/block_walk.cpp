@@ -8,14 +8,16 @@ namespace bl {
 
 namespace {
 constexpr int kBlock = 320;
+constexpr int64_t kFilePage = 4096;
 }
 
 BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes)
     : file_(file), scanner_(scanner), window_bytes_(std::max<int64_t>(window_bytes, 2 * kBlock)) {
-  // Reads go to a buffer aligned to 64 bytes: misaligned kernel copies are slow.
-  storage_.reset(new uint8_t[window_bytes_ + 64]);
+  // Room for a window and the start of its first file page in front of it.
+  storage_.reset(new uint8_t[window_bytes_ + kFilePage + kFilePage]);
   const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
-  buf_ = storage_.get() + ((64 - addr % 64) % 64);
+  aligned_ = storage_.get() + ((kFilePage - addr % kFilePage) % kFilePage);
+  buf_ = aligned_;
 }
 
 BlockWalk::~BlockWalk() = default;
@@ -30,13 +32,17 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   w.base = first + k * stride;
   const int64_t want = (w.end_block - 1 - k) * stride + kBlock;
   if (on_window) on_window(on_window_arg);
-  int64_t got = 0;
+  // Read from the start of the window's first file page into a page-aligned buffer, so
+  // that the kernel copies whole aligned pages (a misaligned copy is several times slower).
+  const int64_t lead = w.base % kFilePage;
+  buf_ = aligned_ + lead;
+  int64_t got = -lead;
   while (got < want) {
     const auto r = file_.read_at(w.base + got, buf_ + got, static_cast<int32_t>(want - got));
     if (!r.ok() || r.value <= 0) break;
     got += r.value;
   }
-  w.end = w.base + got;
+  w.end = w.base + std::max<int64_t>(got, 0);
   return got > 0;
 }
 

@@ -71,7 +71,8 @@ class BlockWalk {
   const PatternScanner& scanner_;
   int64_t window_bytes_;
   std::unique_ptr<uint8_t[]> storage_;
-  uint8_t* buf_ = nullptr;
+  uint8_t* aligned_ = nullptr;  // the page-aligned start of storage_
+  uint8_t* buf_ = nullptr;      // the window's first byte, inside aligned_
 };
 
 }  // namespace bl
