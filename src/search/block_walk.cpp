@@ -1,6 +1,7 @@
 #include "search/block_walk.h"
 
 #include <algorithm>
+#include <new>
 
 #include "document/current_file.h"
 
@@ -14,7 +15,8 @@ constexpr int64_t kFilePage = 4096;
 BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes)
     : file_(file), scanner_(scanner), window_bytes_(std::max<int64_t>(window_bytes, 2 * kBlock)) {
   // Room for a window and the start of its first file page in front of it.
-  storage_.reset(new uint8_t[window_bytes_ + kFilePage + kFilePage]);
+  storage_ = aligned_bytes(static_cast<size_t>(window_bytes_ + 2 * kFilePage));
+  if (!storage_) throw std::bad_alloc();  // as new would: a walk cannot go on without it
   const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
   aligned_ = storage_.get() + ((kFilePage - addr % kFilePage) % kFilePage);
   buf_ = aligned_;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/aligned_bytes.h"
 #include "search/block_scan.h"
 
 namespace bl {
@@ -70,7 +71,7 @@ class BlockWalk {
   CurrentFile& file_;
   const PatternScanner& scanner_;
   int64_t window_bytes_;
-  std::unique_ptr<uint8_t[]> storage_;
+  AlignedBytes storage_;
   uint8_t* aligned_ = nullptr;  // the page-aligned start of storage_
   uint8_t* buf_ = nullptr;      // the window's first byte, inside aligned_
 };

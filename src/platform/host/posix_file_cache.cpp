@@ -43,8 +43,9 @@ int resize(int fd, int64_t size) {
 
 }  // namespace
 
-void CachedFile::ensure_buffer() {
-  if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+bool CachedFile::has_buffer() {
+  if (!buf_) buf_ = aligned_bytes(kCacheSize);
+  return buf_ != nullptr;
 }
 
 bool CachedFile::retry(int errno_value) {
@@ -139,7 +140,6 @@ void CachedFile::check_kept_window() {
 
 DosError CachedFile::fill_window(int64_t pos) {
   if (const DosError e = drop_cache(); e != DosError::none) return e;
-  ensure_buffer();
   // Taken before the read, so that a change made during it is seen as one.
   filled_stamp_ = current_stamp();
   timespec now{};
@@ -174,6 +174,7 @@ DosResult<int32_t> CachedFile::read(void* buffer, int32_t n) {
     if (const DosError e = flush(); e != DosError::none) return e;
     return read_uncached(buffer, n);
   }
+  if (!has_buffer()) return read_uncached(buffer, n);  // nothing is pending without one
   check_kept_window();
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
@@ -201,6 +202,7 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
     if (const DosError e = drop_cache(); e != DosError::none) return e;
     return write_uncached(buffer, n);
   }
+  if (!has_buffer()) return write_uncached(buffer, n);
   check_kept_window();
   // The write joins the window when it starts inside it or right at its end and fits;
   // otherwise the window is written out and a new one starts at the write.
@@ -208,7 +210,6 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
                      pos_ + n <= win_off_ + kCacheSize;
   if (!joins) {
     if (const DosError e = drop_cache(); e != DosError::none) return e;
-    ensure_buffer();
     win_off_ = pos_;
     filled_stamp_.reset();  // only what was written: nothing to keep across a key wait
   }
