@@ -33,7 +33,11 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   w.end_block = std::min(last_block + 1, k + per_window);
   w.base = first + k * stride;
   const int64_t want = (w.end_block - 1 - k) * stride + kBlock;
-  if (on_window) on_window(on_window_arg);
+  if (progress != nullptr && progress->at(w.base)) {
+    stopped_ = true;
+    stopped_at_ = w.base;
+    return false;
+  }
   // Read from the start of the window's first file page into a page-aligned buffer, so
   // that the kernel copies whole aligned pages (a misaligned copy is several times slower).
   const int64_t lead = w.base % kFilePage;

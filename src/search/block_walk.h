@@ -5,6 +5,7 @@
 
 #include "platform/aligned_bytes.h"
 #include "search/block_scan.h"
+#include "search/walk_progress.h"
 
 namespace bl {
 
@@ -45,9 +46,12 @@ class BlockWalk {
   // the next window is read, runs of them near each other in one write.
   int64_t replace(int64_t stride, int64_t last_block, BlockHandler& handler);
 
-  // Called once per window, so that a long walk can keep the screen current.
-  void (*on_window)(void*) = nullptr;
-  void* on_window_arg = nullptr;
+  // Told the offset of every window before it is read; the walk ends there when it
+  // says the user stopped it.
+  WalkProgress* progress = nullptr;
+  bool stopped() const { return stopped_; }
+  // Where a stopped walk ended: it looked at no byte from here on.
+  int64_t stopped_at() const { return stopped_at_; }
 
   static constexpr int64_t kWindowBytes = 256 * 1024;
   // Changed blocks at most this far apart are written back together, the unchanged
@@ -71,6 +75,8 @@ class BlockWalk {
   CurrentFile& file_;
   const PatternScanner& scanner_;
   int64_t window_bytes_;
+  bool stopped_ = false;
+  int64_t stopped_at_ = -1;
   AlignedBytes storage_;
   uint8_t* aligned_ = nullptr;  // the page-aligned start of storage_
   uint8_t* buf_ = nullptr;      // the window's first byte, inside aligned_

@@ -51,15 +51,20 @@ bool CountReplace::write_back(int64_t position, const uint8_t* bytes, int32_t n)
 
 // Walks the whole file in overlapping blocks, counting (and when replacing, changing)
 // every occurrence; returns the count.
-int64_t CountReplace::walk_file(bool replacing) {
+int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
+  WalkProgress progress(ui_, replacing ? "Replace" : "Count", file_.file_size(), replacing ? nullptr : escape);
   BlockWalk walk(file_, scan, engine_.walk_window_bytes);
-  walk.on_window = SearchEngine::present_while_working;
-  walk.on_window_arg = &ui_;
+  walk.progress = &progress;
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
-  if (!replacing) return walk.count(stride, blocks);
+  stopped_at = -1;
+  if (!replacing) {
+    const int64_t count = walk.count(stride, blocks);
+    stopped_at = walk.stopped_at();
+    return count;
+  }
   CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
   change_ = &change;
   scan_ = &scan;
@@ -72,16 +77,23 @@ int64_t CountReplace::walk_file(bool replacing) {
 void CountReplace::count_occurrences() {
   if (!start_walk()) return;
   ui_.messages.show_keyhelp(kPleaseWait);
-  const int64_t count = walk_file(false);
-  ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" occurs " +
-                            std::to_string(count) + " times ~");
+  int64_t stopped_at = -1;
+  const int64_t count = walk_file(false, stopped_at);
+  const std::string occurs =
+      " String \"" + message_safe(settings_.search_string) + "\" occurs " + std::to_string(count) + " times";
+  if (stopped_at >= 0)
+    ui_.messages.show_message(" Count stopped at offset " + std::to_string(stopped_at) + ":~" + occurs +
+                              " before it. ~");
+  else
+    ui_.messages.show_message(occurs + " ~");
   page_.invalidate();
 }
 
 void CountReplace::replace_all() {
   if (refuse_read_only(ui_.messages, file_)) return;
   if (!start_walk()) return;
-  const int64_t count = walk_file(true);
+  int64_t stopped_at = -1;
+  const int64_t count = walk_file(true, stopped_at);
   ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();
 }

@@ -25,10 +25,14 @@ class CountReplace final : private BlockWalk::BlockHandler {
 
   // The help leaf base given to the dialog when these operations open it themselves.
   int16_t dialog_leaf = help_leaf::kViewSearch;
+  // Asked while a long count runs whether the user stops it; a replace always runs to
+  // its end.
+  EscapePoll* escape = nullptr;
 
  private:
   bool start_walk();  // the common start; false when there is no pattern
-  int64_t walk_file(bool replacing);
+  // The count; stopped_at is where a count stopped by the user ended, -1 otherwise.
+  int64_t walk_file(bool replacing, int64_t& stopped_at);
   int64_t replace_block(uint8_t* bytes, int n, bool& changed) override;
   bool write_back(int64_t position, const uint8_t* bytes, int32_t n) override;
 

@@ -33,8 +33,6 @@ PatternScanner SearchEngine::scanner() const {
   return PatternScanner(search_pattern, settings_.case_sensitive == 0, scan_path);
 }
 
-void SearchEngine::present_while_working(void* ui) { static_cast<Ui*>(ui)->screen.present_if_due(); }
-
 void SearchEngine::show_not_found() {
   ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" not found! ~");
 }
@@ -68,16 +66,21 @@ bool SearchEngine::find_next() {
   const auto m = static_cast<int64_t>(search_pattern.size());
   const int64_t stride = kPageBytes - m;
 
-  // A search that finds nothing leaves the page, its highlight and the file position as
-  // they were.
-  const PatternScanner scan = scanner();
-  BlockWalk walk(file_, scan, walk_window_bytes);
-  walk.on_window = present_while_working;
-  walk.on_window_arg = &ui_;
-  const int64_t found = walk.search(start, stride, last_block_from(start, stride, file_.file_size()));
+  // A search that finds nothing, or that the user stops, leaves the page and its
+  // highlight as they were.
+  int64_t found = -1;
+  bool stopped = false;
+  {
+    // The progress box is gone before the page is drawn.
+    const PatternScanner scan = scanner();
+    WalkProgress progress(ui_, "Search", file_.file_size(), escape);
+    BlockWalk walk(file_, scan, walk_window_bytes);
+    walk.progress = &progress;
+    found = walk.search(start, stride, last_block_from(start, stride, file_.file_size()));
+    stopped = walk.stopped();
+  }
   if (found < 0) {
-    // The page was never touched.
-    show_not_found();
+    if (!stopped) show_not_found();
     return false;
   }
 
@@ -101,6 +104,9 @@ void SearchEngine::show_found() {
 // each starts behind the match before, so the next one is the next occurrence. Only the
 // last of them is ever seen on the page, so none is drawn here.
 int64_t SearchEngine::collect_matches(int64_t limit) {
+  const SearchState before = state_;
+  const int64_t page_before = file_.page_offset();
+  const bool stepped_before = stepped_back;
   int64_t start = state_.last_found >= 0 ? state_.last_found : 0;
   stepped_back = false;
   if (state_.search_restart)
@@ -110,16 +116,22 @@ int64_t SearchEngine::collect_matches(int64_t limit) {
   const auto m = static_cast<int64_t>(search_pattern.size());
   const int64_t stride = kPageBytes - m;
   const PatternScanner scan = scanner();
+  WalkProgress progress(ui_, "Search", file_.file_size(), escape);
   BlockWalk walk(file_, scan, walk_window_bytes);
-  walk.on_window = present_while_working;
-  walk.on_window_arg = &ui_;
-  return walk.each_match(start, stride, last_block_from(start, stride, file_.file_size()), [&](int64_t found) {
+  walk.progress = &progress;
+  const int64_t found_count = walk.each_match(start, stride, last_block_from(start, stride, file_.file_size()),
+                                              [&](int64_t found) {
     state_.last_found = found;
     if (file_.page_offset() > found || found - file_.page_offset() + m > kPageBytes)
       file_.set_page_offset(found / kLineBytes * kLineBytes);
     record_match(found);
     return found >= limit;
   });
+  if (!walk.stopped()) return found_count;
+  state_ = before;
+  file_.set_page_offset(page_before);
+  stepped_back = stepped_before;
+  return -1;
 }
 
 void SearchEngine::record_match(int64_t offset) {
@@ -141,7 +153,9 @@ bool SearchEngine::search_backward() {
       prepare_pattern();
       // Without a search string the first forward search opens the dialog.
       if (search_pattern.empty() && !find_next()) return false;
-      if (state_.last_found < limit && collect_matches(limit) == 0 && state_.found_count == 0) {
+      const int64_t collected = state_.last_found < limit ? collect_matches(limit) : 0;
+      if (collected < 0) return false;  // stopped by the user: all as it was
+      if (collected == 0 && state_.found_count == 0) {
         show_not_found();
         return false;
       }

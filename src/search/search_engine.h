@@ -44,8 +44,6 @@ class SearchEngine {
 
   // The pattern prepared for a walk over the file, on the scanning path chosen.
   PatternScanner scanner() const;
-  // Keeps the screen current while a long walk runs.
-  static void present_while_working(void* ui);
 
   std::string search_pattern;
   bool stepped_back = true;
@@ -53,6 +51,8 @@ class SearchEngine {
   // The bytes read at once by a walk over the file; tests make it small to put many
   // window seams into a small file.
   int64_t walk_window_bytes = BlockWalk::kWindowBytes;
+  // Asked while a long search runs whether the user stops it; none: it runs to its end.
+  EscapePoll* escape = nullptr;
   // The help leaf base given to the dialog when a search opens it itself: the view
   // mode's, until edit mode sets its own.
   int16_t dialog_leaf = help_leaf::kViewSearch;
@@ -63,7 +63,8 @@ class SearchEngine {
   bool find_next();  // search_forward; false when nothing was found
   // The forward searches of the history rebuild, up to the first match at or past
   // limit, with their effect on last_found, the page offset and the history but without
-  // drawing each match. Returns the number of matches.
+  // drawing each match. Returns the number of matches, -1 when the user stopped it
+  // (everything is then as it was before).
   int64_t collect_matches(int64_t limit);
   void not_found();  // the page stays where it is; says so
   void record_match(int64_t offset);
