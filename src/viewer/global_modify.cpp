@@ -9,6 +9,7 @@
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/page_view.h"
+#include "search/walk_progress.h"
 
 namespace bl {
 
@@ -116,6 +117,7 @@ int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
 GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
 
 CaseChangeResult GlobalModify::change_file(CaseChange mode) {
+  WalkProgress progress(ui_, "Modify", file_.file_size(), nullptr);  // runs to its end
   CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
@@ -131,6 +133,7 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     // included when the size is such a multiple.
     const int64_t blocks_left = (file_.file_size() - position) / kPageBytes + 1;
     const auto blocks = static_cast<int32_t>(std::min<int64_t>(blocks_per_piece, blocks_left));
+    progress.at(position);
     const DosResult<int32_t> got = file_.read_at(position, buf, blocks * kPageBytes);
     if (!got.ok()) return {result.changes, got.error};
     convert_blocks(mode, buf, got.value, block_changes, word_start);
