@@ -30,7 +30,13 @@ void KeyInput::begin_blocking() {
 bool KeyInput::poll_pass(bool consume, int timeout_ms) {
   bool result = false;
   if (mouse_ != nullptr && mouse_->poll_mouse(consume, last_key_)) result = true;
-  if (platform_.keyboard.key_waiting(result ? 0 : timeout_ms)) {
+  // A click taken in this pass is never written over: a key waiting now comes next.
+  const bool click = consume && result && mouse_->took_click();
+  int wait = result ? 0 : timeout_ms;
+  // A held button's click falls due without any input: the mouse is looked at then.
+  if (const int64_t look = mouse_ != nullptr ? mouse_->look_again_within_ms() : -1; look >= 0 && look < wait)
+    wait = static_cast<int>(look) + 1;
+  if (!click && platform_.keyboard.key_waiting(wait)) {
     if (consume) {
       // DOS reads the character first and the scan code only after a 0, so a plain key
       // leaves the scan code of a mouse event of the same pass in place.
@@ -57,7 +63,7 @@ bool KeyInput::poll_input(bool consume) {
 }
 
 bool KeyInput::read_key_event() {
-  if (hot_keys_->macro_playing()) {
+  if (!real_input_only_ && hot_keys_->macro_playing()) {
     last_key_ = hot_keys_->replay_macro_key();
     return true;
   }
@@ -78,23 +84,36 @@ KeyEvent KeyInput::read_plain_key() {
   return last_key_;
 }
 
+// The three tests look at the scan code alone, in this order, on the same event.
+void KeyInput::handle_hot_key() {
+  if (last_key_.scan_code == scan::F1) {
+    hot_keys_->show_help();
+    last_key_ = {};
+  }
+  if (last_key_.scan_code == scan::AltD) {
+    hot_keys_->toggle_macro_definition();
+    last_key_ = {};
+  }
+  if (last_key_.scan_code == scan::AltR) {
+    hot_keys_->start_macro_replay();
+    last_key_ = {};
+  }
+}
+
 int16_t KeyInput::get_key() {
   last_key_ = {};
   while (last_key_.char_code + last_key_.scan_code == 0) {
     if (!read_key_event()) return 0;
-    if (last_key_.scan_code == scan::F1) {
-      hot_keys_->show_help();
-      last_key_ = {};
-    }
-    if (last_key_.scan_code == scan::AltD) {
-      hot_keys_->toggle_macro_definition();
-      last_key_ = {};
-    }
-    if (last_key_.scan_code == scan::AltR) {
-      hot_keys_->start_macro_replay();
-      last_key_ = {};
-    }
+    handle_hot_key();
   }
+  show_busy_line();
+  return last_key_.char_code;
+}
+
+int16_t KeyInput::get_waiting_key() {
+  last_key_ = {};
+  if (!read_key_event()) return 0;
+  handle_hot_key();
   show_busy_line();
   return last_key_.char_code;
 }

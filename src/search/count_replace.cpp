@@ -34,7 +34,7 @@ bool CountReplace::start_walk() {
 int64_t CountReplace::replace_block(uint8_t* bytes, int n, bool& changed) {
   const size_t m = scan_->size();
   const std::string& with = settings_.replace_string;
-  const size_t copy = std::min({with.size(), m, std::strlen(with.c_str())});
+  const size_t copy = std::min(with.size(), m);
   std::array<int16_t, kPageBytes> at{};
   int found = 0;
   for (int64_t k = scan_->find(bytes, n, 0); k >= 0; k = scan_->find(bytes, n, k + 1))

@@ -9,15 +9,20 @@ namespace bl {
 
 namespace {
 
-// The search string as the program compares it: it cannot hold 00h and at most 20 bytes.
+// The search string as the program compares it: at most 20 bytes, 00h a byte like any other.
 std::string_view string_part(const std::string& s) {
-  const size_t n = std::min({s.size(), Settings::kSearchMax, std::strlen(s.c_str())});
-  return std::string_view(s.data(), n);
+  return std::string_view(s.data(), std::min(s.size(), Settings::kSearchMax));
 }
 
 }  // namespace
 
-std::string message_safe(const std::string& text) { return within_line(string_part(text)); }
+// The message box keeps 00h for a shown "~": the string's own 00h bytes are shown as the
+// blanks they are on the screen.
+std::string message_safe(const std::string& text) {
+  std::string shown(string_part(text));
+  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  return within_line(shown);
+}
 
 SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, SearchState& state,
                            PageWindow& window, PageView& page, SearchSpecEditor& dialog)
