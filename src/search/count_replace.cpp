@@ -51,7 +51,7 @@ bool CountReplace::write_back(int64_t position, const uint8_t* bytes, int32_t n)
 
 // Walks the whole file in overlapping blocks, counting (and when replacing, changing)
 // every occurrence; returns the count.
-int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at) {
+int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at, DosError* refused) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
@@ -66,6 +66,8 @@ int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at) {
     return count;
   }
   CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
+  if (refused != nullptr) *refused = change.refusal();
+  if (change.refusal() != DosError::none) return 0;
   change_ = &change;
   scan_ = &scan;
   const int64_t count = walk.replace(stride, blocks, *this);
@@ -93,8 +95,10 @@ void CountReplace::replace_all() {
   if (refuse_read_only(ui_.messages, file_)) return;
   if (!start_walk()) return;
   int64_t stopped_at = -1;
-  const int64_t count = walk_file(true, stopped_at);
-  ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
+  DosError refused = DosError::none;
+  const int64_t count = walk_file(true, stopped_at, &refused);
+  if (!report_change_failure(ui_.messages, refused, "Search and Replace could not begin", file_))
+    ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();
 }
 

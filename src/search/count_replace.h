@@ -31,8 +31,9 @@ class CountReplace final : private BlockWalk::BlockHandler {
 
  private:
   bool start_walk();  // the common start; false when there is no pattern
-  // The count; stopped_at is where a count stopped by the user ended, -1 otherwise.
-  int64_t walk_file(bool replacing, int64_t& stopped_at);
+  // The count; stopped_at is where a count stopped by the user ended, -1 otherwise;
+  // refused: why a replace could not begin (none when it did).
+  int64_t walk_file(bool replacing, int64_t& stopped_at, DosError* refused = nullptr);
   int64_t replace_block(uint8_t* bytes, int n, bool& changed) override;
   bool write_back(int64_t position, const uint8_t* bytes, int32_t n) override;
 

@@ -49,7 +49,10 @@ class CachedFile {
   DosError drop_cache();  // the window stays when its pending bytes could not be written
   // Writes out; keeps the window only while the file is as it was when it was read.
   DosError at_key_wait();
+  DosError commit();      // written out and on the disk
+  DosResult<int64_t> free_space();
   bool is_character_device() const { return character_device_; }
+  int descriptor() const { return fd_; }
 
  private:
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
