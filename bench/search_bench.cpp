@@ -153,7 +153,9 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
   make_marked_copy(text, rep, "NEEDLE", 1371);
   std::filesystem::copy_file(rep, up, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(rep, sed, std::filesystem::copy_options::overwrite_existing);
-  run_tool("cat '" + rep.string() + "' > /dev/null");
+  // Each timed run starts with nothing dirty: the copies made here are on the disk first,
+  // so that a run's flush to the disk is of its own writes only.
+  run_tool("sync; cat '" + rep.string() + "' > /dev/null");
   if (!p.open(rep.filename().string())) return;
   p.settings.search_string = "NEEDLE";
   p.settings.replace_string = "HAYSTK";
@@ -166,7 +168,7 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
   const double r = seconds_since(t);
   p.viewer->dialog.replace_form = false;
 
-  run_tool("cat '" + up.string() + "' > /dev/null");
+  run_tool("sync; cat '" + up.string() + "' > /dev/null");
   double u = -1;
   if (p.open(up.filename().string())) {
     bl::GlobalModify modify(*p.ui, p.file);
@@ -176,7 +178,7 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
     u = seconds_since(t);
     (void)c;
   }
-  run_tool("cat '" + sed.string() + "' > /dev/null");
+  run_tool("sync; cat '" + sed.string() + "' > /dev/null");
   const double sd = run_tool("sed -i s/NEEDLE/HAYSTK/g '" + sed.string() + "'");
   const bool same = std::system(("cmp -s '" + rep.string() + "' '" + sed.string() + "'").c_str()) == 0;
   std::printf("replace_all, 783 k matches in 1 GiB: %.3fs (%s sed's result); upper case of the same file: "
