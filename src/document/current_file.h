@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,9 @@ class CurrentFile {
   // file_size; the recorded one when it cannot be measured.
   int64_t refresh_size();
   DosResult<FileStamp> stamp();
+  // Which file is open, by device and inode: an output with the same identity is this
+  // file, whatever name leads to it. Nothing when no file is open.
+  std::optional<FileId> identity() { return is_open() ? dos_.handle_id(handle_) : std::nullopt; }
 
   // The page: the 320 bytes at page_offset, read by load_page and edited in memory.
   int64_t page_offset() const { return page_offset_; }

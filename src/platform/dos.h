@@ -22,6 +22,7 @@ enum class [[nodiscard]] DosError : int16_t {
   insufficient_memory = 8,
   invalid_drive = 15,
   no_more_files = 18,
+  not_ready = 21,  // a device that takes no data (a fifo nobody reads, a port off line)
   write_fault = 29,
   read_fault = 30,
   sharing_violation = 32,  // another program holds the file (a lock, a running program)
@@ -196,6 +197,14 @@ class Dos {
   // what it stands for) or a handle holds; nothing when there is no such file.
   [[nodiscard]] virtual std::optional<FileId> file_id(std::string_view) { return std::nullopt; }
   [[nodiscard]] virtual std::optional<FileId> handle_id(int16_t) { return std::nullopt; }
+
+  // Writing a whole file anew (the option file). open_replacement gives a handle to write
+  // the new content through from offset 0, with the file's size then set to its length;
+  // commit_replacement writes it to the disk and makes it the file's content; a plain
+  // close instead leaves the file as it was where the host can (see the host's notes).
+  // A link to the file is written through, the file keeps its mode, owner and links.
+  virtual DosResult<int16_t> open_replacement(std::string_view) { return DosError::invalid_function; }
+  virtual DosError commit_replacement(int16_t) { return DosError::invalid_function; }
 
   // The bytes the user may still take on the disk of an open file (get disk free space).
   virtual DosResult<int64_t> free_space(int16_t) { return DosError::invalid_function; }

@@ -38,7 +38,9 @@ Program::Program(Platform& platform)
   // Long searches and counts can be stopped with Esc Esc.
   viewer_.engine.escape = this;
   viewer_.counter.escape = this;
-  save_options_.on_replaced = [this](const std::string& path) { files_.reopen_if_replaced(path); };
+  save_options_.on_replaced = [this](const std::string& path, std::optional<FileId> replaced) {
+    files_.reopen_if_replaced(path, replaced);
+  };
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
@@ -195,5 +197,18 @@ void Program::redraw_main_screen() {
 void Program::mouse_sensitivity_changed() { init_mouse(); }
 
 std::string Program::program_path() { return platform_.dos.program_path(); }
+
+// Looked up as one name of the data path, never as a pattern or a path of its own.
+std::optional<std::string> Program::dos_name_in_data_path(std::string_view name) {
+  if (name.empty() || name.find_first_of("*?\\/:") != std::string_view::npos) return std::nullopt;
+  std::string path = settings_.data_path;
+  if (path.size() > 3) path += '\\';
+  path += name;
+  FindState state;
+  constexpr uint8_t kFiles = attr::read_only | attr::hidden | attr::system | attr::archive;
+  const DosResult<FindEntry> found = platform_.dos.find_first(path, kFiles, state);
+  if (!found.ok()) return std::nullopt;
+  return found.value.name;
+}
 
 }  // namespace bl

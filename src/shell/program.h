@@ -107,6 +107,7 @@ class Program final : public HotKeyHandler,
   void monitor_changed() override;
   std::string start_directory() override { return start_directory_; }
   std::string program_path() override;
+  std::optional<std::string> dos_name_in_data_path(std::string_view name) override;
   bool escape_pressed() override { return hard_error_.escape_pressed(); }
 
   // What the setUp menu asks of the program.

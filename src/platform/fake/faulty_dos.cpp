@@ -68,6 +68,11 @@ DosError FaultyDos::close(int16_t handle) {
   return e != DosError::none ? e : closed;
 }
 
+DosError FaultyDos::commit_replacement(int16_t handle) {
+  if (const DosError e = inject(Op::close, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.commit_replacement(handle);
+}
+
 // Real faults of the inner Dos reach the same handler.
 void FaultyDos::set_critical_error_handler(CriticalErrorHandler* handler) {
   gate_.install(handler);

@@ -81,6 +81,9 @@ class FaultyDos final : public Dos {
   }
   std::optional<std::string> host_name(std::string_view path) override { return inner_.host_name(path); }
   std::string lost_start_directory() override { return inner_.lost_start_directory(); }
+  DosResult<int16_t> open_replacement(std::string_view path) override { return inner_.open_replacement(path); }
+  // A close fault stands for the write-out at the commit too: the file stays as it was.
+  DosError commit_replacement(int16_t handle) override;
 
  private:
   struct Fault {

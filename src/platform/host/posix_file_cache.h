@@ -23,7 +23,8 @@ using CriticalErrorCheck = std::function<bool(int errno_value, bool character_de
 // file whose modification time had settled is kept across key waits while the file's
 // size, modification and change times stay as they were then; otherwise it is dropped
 // there, so a change made by another program is seen afresh. Character devices, fifos
-// and sockets are not cached: every call goes straight to the host.
+// and sockets are not cached: every call goes straight to the host, without blocking for
+// longer than kStallMs.
 //
 // A write-out that fails asks on_error (the critical-error handler) and is repeated
 // while it answers retry; the bytes stay pending until they are written or it gives up,
@@ -32,6 +33,8 @@ using CriticalErrorCheck = std::function<bool(int errno_value, bool character_de
 class CachedFile {
  public:
   static constexpr int64_t kCacheSize = 64 * 1024;
+  // A device (written without blocking) that takes nothing for this long is not ready.
+  static constexpr int kStallMs = 5000;
 
   CachedFile(int fd, bool cacheable, bool character_device, bool writable, CriticalErrorCheck on_error);
   ~CachedFile();  // writes out what is pending (without asking anyone) and closes
@@ -52,7 +55,7 @@ class CachedFile {
   DosError commit();      // written out and on the disk
   DosResult<int64_t> free_space();
   bool is_character_device() const { return character_device_; }
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_; }  // -1 once closed
 
  private:
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
