@@ -97,7 +97,11 @@ TEST(EndToEnd, LongCountAndSearchShowProgressAndStopAtEscEsc) {
   PtyHarness pty;
   PtyHarness::Options options;
   options.env = {"HOME=" + folder.path.string(), "XDG_STATE_HOME=" + folder.path.string()};
-  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fbig.bin", "/SQZX"}, "BIG.BIN", options)) << pty.screen_text();
+  // At the lowest priority: the passes keep a core busy for seconds, and the tests that
+  // run beside this one time their keys.
+  ASSERT_TRUE(start_program(pty, {"/usr/bin/nice", "-n", "19", BYTELORE_PATH, "/Fbig.bin", "/SQZX"}, "BIG.BIN",
+                            options))
+      << pty.screen_text();
   pty.send("V");
   ASSERT_TRUE(pty.wait_for_text("SEARCH FOR═►QZX")) << pty.screen_text();
   pty.wait_quiet();
