@@ -73,7 +73,10 @@ int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at, DosError* r
   const int64_t count = walk.replace(stride, blocks, *this);
   change_ = nullptr;
   scan_ = nullptr;
-  return count;
+  // The last blocks reach the file here; a replace that fails now is taken back whole.
+  const DosError finished = change.finish();
+  if (refused != nullptr) *refused = finished;
+  return finished == DosError::none ? count : 0;
 }
 
 void CountReplace::count_occurrences() {
@@ -97,7 +100,7 @@ void CountReplace::replace_all() {
   int64_t stopped_at = -1;
   DosError refused = DosError::none;
   const int64_t count = walk_file(true, stopped_at, &refused);
-  if (!report_change_failure(ui_.messages, refused, "Search and Replace could not begin", file_))
+  if (!report_change_failure(ui_.messages, refused, "Search and Replace was not made", file_))
     ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();
 }

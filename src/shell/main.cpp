@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/posix_dos.h"
+#include "platform/host/posix_state_files.h"
 #include "platform/host/terminal.h"
 #include "print/list_command.h"
 #include "shell/program.h"
@@ -44,6 +45,7 @@ constexpr const char* kUsage =
     "  BYTELORE_MOUSE=0   no mouse\n"
     "  BYTELORE_LPT1..3, BYTELORE_COM1..4  host file or device for a port\n"
     "  NO_COLOR           monochrome screen\n"
+    "  BYTELORE_UNDO_LIMIT  MiB of undo (Alt+Backspace), in $XDG_STATE_HOME/bytelore\n"
     "\n"
     "--list writes the hexadecimal listing of the host file FILE to standard\n"
     "output, as Print writes it to the listing file (option file and BLOR applied),\n"
@@ -95,8 +97,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});
   bl::PosixClock clock;
+  std::unique_ptr<bl::StateFiles> state = bl::make_posix_state_files();
   bl::Platform platform{terminal->console(), terminal->keyboard(), terminal->mouse(), *dos, clock,
-                        terminal->speaker()};
+                        terminal->speaker(), state.get()};
   int status = 0;
   {
     bl::Program program(platform);

@@ -63,6 +63,8 @@ class Program final : public HotKeyHandler,
   void show_help() override;
   void toggle_macro_definition() override { macro_.toggle_macro_definition(); }
   void start_macro_replay() override { macro_.start_macro_replay(); }
+  // Alt+Backspace: unwritten changes of the page go first, then the file's last change.
+  void undo_last_change() override;
   bool macro_playing() override { return macro_.macro_playing(); }
   KeyEvent replay_macro_key() override { return macro_.replay_macro_key(); }
   void stop_macro_replay() override { macro_.stop_macro_replay(); }
@@ -100,6 +102,9 @@ class Program final : public HotKeyHandler,
   void start_up(int argc, const char* const* argv);
   int16_t run_function(int16_t choice);
   void open_host_path(const DosLocation& at);
+  JournalSetup journal_setup();
+  bool confirm_without_undo();
+  void repair_interrupted_changes();
 
   // What the options do beyond the settings.
   void open_file() override;

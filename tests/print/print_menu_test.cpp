@@ -68,6 +68,7 @@ struct PrintMenuTest : ::testing::Test {
     platform = std::make_unique<Platform>(Platform{tp->console, *keyboard, tp->mouse, *faulty, tp->clock, tp->speaker});
     ui = std::make_unique<Ui>(*platform);
     current = std::make_unique<CurrentFile>(*faulty);
+    current->set_journal_setup(JournalSetup{tp->state_files.get(), {}, {}, {}});
     hard_error = std::make_unique<HardError>(ui->hard_error_parts(), quit);
     faulty->set_critical_error_handler(hard_error.get());
     escape.real = hard_error.get();

@@ -28,21 +28,22 @@ struct WritingKeyboard final : Keyboard {
   std::function<void()> write;
 };
 
-TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
+TEST(Abort, QuitsThroughProgramQuitInTheMiddleOfAChangeAndRunReturnsZero) {
   auto tp = TestPlatform::with_files();
   tp->keyboard.idle_limit_ms = 0;
   tp->dir->write("data.bin", "0123456789");
   FaultyDos faulty(tp->dos());
   WritingKeyboard keyboard(tp->keyboard);
-  Platform platform{tp->console, keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
+  Platform platform{tp->console, keyboard, tp->mouse, faulty, tp->clock, tp->speaker, tp->state_files.get()};
   Program program(platform);
   int beeps_before = -1;
   keyboard.write = [&] {
     CurrentFile::Change change(program.current_file(), ChangeKind::replace, "two writes");
-    ASSERT_TRUE(change.overwrite(0, reinterpret_cast<const uint8_t*>("AB"), 2).ok());  // pending in the cache
+    ASSERT_TRUE(change.overwrite(0, reinterpret_cast<const uint8_t*>("AB"), 2).ok());  // held by the journal
+    ASSERT_TRUE(change.overwrite(2, reinterpret_cast<const uint8_t*>("CD"), 2).ok());
     faulty.fail(FaultyDos::Op::write, 1, EIO, 1000);
     beeps_before = tp->speaker.beeps;
-    (void)change.overwrite(2, reinterpret_cast<const uint8_t*>("CD"), 2);  // Abort answers: this never returns
+    (void)change.finish();  // their write fails; Abort answers: this never returns
     ADD_FAILURE() << "the failed write returned";
   };
   tp->keyboard.push_char(' ');  // the message about the missing help file
@@ -53,7 +54,7 @@ TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
   EXPECT_EQ(tp->speaker.beeps - beeps_before, 2) << "one prompt";
   EXPECT_EQ(faulty.failures(), 1);
   EXPECT_FALSE(program.current_file().is_open()) << "program_quit closed the file";
-  EXPECT_EQ(tp->dir->read("data.bin"), "AB23456789") << "the pending bytes were written out";
+  EXPECT_EQ(tp->dir->read("data.bin"), "0123456789") << "the change is before or after, never half";
   EXPECT_EQ(row_text(program.ui().video, 25).find(" DISK NOT READY"), std::string::npos)
       << "the prompt was taken off";
 }

@@ -195,6 +195,8 @@ class PosixDos final : public Dos {
   DosError set_size(int16_t handle, int64_t size) override;
   DosResult<FileStamp> get_stamp(int16_t handle) override;
   DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  DosResult<FileIdentity> identity(int16_t handle) override;
+  DosError set_mtime(int16_t handle, int64_t mtime_ns) override;
   bool is_device(int16_t handle) override;
   DosError commit(int16_t handle) override;
   std::optional<FileId> file_id(std::string_view path) override;
@@ -643,6 +645,16 @@ DosResult<FileStamp> PosixDos::get_stamp(int16_t handle) {
 DosError PosixDos::set_stamp(int16_t handle, FileStamp stamp) {
   CachedFile* f = file(handle);
   return f ? f->set_stamp(stamp) : DosError::invalid_handle;
+}
+
+DosResult<FileIdentity> PosixDos::identity(int16_t handle) {
+  CachedFile* f = file(handle);
+  return f ? f->identity() : DosResult<FileIdentity>{DosError::invalid_handle};
+}
+
+DosError PosixDos::set_mtime(int16_t handle, int64_t mtime_ns) {
+  CachedFile* f = file(handle);
+  return f ? f->set_mtime(mtime_ns) : DosError::invalid_handle;
 }
 
 bool PosixDos::is_device(int16_t handle) {

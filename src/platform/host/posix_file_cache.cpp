@@ -361,6 +361,32 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
   return DosError::none;
 }
 
+DosResult<FileIdentity> CachedFile::identity() {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return DosError::invalid_handle;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<int64_t>(st.st_size),
+                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+DosError CachedFile::set_mtime(int64_t mtime_ns) {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(mtime_ns / 1'000'000'000);
+  times[1].tv_nsec = static_cast<long>(mtime_ns % 1'000'000'000);
+  while (futimens(fd_, times) != 0) {
+    const int e = errno;
+    if (retry(e)) continue;
+    return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
+  }
+  return DosError::none;
+}
+
 // The descriptor goes even when the write-out failed (DOS frees the handle too); by then
 // the handler has given up on the pending bytes, and the failure is reported.
 DosError CachedFile::close() {

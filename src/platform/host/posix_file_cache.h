@@ -47,6 +47,8 @@ class CachedFile {
   DosError set_size(int64_t size);
   DosResult<FileStamp> get_stamp();
   DosError set_stamp(FileStamp stamp);
+  DosResult<FileIdentity> identity();
+  DosError set_mtime(int64_t mtime_ns);
   DosError close();  // after close the object holds no descriptor, even when it failed
   DosError flush();
   DosError drop_cache();  // the window stays when its pending bytes could not be written
