@@ -182,6 +182,15 @@ class NcursesTerminal final : public TerminalBackEnd,
   void build_glyphs();
   void build_restore_bytes();
   int pair_for(const CellStyle& s);
+  // How an attribute is drawn, worked out once per attribute and blink switch: the
+  // colour choice (a nearest-colour search on 256-colour terminals) is not per cell.
+  struct AttrLook {
+    attr_t attrs = A_NORMAL;
+    int pair = 0;
+    bool hidden = false;
+    bool known = false;
+  };
+  const AttrLook& look_of(uint8_t attr, bool blink);
   void draw_cell(int index, const Cell& cell, bool blink);
   void place_cursor(const VideoMemory& video);
   // 80 x 24 is enough: one row of the screen is left off (rows_shown_from).
@@ -208,6 +217,7 @@ class NcursesTerminal final : public TerminalBackEnd,
   std::array<wchar_t, 256> glyphs_{};
   std::unordered_map<int64_t, int> pairs_;
   int next_pair_ = 1;
+  std::array<AttrLook, 512> looks_{};  // by blink switch * 256 + attribute
 
   // What stdscr holds, so that present() touches only changed cells.
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
@@ -279,6 +289,7 @@ std::string NcursesTerminal::open() {
 }
 
 void NcursesTerminal::choose_colours() {
+  looks_ = {};  // a new palette: every attribute is looked up again
   const char* no_color = std::getenv("NO_COLOR");
   if ((no_color != nullptr && no_color[0] != '\0') || !has_colors()) {
     depth_ = ColourDepth::monochrome;
@@ -377,16 +388,26 @@ int NcursesTerminal::pair_for(const CellStyle& s) {
   return pair;
 }
 
+const NcursesTerminal::AttrLook& NcursesTerminal::look_of(uint8_t attr, bool blink) {
+  AttrLook& look = looks_[(blink ? 256u : 0u) + attr];
+  if (look.known) return look;
+  const CellStyle style = cell_style(attr, depth_, blink, palette_base_);
+  look.attrs = A_NORMAL;
+  if (style.bold) look.attrs |= A_BOLD;
+  if (style.underline) look.attrs |= A_UNDERLINE;
+  if (style.reverse) look.attrs |= A_REVERSE;
+  look.pair = pair_for(style);
+  look.hidden = style.hidden;
+  look.known = true;
+  return look;
+}
+
 void NcursesTerminal::draw_cell(int index, const Cell& cell, bool blink) {
-  const CellStyle style = cell_style(cell.attr, depth_, blink, palette_base_);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.underline) attrs |= A_UNDERLINE;
-  if (style.reverse) attrs |= A_REVERSE;
-  int pair = pair_for(style);
-  const wchar_t text[2] = {style.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
+  const AttrLook& look = look_of(cell.attr, blink);
+  int pair = look.pair;
+  const wchar_t text[2] = {look.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
   cchar_t cc;
-  setcchar(&cc, text, attrs, 0, &pair);
+  setcchar(&cc, text, look.attrs, 0, &pair);
   // The bottom-right cell of a terminal exactly 80 x 25 returns ERR (the cursor cannot
   // advance) but is drawn.
   const int row = index / kScreenColumns + 1 - first_row_shown_;
