@@ -55,6 +55,13 @@ std::string offset_box(int64_t page_offset, int64_t file_size, bool hex) {
   return cp437("┤ OFFSET═\x10") + digits + cp437(" ├");
 }
 
+std::string last_found_field(const std::string& number) {
+  constexpr size_t kFieldWidth = 9;  // the blanks between "═►" and "├"
+  std::string field = number;
+  field.resize(std::max(kFieldWidth, number.size() + 1), ' ');
+  return field + '\xC3';  // ├
+}
+
 PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n, bool hex) {
   PageLine line;
   line.fill(' ');
@@ -147,8 +154,8 @@ void PageView::draw_search_status() {
   const int y = (window_.desc.y + 1) + kPageLines;
   const int x = window_.desc.x + 2;  // column 4
   s.put_text(x, y, line);
-  // A last match of ten digits or more pushes the "├" to the right; the frame behind the
-  // text is put back first so that no digit of a longer number remains.
+  // A long last match pushes the "├" to the right; the frame behind the text is put back
+  // first so that nothing of a longer number remains.
   const int frame_end = window_.desc.x + 75;
   for (int c = x + static_cast<int>(line.size()); c <= frame_end; ++c) s.put_char(c, y, kHorizontal);
 
@@ -156,11 +163,8 @@ void PageView::draw_search_status() {
   const int n = static_cast<int>(std::min(str.size(), Settings::kSearchMax));
   s.put_chars(x + 14, y, reinterpret_cast<const uint8_t*>(str.data()), n);
 
-  if (const int64_t found = last_found ? last_found() : -1; found >= 0) {
-    const std::string digits = number_text(found, hex());
-    s.put_text(x + 51, y, digits);
-    if (digits.size() > 9) s.put_char(x + 51 + static_cast<int>(digits.size()), y, 0xC3);
-  }
+  if (const int64_t found = last_found ? last_found() : -1; found >= 0)
+    s.put_text(x + 51, y, last_found_field(number_text(found, hex())));
 }
 
 int16_t PageView::go_to_width() const {

@@ -38,6 +38,10 @@ std::string format_line_offset(int64_t offset, bool hex = false);
 // "┤ OFFSET═►4294979472 ├", the number as wide as the file's size needs ("0x..." in
 // hexadecimal). Empty for a smaller file, whose lines show their offsets whole.
 std::string offset_box(int64_t page_offset, int64_t file_size, bool hex = false);
+// The number behind "LAST FOUND AT═►" and the frame's "├" that ends the search line: the
+// nine columns there, wider for a longer number, and always a blank before the "├" so
+// that the number never touches the frame.
+std::string last_found_field(const std::string& number);
 // Bytes beyond n (the file's last line) are blank; all five separators stay.
 PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n, bool hex = false);
 

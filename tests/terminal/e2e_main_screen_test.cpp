@@ -69,7 +69,6 @@ TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
   E2eFolder folder;
   PtyHarness pty;
   ASSERT_TRUE(pty.start({BYTELORE_PATH, "/G0"}));
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
   ASSERT_TRUE(pty.wait_for_text("Version 1.10"));
   ASSERT_TRUE(pty.alt_screen());
   ASSERT_NE(pty.mouse_mode(), 0);

@@ -17,11 +17,11 @@ namespace {
 
 const std::string kArrow = "\xCD\x10";  // ═►
 
-// A folder with a copy of the program (so the listing file is made there) and a sample
+// A folder with the program (so the listing file is made there) and a sample
 // file of 40 bytes dated 2025-03-04 05:06 local time.
 struct PrintFolder : E2eFolder {
   PrintFolder() : E2eFolder("bp") {
-    std::filesystem::copy_file(BYTELORE_PATH, path / "bytelore");
+    place_program(path);
     for (int i = 0; i < 40; ++i) data += static_cast<char>(0x30 + i);
     data[5] = '\x01';
     data[20] = '\x1A';

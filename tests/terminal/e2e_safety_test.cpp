@@ -403,9 +403,11 @@ TEST(EndToEndSafety, DatesAndTimesChangeOnlyWhenChangedAndOnlyToRealOnes) {
       pty.send(" ");
     }
     pty.wait_quiet();
+    // A change may take a while (its journal is synced): the closed menu and then the
+    // panel are waited for, not a pause in the output.
     pty.send("\x1B");
-    pty.wait_quiet();
-    EXPECT_NE(pty.screen_text().find(std::string("Date═►") + c.shown), std::string::npos) << pty.screen_text();
+    EXPECT_TRUE(pty.wait_for_text_gone("Backup before edit")) << pty.screen_text();
+    EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
     pty.send("X");
     ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
     pty.send("\r");

@@ -122,13 +122,36 @@ TEST_F(PageViewTest, SearchLineWithAndWithoutLastFound) {
   viewer.search.last_found = 4711;
   page.draw_search_status();
   EXPECT_EQ(row_text(ui.video, 24, 55, 64), cp437("4711     ├"));
-  // A last match of eleven digits moves the "├" behind it; a shorter one puts it back.
-  viewer.search.last_found = 12345678901;
-  page.draw_search_status();
-  EXPECT_EQ(row_text(ui.video, 24, 55, 67), cp437("12345678901├─"));
   viewer.search.last_found = 7;
   page.draw_search_status();
   EXPECT_EQ(search_line(), empty.substr(0, 51) + "7        " + empty.substr(60));
+}
+
+// Every length of last match keeps a blank before the "├"; a long one moves the "├" to
+// the right over the frame, and a shorter one drawn next puts the frame back.
+TEST_F(PageViewTest, LastFoundOfAnyLengthLeavesABlankBeforeTheFrame) {
+  open("x");
+  open_page_window();
+  struct Case {
+    int64_t found;
+    const char* shown;  // columns 55-78 of the bottom frame
+  };
+  const Case cases[] = {
+      {7, "7        ├─────────────┘"},
+      {4711000, "4711000  ├─────────────┘"},
+      {12345678, "12345678 ├─────────────┘"},
+      {123456789, "123456789 ├────────────┘"},
+      {2147483648, "2147483648 ├───────────┘"},
+      {123456789012, "123456789012 ├─────────┘"},
+      {std::numeric_limits<int64_t>::max(), "9223372036854775807 ├──┘"},
+      {5, "5        ├─────────────┘"},
+  };
+  for (const Case& c : cases) {
+    viewer.search.last_found = c.found;
+    page.draw_search_status();
+    EXPECT_EQ(row_glyphs(ui.video, 24, 55, 78), c.shown) << c.found;
+    EXPECT_EQ(row_glyphs(ui.video, 24, 40, 54), "LAST FOUND AT═►") << c.found;
+  }
 }
 
 // With /XY the offsets are hexadecimal, zero-padded in the same 7 columns; 8 digits fill
