@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/end_request.h"
 #include "platform/host/posix_dos.h"
+#include "platform/host/process_signals.h"
 #include "platform/host/terminal.h"
 #include "print/list_command.h"
 #include "shell/program.h"
@@ -82,6 +84,7 @@ int list_file(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bl::ignore_file_size_signal();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print_text(kUsage);
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return list_file(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_text("BYTELORE 1.10\n");
@@ -97,10 +100,15 @@ int main(int argc, char** argv) {
   bl::Platform platform{terminal->console(), terminal->keyboard(), terminal->mouse(), *dos, clock,
                         terminal->speaker()};
   int status = 0;
+  int end_signal = 0;
   {
     bl::Program program(platform);
     status = program.run(argc, argv);
+    end_signal = program.end_signal();
   }
   terminal->restore();
+  // A signal noted during the quit ends the process as well: its status tells so.
+  if (end_signal == 0) end_signal = bl::EndRequest::signal();
+  if (end_signal != 0) bl::end_by_signal(end_signal);
   return status;
 }

@@ -75,8 +75,10 @@ int Program::run(int argc, const char* const* argv) {
       main_menu_.draw_main_menu();
       main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
     }
-  } catch (const ProgramAborted&) {
-    // program_quit has run inside the hard-error handler; the failed operation is dropped.
+  } catch (const ProgramAborted& aborted) {
+    // The failed or interrupted operation is dropped; the quit closes the file.
+    end_signal_ = aborted.signal;
+    if (!quitting_) program_quit();
   }
   return 0;
 }
@@ -164,8 +166,7 @@ void Program::program_quit() {
 
 void Program::abort_program() {
   if (quitting_) return;  // a write-out of program_quit failed: let it finish
-  program_quit();
-  throw ProgramAborted{};
+  throw ProgramAborted{EndRequest::signal()};
 }
 
 void Program::show_help() { help_viewer_.show_help(); }

@@ -36,7 +36,8 @@ namespace bl {
 
 // The program: owns every subsystem's records, wires them to one platform, runs the
 // start-up and the main loop. run returns (with status 0) once program_quit was called;
-// the caller then gives the terminal back. A test builds a fresh one per scenario.
+// the caller then gives the terminal back, and when a signal asked the program to end
+// (end_signal), ends the process with that signal. A test builds a fresh one per scenario.
 class Program final : public HotKeyHandler,
                       public ProgramQuit,
                       private OptionActions,
@@ -55,9 +56,11 @@ class Program final : public HotKeyHandler,
   // Closes the file, returns to the start drive and directory, leaves the screen fit for
   // the shell, and ends the run.
   void program_quit() override;
-  // The hard-error handler's Abort: program_quit, then unwinds to run, which returns 0.
+  // The hard-error handler's Abort: unwinds to run, which quits through program_quit.
   void abort_program() override;
   bool quit_requested() const { return quit_requested_; }
+  // The signal that ended the run (hang-up, termination, interrupt), 0 for none.
+  int end_signal() const { return end_signal_; }
 
   // F1 from any key wait; Alt+D and Alt+R drive the keyboard macro.
   void show_help() override;
@@ -147,6 +150,7 @@ class Program final : public HotKeyHandler,
   int16_t pulldown_column_ = 3;
   bool quit_requested_ = false;
   bool quitting_ = false;  // program_quit is running
+  int end_signal_ = 0;
 };
 
 }  // namespace bl

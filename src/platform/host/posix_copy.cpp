@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/end_request.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos_names.h"
 #include "platform/host/host_write_all.h"
+#include "platform/host/temporary_files.h"
 
 namespace bl {
 
@@ -41,9 +43,12 @@ bool is_path_operand(std::string_view p) {
   return true;
 }
 
+// A backup is no change to the user's file: a signal that asks the program to end
+// stops the copy at once, and the half-made copy is removed.
 bool copy_contents(int in, int out) {
   std::vector<char> buf(1 << 20);
   for (;;) {
+    if (EndRequest::pending()) return false;
     const ssize_t r = ::read(in, buf.data(), buf.size());
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
@@ -91,6 +96,7 @@ int copy_host_file(const std::string& source, const std::string& target) {
     close(in);
     return 1;
   }
+  TemporaryFile registered(temp);  // removed unless renamed into place
   bool ok = copy_contents(in, out);
   ok = ok && fchmod(out, src.st_mode & 0777) == 0;  // no set-id or sticky bits, as cp without -p
   const timespec times[2] = {src.st_atim, src.st_mtim};
@@ -98,7 +104,7 @@ int copy_host_file(const std::string& source, const std::string& target) {
   ok = close(out) == 0 && ok;
   close(in);
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
+  if (ok) registered.kept();
   return ok ? 0 : 1;
 }
 
