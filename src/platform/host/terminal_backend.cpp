@@ -447,11 +447,13 @@ void NcursesTerminal::leave_screen() {
 }
 
 // After a stop: the shell may have changed the terminal's modes meanwhile, and those are
-// the ones to go back to at exit. The next update (doupdate) takes the program's modes
-// and the alternate screen again.
+// the ones to go back to at exit. doupdate takes the program's modes and the alternate
+// screen again.
 void NcursesTerminal::enter_screen() {
   ::tcgetattr(STDIN_FILENO, &g_saved_termios);
-  if (!isendwin()) reset_prog_mode();
+  // The alternate screen is taken back while the cursor is still visible: a terminal
+  // that saves the cursor's state with it would otherwise hide it again at exit.
+  doupdate();
   write_own_modes();
   cursor_visibility_ = -1;
   decscusr_shape_ = -1;
