@@ -36,7 +36,7 @@ int report_peak_rss(const std::string& dir, const std::string& name, Drive drive
   BenchProgram p(dir);
   if (!p.open(name)) return 1;
   drive(p);
-  std::printf("%s: %lld bytes, peak RSS %ld KiB\n", name.c_str(), static_cast<long long>(p.file.file_size),
+  std::printf("%s: %lld bytes, peak RSS %ld KiB\n", name.c_str(), static_cast<long long>(p.file.file_size()),
               peak_rss_kib());
   return 0;
 }

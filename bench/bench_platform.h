@@ -16,30 +16,25 @@
 namespace bl::bench {
 
 struct BenchProgram {
-  explicit BenchProgram(const std::string& host_dir) {
-    PosixDosConfig config;
-    config.drives['C'] = host_dir;
-    config.read_drive_variable = false;
-    config.start_directory = host_dir;
-    config.use_process_environment = false;
-    dos = make_posix_dos(config);
+  explicit BenchProgram(const std::string& host_dir) : dos(make_dos(host_dir)) {
     platform = std::make_unique<Platform>(Platform{console, keyboard, mouse, *dos, clock, speaker});
     ui = std::make_unique<Ui>(*platform);
     viewer = std::make_unique<Viewer>(*ui, settings, file, window, help);
   }
   // Opens C:\name as the current file, as open_file does.
   bool open(const std::string& name) {
-    // A read-only benchmark file: nothing is pending, so closing cannot fail.
-    if (file.handle > 0) (void)dos->close(file.handle);
-    const auto r = dos->open("C:\\" + name, OpenMode::read_write);
-    if (!r.ok()) return false;
-    file.handle = r.value;
-    file.file_size = dos->seek(file.handle, 0, SeekFrom::end).value;
-    file.page_offset = 0;
-    file.loaded_offset = kNoPage;
-    file.last_found = kNoPage;
-    file.found_count = 0;
+    if (file.open("C:\\" + name, name) != DosError::none) return false;
+    viewer->search = SearchState{};
     return true;
+  }
+
+  static std::unique_ptr<Dos> make_dos(const std::string& host_dir) {
+    PosixDosConfig config;
+    config.drives['C'] = host_dir;
+    config.read_drive_variable = false;
+    config.start_directory = host_dir;
+    config.use_process_environment = false;
+    return make_posix_dos(config);
   }
 
   FakeConsole console;
@@ -51,7 +46,7 @@ struct BenchProgram {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Ui> ui;
   Settings settings;
-  CurrentFile file;
+  CurrentFile file{*dos};
   PageWindow window;
   HelpContext help;
   std::unique_ptr<Viewer> viewer;

@@ -135,11 +135,11 @@ void block_moves(const std::filesystem::path& dir) {
 
     if (!p.open("move.bin")) return;
     t = Clock::now();
-    bl::MoveResult r1 = bl::insert_bytes(*p.dos, p.file.handle, 0, 1, p.file.file_size);
+    bl::MoveResult r1 = p.file.insert_zeros(0, 1);
     p.dos->at_key_wait();
     const double ins = seconds_since(t);
     t = Clock::now();
-    bl::MoveResult r2 = bl::delete_bytes(*p.dos, p.file.handle, 0, 1, p.file.file_size + 1);
+    bl::MoveResult r2 = p.file.delete_bytes(0, 1);
     p.dos->at_key_wait();
     const double del = seconds_since(t);
     std::printf("1 GiB, 1 byte at 0: insert %.3f s (in-place shift %.3f s, ratio %.2f), "
@@ -148,8 +148,13 @@ void block_moves(const std::filesystem::path& dir) {
                 ref_ok && ref_ok2 && r1 == bl::MoveResult::done && r2 == bl::MoveResult::done ? "" : "  FAILED");
   }
   if (p.open("move.bin")) {
-    const double ins = literal_walk(*p.dos, p.file.handle, p.file.file_size, true);
-    const double del = literal_walk(*p.dos, p.file.handle, p.file.file_size + 1, false);
+    p.file.close();  // the literal walks use a handle of their own
+    const auto h = p.dos->open("C:\\MOVE.BIN", bl::OpenMode::read_write);
+    if (!h.ok()) return;
+    const int64_t size = p.dos->seek(h.value, 0, bl::SeekFrom::end).value;
+    const double ins = literal_walk(*p.dos, h.value, size, true);
+    const double del = literal_walk(*p.dos, h.value, size + 1, false);
+    (void)p.dos->close(h.value);
     std::printf("the same as literal 320-byte walks through the handle cache: insert %.3f s, delete %.3f s\n",
                 ins, del);
   }
@@ -177,7 +182,7 @@ void key_latency(const std::filesystem::path& dir) {
   for (const Run& r : runs) {
     // Digits stay inside the first page (300 bytes), so no page question comes between.
     const int keys = r.digits ? 600 : 2000;
-    p.file.page_offset = 0;
+    p.file.set_page_offset(0);
     for (int i = 0; i < keys; ++i) {
       if (r.digits)
         p.keyboard.push_char("0123456789ABCDEF"[i % 16]);
@@ -200,7 +205,7 @@ void key_latency(const std::filesystem::path& dir) {
   spy.video = &p.ui->video;
   spy.reads = &p.keyboard.reads;
   p.ui->keys.set_mouse(&spy);
-  p.file.page_offset = 0;
+  p.file.set_page_offset(0);
   constexpr int kDigits = 32;
   for (int i = 0; i < kDigits; ++i) p.keyboard.push_char("0123456789ABCDEF"[(i * 7 + 3) % 16]);
   p.keyboard.push_scan(bl::scan::F10);

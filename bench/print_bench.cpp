@@ -87,21 +87,17 @@ int main(int argc, char** argv) {
   settings.data_path = "C:\\";
   settings.output_device = 7;
   settings.output_name = "C:\\BYTELORE.PRN";
-  bl::CurrentFile current;
+  bl::CurrentFile current(*dos);
   bl::HelpContext help;
   KeyboardPoll escape(keyboard);
   bl::PrintMenu print(ui, settings, current, help, escape);
-  const auto opened = dos->open("C:\\BIG.BIN", bl::OpenMode::read);
-  if (!opened.ok()) return 1;
-  current.handle = opened.value;
-  current.file_name = "BIG.BIN";
-  current.file_size = dos->seek(current.handle, 0, bl::SeekFrom::end).value;
+  if (current.open("C:\\BIG.BIN", "BIG.BIN") != bl::DosError::none) return 1;
 
   const double menu_s = best_of_three([&] {
     keyboard.push_char('E');  // Disk File Exists: Erase (from the second run on)
     keyboard.push_char(' ');  // Printing Complete
     print.print_first = 0;
-    print.print_last = current.file_size;
+    print.print_last = current.file_size();
     print.print_listing();
     while (keyboard.pending() > 0) keyboard.read_key();
   });
@@ -123,7 +119,7 @@ int main(int argc, char** argv) {
               menu_s, menu_s / xxd_s, escape.calls / 3, presents);
   std::printf("--list to /dev/null:                 %.3f s (%.2f x xxd)\n", list_s, list_s / xxd_s);
   std::printf("xxd FILE > OUT:                      %.3f s\n", xxd_s);
-  (void)dos->close(current.handle);
+  current.close();
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
       auto t = Clock::now();
       p.viewer->counter.count_occurrences();
       const double c = seconds_since(t);
-      p.file.last_found = -1;
+      p.viewer->search.last_found = -1;
       p.keyboard.push_char(' ');
       t = Clock::now();
       p.viewer->engine.search_forward();

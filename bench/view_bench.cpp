@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   spy.screens = &screens;
   spy.video = &p.ui->video;
   p.ui->keys.set_mouse(&spy);
-  p.file.page_offset = 0;
+  p.file.set_page_offset(0);
   p.keyboard.push_scan(bl::scan::PgDn);
   p.keyboard.push_char(0x1B);
   p.viewer->view_mode();

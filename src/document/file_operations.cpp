@@ -26,57 +26,36 @@ FileOperations::FileOperations(Ui& ui, Settings& settings, CurrentFile& file,
                                PageWindow& page_window, ScreenBackground& background)
     : ui_(ui), settings_(settings), file_(file), page_window_(page_window), background_(background) {}
 
-void FileOperations::close_file() {
-  // A write-out that fails here has been through the hard-error handler, which retried
-  // until the user chose Abort: there is nobody left to tell.
-  if (file_.handle > 0) (void)ui_.platform.dos.close(file_.handle);
-  file_.handle = 0;
-}
+void FileOperations::close_file() { file_.close(); }
 
 void FileOperations::open_file() {
   close_file();
   std::string path = settings_.data_path;
   if (path.size() > 3) path += '\\';
-  file_.file_name = upper_ascii(file_.file_name);
-  path += file_.file_name;
+  settings_.file_name = upper_ascii(settings_.file_name);
+  path += settings_.file_name;
 
-  // A file that can be read but not written opens read-only instead of being refused.
-  Dos& dos = ui_.platform.dos;
-  DosResult<int16_t> opened = dos.open(path, OpenMode::read_write);
-  file_.read_only = false;
-  if (opened.error == DosError::access_denied) {
-    opened = dos.open(path, OpenMode::read);
-    file_.read_only = opened.ok();
-  }
-  if (!opened.ok() || opened.value <= 0) {
-    file_.handle = 0;
-    file_.file_size = 0;
+  const std::optional<std::string> host = ui_.platform.dos.host_name(path);
+  const bool alias = host && upper_ascii(*host) != settings_.file_name;
+  if (file_.open(path, settings_.file_name, alias ? cp437(*host) : std::string()) != DosError::none) {
     ui_.messages.show_message(line_with_path(kInvalidFileName, path, " ~"));
     return;
   }
-
-  file_.handle = opened.value;
-  file_.full_path = path;
-  const std::optional<std::string> host = dos.host_name(path);
-  const bool alias = host && upper_ascii(*host) != file_.file_name;
-  file_.host_name = alias ? cp437(*host) : std::string();
-  const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
-  file_.found_count = 0;
-  file_.page_offset = 0;
-  file_.last_found = kNoPage;
-  file_.loaded_offset = kNoPage;
-  file_.file_size = end.ok() ? end.value : 0;
-  file_.page_length = 0;
-  file_.cursor_index = 0;
-  file_.cursor_row = 0;
-  file_.cursor_column = 0;
-  file_.block_modified = false;
-  file_.search_restart = true;
   // A file with offsets of 9 digits keeps room for the full offset at the title's end.
-  const std::string box = offset_box(0, file_.file_size);
-  rewrite_page_title(page_window_.title, path, file_.host_name, box.empty() ? 0 : box.size() + 1);
-  file_.backup_name = backup_name(path);
-  file_.backup_made = false;
+  const std::string box = offset_box(0, file_.file_size());
+  rewrite_page_title(page_window_.title, path, file_.host_name(), box.empty() ? 0 : box.size() + 1);
+  if (on_opened) on_opened();
+}
+
+void FileOperations::make_backup() {
+  file_.copy_backup([this](bool copied) {
+    // A copy that failed is said so, not reported as a backup.
+    if (copied)
+      ui_.messages.show_message(line_with_path(" Backup file is ", file_.backup_name(), " ~"));
+    else
+      ui_.messages.show_message(line_with_path(" No backup made: copying to ", file_.backup_name(), " failed. ~"));
+    open_file();
+  });
 }
 
 void FileOperations::show_file_info() {
@@ -84,42 +63,26 @@ void FileOperations::show_file_info() {
   background_.clear_rows(screen, 4, 8);
   screen.put_text(9, 4, cp437("Data Path═\x10"));
   screen.put_text(20, 4, path_end(settings_.data_path, kPanelPathMax));
-  if (file_.handle == 0) return;
+  if (!file_.is_open()) return;
 
   screen.put_text(14, 5, cp437("File Name═\x10"));
-  screen.put_text(25, 5, file_.file_name);
+  screen.put_text(25, 5, file_.file_name());
   // An alias is followed by the host's own name, so the user sees which file it is.
-  if (!file_.host_name.empty()) {
-    const int x = 25 + static_cast<int>(file_.file_name.size());
-    screen.put_text(x, 5, " = " + path_end(file_.host_name, static_cast<size_t>(kPanelRight - x - 2)));
+  if (!file_.host_name().empty()) {
+    const int x = 25 + static_cast<int>(file_.file_name().size());
+    screen.put_text(x, 5, " = " + path_end(file_.host_name(), static_cast<size_t>(kPanelRight - x - 2)));
   }
 
   char line[64];
   // A file opened read-only says so where the user looks first.
-  std::snprintf(line, sizeof line, "Size\xCD\x10%lld%s", static_cast<long long>(file_.file_size),
-                file_.read_only ? "  (read-only)" : "");
+  std::snprintf(line, sizeof line, "Size\xCD\x10%lld%s", static_cast<long long>(file_.file_size()),
+                file_.read_only() ? "  (read-only)" : "");
   screen.put_text(19, 6, line);
 
-  const DosResult<FileStamp> stamp = ui_.platform.dos.get_stamp(file_.handle);
+  const DosResult<FileStamp> stamp = file_.stamp();
   const FileStamp s = stamp.ok() ? stamp.value : FileStamp{};
   screen.put_text(19, 7, "Date\xCD\x10" + date_text(s));
   screen.put_text(19, 8, "Time\xCD\x10" + time_text(s));
-}
-
-std::string backup_name(std::string_view full_path) {
-  std::string name(full_path);
-  size_t dot = std::string::npos;
-  for (size_t i = name.size(); i-- > 1;) {
-    if (name[i] == '.') {
-      dot = i;
-      break;
-    }
-  }
-  if (dot != std::string::npos)
-    name.resize(dot + 1);
-  else
-    name += '.';
-  return name + "BK!";
 }
 
 void rewrite_page_title(std::string& title, std::string_view path, std::string_view host_name,

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,15 @@ class FileOperations {
                  ScreenBackground& background);
 
   void close_file();
-  // Opens file_name inside data_path for reading and writing (read-only when it may only
-  // be read) and resets everything that belonged to the previous file. A file that cannot
-  // be opened is reported, and no file is open afterwards.
+  // Opens the settings' file_name inside data_path for reading and writing (read-only when
+  // it may only be read) and resets everything that belonged to the previous file. A file
+  // that cannot be opened is reported, and no file is open afterwards.
   void open_file();
+  // Copies the file to its backup name, says how that went, and opens the file again.
+  void make_backup();
+
+  // Called after each file opened, for what belongs to the file outside it (the search).
+  std::function<void()> on_opened;
   // Rows 4-8: the data path, and with a file open its name, size, date and time.
   void show_file_info();
 
@@ -35,10 +41,6 @@ class FileOperations {
 
 // The start of the message for a name that cannot be opened; the name follows.
 inline constexpr std::string_view kInvalidFileName = " Invalid File Name! - ";
-
-// The backup's full path: the path's extension replaced by BK! (a dot in a directory name
-// counts when the file name has none).
-std::string backup_name(std::string_view full_path);
 
 // Writes the path into the page window's 73-character title behind "┤ FILE═►" and erases
 // what an earlier, longer path left behind. A path too long for the title shows its end.

@@ -104,7 +104,7 @@ void PageView::open_window() {
   window_.desc.fill_attr = slot_mark(5);
   ui_.windows.menu_window(window_op::kOpen, window_.desc, window_.title, window_.items);
   // The window was drawn empty: whatever page was loaded before is not on the screen.
-  file_.loaded_offset = kNoPage;
+  invalidate();
   draw_search_status();
 }
 
@@ -117,32 +117,23 @@ void PageView::put_marker(int row, bool shown) {
 }
 
 void PageView::draw_page() {
-  if (file_.page_offset == file_.loaded_offset) return;
-  file_.loaded_offset = file_.page_offset;
+  if (file_.page_offset() == shown_offset_ && file_.page_loaded()) return;
+  shown_offset_ = file_.page_offset();
   draw_search_status();
 
   Screen& s = ui_.screen;
   const uint8_t attr = page_attr();
   reset_colours();
 
-  // One read of the page; the position is left at its start for edit mode's write-back.
-  Dos& dos = ui_.platform.dos;
-  int32_t got = 0;
-  if (file_.page_offset >= 0) {
-    // An absolute seek on the open file fails only for a bad handle; the read reports it.
-    (void)dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
-    const auto r = dos.read(file_.handle, file_.page_buffer.data(), kPageBytes);
-    got = r.ok() ? std::clamp<int32_t>(r.value, 0, kPageBytes) : 0;
-    (void)dos.seek(file_.handle, file_.page_offset, SeekFrom::start);
-  }
-  file_.page_length = static_cast<int16_t>(got);
+  file_.load_page();
+  const int got = file_.page_length();
   if (got < kPageBytes) blank_interior(attr);
 
+  const int64_t offset = file_.page_offset();
   const int lines = (got + kLineBytes - 1) / kLineBytes;
   for (int j = 0; j < lines; ++j) {
     const int at = kLineBytes * j;
-    const PageLine line = build_page_line(file_.page_offset + at, file_.page_buffer.data() + at,
-                                          std::min(kLineBytes, got - at));
+    const PageLine line = build_page_line(offset + at, file_.page().data() + at, std::min(kLineBytes, got - at));
     s.put_chars(window_.desc.x + 1, (window_.desc.y + 1) + j, line.data(), kPageLineLength);
   }
   draw_offset_box();
@@ -150,7 +141,7 @@ void PageView::draw_page() {
 
 // On the top frame, ending where the title ends (one column before the corner's "─").
 void PageView::draw_offset_box() {
-  const std::string box = offset_box(file_.page_offset, file_.file_size);
+  const std::string box = offset_box(file_.page_offset(), file_.file_size());
   if (box.empty()) return;
   const int title_end = window_.desc.x + window_.desc.width - 1;  // column 76
   ui_.screen.put_text(title_end + 1 - static_cast<int>(box.size()), window_.desc.y, box);
@@ -172,20 +163,20 @@ void PageView::draw_search_status() {
   const int n = static_cast<int>(std::min(str.size(), Settings::kSearchMax));
   s.put_chars(x + 14, y, reinterpret_cast<const uint8_t*>(str.data()), n);
 
-  if (file_.last_found >= 0) {
-    const std::string digits = std::to_string(file_.last_found);
+  if (const int64_t found = last_found ? last_found() : -1; found >= 0) {
+    const std::string digits = std::to_string(found);
     s.put_text(x + 51, y, digits);
     if (digits.size() > 9) s.put_char(x + 51 + static_cast<int>(digits.size()), y, 0xC3);
   }
 }
 
 int16_t PageView::go_to_width() const {
-  const int64_t largest = std::max<int64_t>({file_.file_size, file_.page_offset, 0});
+  const int64_t largest = std::max<int64_t>({file_.file_size(), file_.page_offset(), 0});
   return static_cast<int16_t>(std::max(7, decimal_digits(largest)));
 }
 
 void PageView::go_to_offset() {
-  std::string text = std::to_string(file_.page_offset);
+  std::string text = std::to_string(file_.page_offset());
   ui_.messages.show_keyhelp(kValueFieldKeys);
   FieldSpec field;
   field.x = static_cast<int16_t>(window_.desc.x + 1);
@@ -194,11 +185,11 @@ void PageView::go_to_offset() {
   field.max_length = field.width;
   field.attr = 0x0F;
   field.restore_all = 0;
-  if (ui_.fields.edit_field(field, text) == 0) file_.page_offset = parse_offset(text);
+  if (ui_.fields.edit_field(field, text) == 0) file_.set_page_offset(parse_offset(text));
   // The typed text stands over the first line's offset (and, in a wide field, over hex
   // digits): the page is drawn again even when the offset did not change, so that "-50"
   // or "abc" never stays on the screen in place of the offset.
-  file_.loaded_offset = kNoPage;
+  invalidate();
 }
 
 }  // namespace bl

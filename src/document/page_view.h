@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "options/settings.h"
@@ -11,7 +12,7 @@ namespace bl {
 
 struct Ui;
 
-inline constexpr int kPageBytes = 320;
+inline constexpr int kPageBytes = CurrentFile::kPageBytes;
 inline constexpr int kLineBytes = 16;
 inline constexpr int kPageLines = 20;
 inline constexpr int kPageLineLength = 74;
@@ -47,8 +48,13 @@ class PageView {
  public:
   PageView(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window);
 
-  // Reads and draws the page at page_offset unless it is the page already loaded.
+  // Reads and draws the page at page_offset unless it is the page already shown and the
+  // file has not changed since.
   void draw_page();
+  // The page window was drawn over, or its page is wanted from the file again: the next
+  // draw_page reads and draws it.
+  void invalidate() { shown_offset_ = kNoPage; }
+  int64_t shown_offset() const { return shown_offset_; }  // kNoPage: drawn at the next draw_page
   // "SEARCH FOR" and "LAST FOUND AT" on the bottom frame.
   void draw_search_status();
   // Lets the user type a new page_offset; no range is checked here.
@@ -66,6 +72,9 @@ class PageView {
   // put back in its place.
   void put_marker(int row, bool shown);
 
+  // The search's last match, for "LAST FOUND AT" (negative: none); unset shows none.
+  std::function<int64_t()> last_found;
+
  private:
   void blank_interior(uint8_t attr);
   void draw_offset_box();
@@ -74,6 +83,7 @@ class PageView {
   Settings& settings_;
   CurrentFile& file_;
   PageWindow& window_;
+  int64_t shown_offset_ = kNoPage;  // the page_offset the window shows
 };
 
 }  // namespace bl

@@ -11,7 +11,7 @@ inline constexpr std::string_view kReadOnlyMessage = " File is read-only. ~";
 // The one check of every operation that would change the current file: a file opened
 // without write access is said to be read-only, and the caller changes nothing.
 [[nodiscard]] inline bool refuse_read_only(Messages& messages, const CurrentFile& file) {
-  if (!file.read_only) return false;
+  if (!file.read_only()) return false;
   messages.show_message(kReadOnlyMessage);
   return true;
 }

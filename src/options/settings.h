@@ -15,6 +15,7 @@ struct Settings {
   std::string print_start_codes;                // /CS, 10
   std::string print_end_codes;                  // /CE, 10
   std::string data_path;                        // /D, 64, full form as C:\WORK
+  std::string file_name;                        // /F, 12: the file to open in data_path
   int16_t animation_delay = 25;                 // /G, milliseconds
   int16_t hex_entry = 0;                        // /H
   ColourTable colour_table = kDefaultColourTable;  // /L0../L7

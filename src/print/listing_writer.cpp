@@ -54,6 +54,16 @@ int32_t next_read_size(int64_t position, int64_t last) {
 ListingOutcome write_listing(Dos& dos, const ListingSource& src, const ListingHeader& header,
                              const ListingFormatter& formatter, ListingSink& sink,
                              ListingProgress& progress) {
+  const ListingRead read = [&dos, handle = src.handle](int64_t offset, uint8_t* buffer, int32_t n) {
+    if (const DosResult<int64_t> s = dos.seek(handle, offset, SeekFrom::start); !s.ok()) return DosResult<int32_t>(s.error);
+    return dos.read(handle, buffer, n);
+  };
+  return write_listing(read, src, header, formatter, sink, progress);
+}
+
+ListingOutcome write_listing(const ListingRead& read, const ListingSource& src, const ListingHeader& header,
+                             const ListingFormatter& formatter, ListingSink& sink,
+                             ListingProgress& progress) {
   auto buffers = std::make_unique<Buffers>();
   Output out(sink, buffers->out);
   ListingOutcome outcome;
@@ -69,13 +79,9 @@ ListingOutcome write_listing(Dos& dos, const ListingSource& src, const ListingHe
   outcome.reached = position;
   int until_report = 1;  // the first line reports at once, so a waiting Esc is seen
   bool more = position < src.last;
-  if (more && !dos.seek(src.handle, position, SeekFrom::start).ok()) {
-    outcome.end = ListingEnd::read_failed;
-    more = false;
-  }
   while (more && position < src.last) {
     const int32_t wanted = next_read_size(position, src.last);
-    const DosResult<int32_t> got = dos.read(src.handle, buffers->in, wanted);
+    const DosResult<int32_t> got = read(position, buffers->in, wanted);
     const int32_t n = got.value > 0 ? std::min(got.value, wanted) : 0;
     if (!got.ok()) outcome.end = ListingEnd::read_failed;
     more = got.ok() && n == wanted;

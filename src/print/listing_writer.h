@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/dos.h"
 #include "print/print_listing.h"
@@ -53,8 +54,16 @@ struct ListingSource {
   int64_t last = 0;       // lines are listed while their first byte lies before it
 };
 
-// Writes the header, the lines of the range read from source.handle in large blocks,
-// and the form feed. Constant memory whatever the file's size.
+// Reads up to n bytes at offset of the file listed; fewer only at its end.
+using ListingRead = std::function<DosResult<int32_t>(int64_t offset, uint8_t* buffer, int32_t n)>;
+
+// Writes the header, the lines of the range read in large blocks, and the form feed.
+// Constant memory whatever the file's size. source.handle is not used.
+[[nodiscard]] ListingOutcome write_listing(const ListingRead& read, const ListingSource& source,
+                                           const ListingHeader& header,
+                                           const ListingFormatter& formatter, ListingSink& sink,
+                                           ListingProgress& progress);
+// The same, read from source.handle.
 [[nodiscard]] ListingOutcome write_listing(Dos& dos, const ListingSource& source,
                                            const ListingHeader& header,
                                            const ListingFormatter& formatter, ListingSink& sink,

@@ -170,8 +170,8 @@ bool PrintJob::output_is_current_file() const {
 
 std::string PrintJob::listed_path() const {
   // The path it was opened under stays right when the data path changes later.
-  if (!file_.full_path.empty()) return file_.full_path;
-  return settings_.data_path + (settings_.data_path.size() > 3 ? "\\" : "") + file_.file_name;
+  if (!file_.full_path().empty()) return file_.full_path();
+  return settings_.data_path + (settings_.data_path.size() > 3 ? "\\" : "") + settings_.file_name;
 }
 
 void PrintJob::print_listing(int64_t first, int64_t last) {
@@ -212,23 +212,25 @@ void PrintJob::print_listing(int64_t first, int64_t last) {
 
   ListingHeader header;
   header.path = listed_path();
-  if (const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle); stamp.ok()) header.stamp = stamp.value;
-  header.file_size = file_.file_size;
+  if (const DosResult<FileStamp> stamp = file_.stamp(); stamp.ok()) header.stamp = stamp.value;
+  header.file_size = file_.file_size();
   header.now = ui_.platform.clock.now();
   header.first = first;
   header.last = last;
   const ListingFormatter formatter(
       {settings_.print_control_chars != 0, settings_.print_start_codes, settings_.print_end_codes});
-  const ListingSource source{file_.handle, file_.file_size, first, last};
+  const ListingSource source{0, file_.file_size(), first, last};
+  const ListingRead read = [this](int64_t offset, uint8_t* buffer, int32_t n) {
+    return file_.read_at(offset, buffer, n);
+  };
   DosSink sink(dos, out);
   BoxProgress progress(ui_, escape_, width);
-  ListingOutcome outcome = write_listing(dos, source, header, formatter, sink, progress);
+  ListingOutcome outcome = write_listing(read, source, header, formatter, sink, progress);
   // Pending bytes are written out at the close: a failure there is a failed listing too.
   if (const DosError e = dos.close(out); e != DosError::none && outcome.end != ListingEnd::write_failed) {
     outcome.end = ListingEnd::write_failed;
     sink.error = e;
   }
-  file_.loaded_offset = kNoPage;  // the file position moved
   if (outcome.shown >= 0) progress.draw(outcome.shown);
 
   const std::string at = std::to_string(outcome.reached);

@@ -73,7 +73,7 @@ int16_t PrintMenu::print_menu() {
   WindowEngine& engine = ui_.windows;
   const std::string title;
   print_first = 0;
-  print_last = file_.file_size;
+  print_last = file_.file_size();
   int16_t remembered = kPrintFullFile;
   for (;;) {
     if (engine.menu_window(kOpen, menu, title, kMenuItems) != 0) return 0;
@@ -116,7 +116,7 @@ bool PrintMenu::range_dialog() {
   WindowEngine& engine = ui_.windows;
   FieldEditor& fields = ui_.fields;
   // Wide enough for every offset of the file at hand; the window grows with it.
-  const int64_t largest = std::max<int64_t>({file_.file_size, print_last, print_first, 0});
+  const int64_t largest = std::max<int64_t>({file_.file_size(), print_last, print_first, 0});
   const auto width = static_cast<int16_t>(std::max(kRangeFieldWidth, decimal_digits(largest)));
   std::string first_item = " First";
   first_item.resize(std::max<size_t>(14, kRangeFieldColumn - 1 + static_cast<size_t>(width)), ' ');

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos.h"
+#include "document/current_file.h"
 
 namespace bl {
 
@@ -10,8 +10,7 @@ namespace {
 constexpr int kBlock = 320;
 }
 
-BlockWalk::BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner)
-    : dos_(dos), handle_(handle), scanner_(scanner) {
+BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner) : file_(file), scanner_(scanner) {
   // Reads go to a buffer aligned to 64 bytes: misaligned kernel copies are slow.
   storage_.reset(new uint8_t[kWindowBytes + 64]);
   const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
@@ -30,10 +29,9 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   w.base = first + k * stride;
   const int64_t want = (w.end_block - 1 - k) * stride + kBlock;
   if (on_window) on_window(on_window_arg);
-  if (!dos_.seek(handle_, w.base, SeekFrom::start).ok()) return false;
   int64_t got = 0;
   while (got < want) {
-    const auto r = dos_.read(handle_, buf_ + got, static_cast<int32_t>(want - got));
+    const auto r = file_.read_at(w.base + got, buf_ + got, static_cast<int32_t>(want - got));
     if (!r.ok() || r.value <= 0) break;
     got += r.value;
   }

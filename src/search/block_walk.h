@@ -6,7 +6,7 @@
 
 namespace bl {
 
-class Dos;
+class CurrentFile;
 
 // The 320-byte block walk of the search, count and replace, with exactly its results,
 // done over large windows: blocks start at first, first + stride, ... up to the last
@@ -22,7 +22,7 @@ class BlockWalk {
     virtual int64_t handle_block(int64_t position, uint8_t* bytes, int n) = 0;
   };
 
-  BlockWalk(Dos& dos, int16_t handle, const PatternScanner& scanner);
+  BlockWalk(CurrentFile& file, const PatternScanner& scanner);
   ~BlockWalk();
 
   // The first match at or after `first` that the walk with this stride would find, or -1.
@@ -54,8 +54,7 @@ class BlockWalk {
   bool load(Window& w, int64_t first, int64_t stride, int64_t k, int64_t last_block);
   int block_length(const Window& w, int64_t start) const;
 
-  Dos& dos_;
-  int16_t handle_;
+  CurrentFile& file_;
   const PatternScanner& scanner_;
   std::unique_ptr<uint8_t[]> storage_;
   uint8_t* buf_ = nullptr;

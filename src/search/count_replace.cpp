@@ -16,9 +16,9 @@ CountReplace::CountReplace(Ui& ui, Settings& settings, CurrentFile& file, PageVi
 bool CountReplace::start_walk() {
   engine_.prepare_pattern();
   page_.draw_search_status();
-  file_.page_offset = 0;
+  file_.set_page_offset(0);
   if (engine_.search_pattern.empty()) {
-    file_.cursor_row = 10;
+    dialog_.cursor_row = 10;
     dialog_.search_dialog(dialog_leaf);
     // Only a count or replace run from inside the dialog prepares the pattern again.
     if (engine_.search_pattern.empty()) return false;
@@ -27,8 +27,8 @@ bool CountReplace::start_walk() {
 }
 
 int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
-  std::memcpy(file_.page_buffer.data(), bytes, static_cast<size_t>(n));
-  engine_.prepare_block(static_cast<int16_t>(n));
+  std::memcpy(block_.data(), bytes, static_cast<size_t>(n));
+  engine_.prepare_block(block_.data(), static_cast<int16_t>(n));
   const size_t m = engine_.search_pattern.size();
   const std::string& with = settings_.replace_string;
   const size_t copy = std::min({with.size(), m, std::strlen(with.c_str())});
@@ -38,17 +38,14 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   // replacements do not touch: overlapping occurrences are all counted and replaced.
   for (int k = engine_.find_in_work_block(0); k >= 0; k = engine_.find_in_work_block(k + 1)) {
     ++found;
-    if (!replacing_) continue;
-    std::memcpy(file_.page_buffer.data() + k, with.data(), copy);
+    if (change_ == nullptr) continue;
+    std::memcpy(block_.data() + k, with.data(), copy);
     changed = true;
   }
   if (changed) {
-    Dos& dos = ui_.platform.dos;
     // A block that could not be written holds no changes: they are not counted as made.
-    const bool written = dos.seek(file_.handle, position, SeekFrom::start).ok() &&
-                         dos.write(file_.handle, file_.page_buffer.data(), n).ok();
-    if (!written) return 0;
-    std::memcpy(bytes, file_.page_buffer.data(), static_cast<size_t>(n));
+    if (!change_->overwrite(position, block_.data(), n).ok()) return 0;
+    std::memcpy(bytes, block_.data(), static_cast<size_t>(n));
   }
   return found;
 }
@@ -56,16 +53,18 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
 // Walks the whole file in overlapping blocks, counting (and when replacing, changing)
 // every occurrence; returns the count.
 int64_t CountReplace::walk_file(bool replacing) {
-  replacing_ = replacing;
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan);
+  BlockWalk walk(file_, scan);
   walk.on_window = SearchEngine::present_while_working;
   walk.on_window_arg = &ui_;
-  const int64_t blocks = std::max<int64_t>(file_.file_size, 0) / stride;
-  const int64_t count = replacing ? walk.replace(stride, blocks, *this) : walk.count(stride, blocks);
-  replacing_ = false;
+  const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
+  if (!replacing) return walk.count(stride, blocks);
+  CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
+  change_ = &change;
+  const int64_t count = walk.replace(stride, blocks, *this);
+  change_ = nullptr;
   return count;
 }
 
@@ -75,7 +74,7 @@ void CountReplace::count_occurrences() {
   const int64_t count = walk_file(false);
   ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" occurs " +
                             std::to_string(count) + " times ~");
-  file_.loaded_offset = kNoPage;
+  page_.invalidate();
 }
 
 void CountReplace::replace_all() {
@@ -83,7 +82,7 @@ void CountReplace::replace_all() {
   if (!start_walk()) return;
   const int64_t count = walk_file(true);
   ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
-  file_.loaded_offset = kNoPage;
+  page_.invalidate();
 }
 
 }  // namespace bl

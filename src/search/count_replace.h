@@ -37,7 +37,8 @@ class CountReplace final : private BlockWalk::BlockHandler {
   PageView& page_;
   SearchEngine& engine_;
   SearchSpecEditor& dialog_;
-  bool replacing_ = false;
+  CurrentFile::Change* change_ = nullptr;  // while replacing: the change every block goes into
+  CurrentFile::PageBuffer block_{};        // one block as it is replaced
 };
 
 }  // namespace bl

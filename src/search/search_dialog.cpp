@@ -33,10 +33,10 @@ const std::string& replacement_line_keys() {
 
 }  // namespace
 
-SearchDialog::SearchDialog(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
+SearchDialog::SearchDialog(Ui& ui, Settings& settings, SearchState& state, PageWindow& window,
                            PageView& page, HelpContext& help, SearchEngine& engine,
                            CountReplace& counter)
-    : ui_(ui), settings_(settings), file_(file), window_(window), page_(page), help_(help),
+    : ui_(ui), settings_(settings), state_(state), window_(window), page_(page), help_(help),
       engine_(engine), counter_(counter) {
   desc.style = 12;
   desc.x = 5;
@@ -219,16 +219,15 @@ SearchDialog::Ending SearchDialog::act_on_key(Edit& e, int16_t scan) {
 }
 
 void SearchDialog::search_dialog(int16_t leaf) {
-  file_.last_found = -1;
-  file_.found_count = 0;
+  state_.last_found = -1;
+  state_.found_count = 0;
   if (text().size() > Settings::kSearchMax) text().resize(Settings::kSearchMax);
 
   Edit e;
   e.leaf = leaf;
   e.n = static_cast<int>(text().size());
   const int page_top = (window_.desc.y + 1);
-  desc.y = static_cast<int16_t>(file_.cursor_row < 1 ? page_top + file_.cursor_row + 1
-                                                     : page_top + file_.cursor_row - 4);
+  desc.y = static_cast<int16_t>(cursor_row < 1 ? page_top + cursor_row + 1 : page_top + cursor_row - 4);
   desc.fill_attr = slot_mark(6);
   std::string shown_items;
   if (replace_form) {

@@ -6,7 +6,7 @@
 #include "display/window_desc.h"
 #include "search/search_engine.h"
 #include "options/settings.h"
-#include "document/current_file.h"
+#include "search/search_state.h"
 #include "document/page_view.h"
 #include "document/page_window.h"
 
@@ -20,7 +20,7 @@ class CountReplace;
 // same length; starts the searches, the count and the replacement.
 class SearchDialog final : public SearchSpecEditor {
  public:
-  SearchDialog(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, PageView& page,
+  SearchDialog(Ui& ui, Settings& settings, SearchState& state, PageWindow& window, PageView& page,
                HelpContext& help, SearchEngine& engine, CountReplace& counter);
 
   // leaf: the help leaf base of the caller's help page (help_leaf::kViewSearch, kEditSearch).
@@ -54,7 +54,7 @@ class SearchDialog final : public SearchSpecEditor {
 
   Ui& ui_;
   Settings& settings_;
-  CurrentFile& file_;
+  SearchState& state_;
   PageWindow& window_;
   PageView& page_;
   HelpContext& help_;

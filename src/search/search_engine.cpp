@@ -19,9 +19,9 @@ std::string_view string_part(const std::string& s) {
 
 std::string message_safe(const std::string& text) { return within_line(string_part(text)); }
 
-SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
-                           PageView& page, SearchSpecEditor& dialog)
-    : ui_(ui), settings_(settings), file_(file), window_(window), page_(page), dialog_(dialog) {}
+SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, SearchState& state,
+                           PageWindow& window, PageView& page, SearchSpecEditor& dialog)
+    : ui_(ui), settings_(settings), file_(file), state_(state), window_(window), page_(page), dialog_(dialog) {}
 
 void SearchEngine::prepare_pattern() {
   search_pattern = std::string(string_part(settings_.search_string));
@@ -40,13 +40,13 @@ PatternScanner SearchEngine::scanner() const {
   return PatternScanner(search_pattern, settings_.case_sensitive == 0, scan_path);
 }
 
-void SearchEngine::prepare_block(int16_t n) {
+void SearchEngine::prepare_block(const uint8_t* bytes, int16_t n) {
   const int len = std::clamp<int>(n, 0, kPageBytes);
-  std::memcpy(work_block.data(), file_.page_buffer.data(), static_cast<size_t>(len));
+  std::memcpy(work_block.data(), bytes, static_cast<size_t>(len));
   // With no value free to stand in (a block holding every byte value), the 00h bytes stay.
   // The whole block is still searched: the pattern never holds 00h, so they never match,
   // and cutting the block at its first 00h would miss real occurrences.
-  null_substitute = choose_null_substitute(file_.page_buffer.data(), len, exclusions());
+  null_substitute = choose_null_substitute(bytes, len, exclusions());
   // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
   // no pattern holds even when it is a small letter.
   if (settings_.case_sensitive == 0)
@@ -75,44 +75,42 @@ void SearchEngine::show_not_found() {
 bool SearchEngine::search_forward() { return find_next(); }
 
 bool SearchEngine::find_next() {
-  int64_t start = file_.last_found >= 0 ? file_.last_found : 0;
+  int64_t start = state_.last_found >= 0 ? state_.last_found : 0;
   stepped_back = false;
-  if (file_.search_restart)
-    file_.search_restart = false;
+  if (state_.search_restart)
+    state_.search_restart = false;
   else
     ++start;
 
   prepare_pattern();
   if (search_pattern.empty()) {
-    file_.cursor_row = 10;
+    dialog_.cursor_row = 10;
     dialog_.search_dialog(dialog_leaf);
     if (search_pattern.empty()) return false;
   }
 
   const auto m = static_cast<int64_t>(search_pattern.size());
   const int64_t stride = kPageBytes - m;
-  const int64_t last_block = start >= file_.file_size ? 0 : (file_.file_size - start - 1) / stride;
+  const int64_t last_block = start >= file_.file_size() ? 0 : (file_.file_size() - start - 1) / stride;
 
   // A search that finds nothing leaves the page, its highlight and the file position as
   // they were.
   const PatternScanner scan = scanner();
-  BlockWalk walk(ui_.platform.dos, file_.handle, scan);
+  BlockWalk walk(file_, scan);
   walk.on_window = present_while_working;
   walk.on_window_arg = &ui_;
   const int64_t found = walk.search(start, stride, last_block);
   if (found < 0) {
-    // An absolute seek on the open file fails only for a bad handle, which every later
-    // read and write reports; the page was never touched.
-    if (file_.loaded_offset >= 0) (void)ui_.platform.dos.seek(file_.handle, file_.loaded_offset, SeekFrom::start);
+    // The page was never touched.
     show_not_found();
     return false;
   }
 
-  file_.last_found = found;
+  state_.last_found = found;
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
-  if (file_.page_offset > found || found - file_.page_offset + len > kPageBytes)
-    file_.page_offset = found / kLineBytes * kLineBytes;
-  file_.loaded_offset = kNoPage;
+  if (file_.page_offset() > found || found - file_.page_offset() + len > kPageBytes)
+    file_.set_page_offset(found / kLineBytes * kLineBytes);
+  page_.invalidate();  // a highlight of an earlier match goes
   page_.draw_page();
   highlight_match();
   record_match(found);
@@ -121,27 +119,27 @@ bool SearchEngine::find_next() {
 }
 
 void SearchEngine::record_match(int64_t offset) {
-  int16_t& n = file_.found_count;
+  int16_t& n = state_.found_count;
   n = std::clamp<int16_t>(n, 0, kHistorySlots - 1);
-  file_.found_history[n] = offset;
+  state_.found_history[n] = offset;
   if (++n >= kHistorySlots) n = 0;
 }
 
 bool SearchEngine::search_backward() {
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
-  const int64_t d = file_.last_found - file_.page_offset;
+  const int64_t d = state_.last_found - file_.page_offset();
   if (d < 0 || d > kPageBytes) {
     // Collect the matches up to the end of the page shown. A forward search that finds
     // nothing has said so already: the walk ends there, with no second message.
-    file_.found_count = 0;
-    const int64_t limit = file_.page_offset + kPageBytes - len;
-    while (file_.last_found < limit) {
+    state_.found_count = 0;
+    const int64_t limit = file_.page_offset() + kPageBytes - len;
+    while (state_.last_found < limit) {
       if (find_next()) continue;
-      if (file_.found_count == 0) return false;
+      if (state_.found_count == 0) return false;
       break;
     }
   }
-  int16_t& n = file_.found_count;
+  int16_t& n = state_.found_count;
   n = std::clamp<int16_t>(n, 0, kHistorySlots - 1);
   if (n == 0) {
     show_not_found();
@@ -149,13 +147,13 @@ bool SearchEngine::search_backward() {
   }
   --n;
   if (!stepped_back && n > 0) --n;
-  file_.last_found = file_.found_history[n];
+  state_.last_found = state_.found_history[n];
 
-  if (file_.page_offset > file_.last_found || file_.last_found - file_.page_offset + len > kPageBytes) {
-    const int64_t top = (file_.last_found + len - 304) / kLineBytes * kLineBytes;
-    file_.page_offset = std::max<int64_t>(top, 0);
+  if (file_.page_offset() > state_.last_found || state_.last_found - file_.page_offset() + len > kPageBytes) {
+    const int64_t top = (state_.last_found + len - 304) / kLineBytes * kLineBytes;
+    file_.set_page_offset(std::max<int64_t>(top, 0));
   }
-  file_.loaded_offset = kNoPage;
+  page_.invalidate();  // a highlight of an earlier match goes
   page_.draw_page();
   highlight_match();
   stepped_back = true;
@@ -168,7 +166,7 @@ void SearchEngine::highlight_match() {
   const WindowDesc& d = window_.desc;
   const auto attr = static_cast<uint8_t>(d.bar_attr);
   for (int64_t k = 0; k < len; ++k) {
-    const int64_t p = file_.last_found + k - file_.loaded_offset;
+    const int64_t p = state_.last_found + k - file_.loaded_offset();
     if (p < 0 || p >= kPageBytes) continue;  // only cells of the page shown
     const int line = static_cast<int>(p / kLineBytes), column = static_cast<int>(p % kLineBytes);
     const int y = d.y + 1 + line;

@@ -6,6 +6,7 @@
 #include "search/block_scan.h"
 #include "display/help_context.h"
 #include "search/block_walk.h"
+#include "search/search_state.h"
 #include "options/settings.h"
 #include "document/current_file.h"
 #include "document/page_view.h"
@@ -23,13 +24,15 @@ class SearchSpecEditor {
   virtual ~SearchSpecEditor() = default;
   virtual void search_dialog(int16_t leaf) = 0;
   bool replace_form = false;  // set by the caller just before opening the replace form
+  // The page row (0..19) the dialog keeps clear of: edit mode's cursor row, or 10.
+  int16_t cursor_row = 0;
 };
 
 // Finds the search string in the current file: forward from the last match in 320-byte
 // blocks that overlap by the pattern's length, and backward through the matches found.
 class SearchEngine {
  public:
-  SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
+  SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, SearchState& state, PageWindow& window,
                PageView& page, SearchSpecEditor& dialog);
 
   // Both return true when they found a match and show it on the page.
@@ -37,9 +40,9 @@ class SearchEngine {
   bool search_backward();
   // search_pattern = search_string, upper-cased (a-z) unless case_sensitive.
   void prepare_pattern();
-  // The n bytes of page_buffer into work_block: 00h replaced by null_substitute, case
+  // The n bytes at `bytes` into work_block: 00h replaced by null_substitute, case
   // folded unless case_sensitive, terminated by 00h.
-  void prepare_block(int16_t n);
+  void prepare_block(const uint8_t* bytes, int16_t n);
   // The first index at or after from where search_pattern stands in the work_length
   // prepared bytes of work_block; -1 when none.
   int find_in_work_block(int from) const;
@@ -71,6 +74,7 @@ class SearchEngine {
   Ui& ui_;
   Settings& settings_;
   CurrentFile& file_;
+  SearchState& state_;
   PageWindow& window_;
   PageView& page_;
   SearchSpecEditor& dialog_;

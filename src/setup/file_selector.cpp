@@ -293,7 +293,7 @@ bool FileSelector::select_file() {
                              cp437("F1-Help ESC-Cancel DEL-Clear \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
     if (!chosen.shown) return false;
     if (chosen.index >= 0) {
-      file_.file_name = entries[static_cast<size_t>(chosen.index)];
+      settings_.file_name = entries[static_cast<size_t>(chosen.index)];
       return true;
     }
     switch (chosen.key) {
@@ -306,7 +306,7 @@ bool FileSelector::select_file() {
         break;
       case op::kChoseDel:
         files_.close_file();
-        file_.file_name.clear();
+        settings_.file_name.clear();
         return true;
       default: break;
     }

@@ -147,7 +147,7 @@ void SetupMenu::choose_data_path() {
   if (!p_.selector.select_data_path(window)) return;
   p_.data_path.change_data_path(p_.selector.work_path);
   p_.files.close_file();
-  p_.file.file_name.clear();
+  p_.settings.file_name.clear();
   refresh_setup_screen();
 }
 
@@ -155,9 +155,9 @@ void SetupMenu::choose_data_path() {
 // and the menu stays for another choice.
 bool SetupMenu::choose_file() {
   if (!p_.selector.select_file()) return false;
-  if (!p_.file.file_name.empty()) p_.files.open_file();
+  if (!p_.settings.file_name.empty()) p_.files.open_file();
   refresh_setup_screen();
-  return p_.file.handle != 0 && !p_.file.file_name.empty();
+  return p_.file.is_open() && !p_.settings.file_name.empty();
 }
 
 void SetupMenu::refresh_setup_screen() {

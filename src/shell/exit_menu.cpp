@@ -23,7 +23,7 @@ ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& qu
 }
 
 bool ExitMenu::backup_exists() {
-  return !file_.backup_name.empty() && ui_.platform.dos.exists(file_.backup_name);
+  return !file_.backup_name().empty() && ui_.platform.dos.exists(file_.backup_name());
 }
 
 void ExitMenu::erase_backup() {
@@ -32,12 +32,11 @@ void ExitMenu::erase_backup() {
     return;
   }
   // A backup that could not be deleted is not reported as erased.
-  if (ui_.platform.dos.remove(file_.backup_name) != DosError::none) {
-    ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " not erased. ~"));
+  if (file_.erase_backup() != DosError::none) {
+    ui_.messages.show_message(line_with_path(" File ", file_.backup_name(), " not erased. ~"));
     return;
   }
-  file_.backup_made = false;
-  ui_.messages.show_message(line_with_path(" File ", file_.backup_name, " erased. ~"));
+  ui_.messages.show_message(line_with_path(" File ", file_.backup_name(), " erased. ~"));
 }
 
 int16_t ExitMenu::exit_menu() {

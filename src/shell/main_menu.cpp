@@ -31,7 +31,7 @@ MainMenu::MainMenu(Ui& ui, MainScreen& main_screen, CurrentFile& file, FileOpera
 int16_t MainMenu::draw_main_menu() {
   // Small letters leave View, Edit and Print without a hot letter, so the bar skips them.
   // They follow whether a file is open: a name whose open failed offers nothing to view.
-  const bool open = file_.handle != 0;
+  const bool open = file_.is_open();
   bar_items[kViewLetter] = open ? 'V' : 'v';
   bar_items[kEditLetter] = open ? 'E' : 'e';
   bar_items[kPrintLetter] = open ? 'P' : 'p';
@@ -92,7 +92,7 @@ int16_t MainMenu::choice_for_key(int16_t current, int16_t key) {
     case scan::Left: return wrap_left(current);
     case scan::Right: {
       const int16_t next = wrap_right(current);
-      return next == kView && file_.handle == 0 ? kExit : next;
+      return next == kView && !file_.is_open() ? kExit : next;
     }
     default: return 0;
   }
@@ -101,7 +101,6 @@ int16_t MainMenu::choice_for_key(int16_t current, int16_t key) {
 void MainMenu::run_main_menu() {
   menu_choice_valid = true;
   bar.current = menu_choice;
-  file_.loaded_offset = kNoPage;
   if (pending_menu_key == 0) ask_user();
 
   if (const int16_t choice = choice_for_key(bar.current, pending_menu_key); choice != 0)
@@ -109,7 +108,7 @@ void MainMenu::run_main_menu() {
   else
     menu_choice_valid = false;
 
-  if (file_.handle == 0 && bar.current >= kView && bar.current <= kPrint) bar.current = kSetup;
+  if (!file_.is_open() && bar.current >= kView && bar.current <= kPrint) bar.current = kSetup;
   pending_menu_key = 0;
 }
 

@@ -11,7 +11,7 @@ Program::Program(Platform& platform)
       ui_(platform),
       files_(ui_, settings_, file_, page_window_, background_),
       data_path_(ui_, settings_, files_),
-      options_(settings_, file_.file_name, *this),
+      options_(settings_, settings_.file_name, *this),
       colour_setup_(ui_, settings_, page_window_, background_),
       main_screen_(ui_, settings_, colour_setup_, background_),
       main_menu_(ui_, main_screen_, file_, files_, help_),
@@ -20,12 +20,12 @@ Program::Program(Platform& platform)
       help_viewer_(ui_, help_, program_files_),
       viewer_(ui_, settings_, file_, page_window_, help_),
       global_modify_(ui_, file_),
-      edit_menu_(ui_, file_, files_, help_, page_window_, viewer_.page, viewer_.dialog, global_modify_,
+      edit_menu_(ui_, file_, viewer_.search, files_, help_, page_window_, viewer_.page, viewer_.dialog, global_modify_,
                  [this] { viewer_.edit_mode(); }),
       hard_error_(ui_.hard_error_parts(), *this),
       print_(ui_, settings_, file_, help_, *this),
       file_selector_(ui_, settings_, file_, files_, help_),
-      option_file_(platform.dos, settings_, file_.file_name, ui_.windows.colours, program_files_, options_),
+      option_file_(platform.dos, settings_, settings_.file_name, ui_.windows.colours, program_files_, options_),
       save_options_(ui_.messages, option_file_),
       setup_menu_({ui_, settings_, file_, files_, data_path_, file_selector_, save_options_, colour_setup_, help_, *this,
                    [this](const WindowDesc& menu) { print_.edit_printer_codes(menu); }}),
@@ -34,6 +34,7 @@ Program::Program(Platform& platform)
              MouseSettings{settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y,
                            settings_.left_button, settings_.button_key_1, settings_.button_key_2,
                            settings_.button_key_4}) {
+  files_.on_opened = [this] { viewer_.search = SearchState{}; };
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
@@ -136,7 +137,7 @@ void Program::start_up(int argc, const char* const* argv) {
 void Program::open_host_path(const DosLocation& at) {
   data_path_.change_data_path(at.directory);
   if (at.name.empty() || settings_.data_path != at.directory) return;
-  file_.file_name = at.name;
+  settings_.file_name = at.name;
   files_.open_file();
 }
 

@@ -118,7 +118,7 @@ class Program final : public HotKeyHandler,
   Platform& platform_;
   Ui ui_;
   Settings settings_;
-  CurrentFile file_;
+  CurrentFile file_{platform_.dos};
   PageWindow page_window_;
   HelpContext help_;
   ScreenBackground background_;

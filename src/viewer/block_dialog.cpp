@@ -25,20 +25,20 @@ std::string block_dialog_items(int digits) {
   return first + "~ Length~";
 }
 
-BlockDialogs::BlockDialogs(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window,
-                           HelpContext& help, PageView& page)
+BlockDialogs::BlockDialogs(Ui& ui, Settings& settings, CurrentFile& file, const EditCursor& cursor,
+                           PageWindow& window, HelpContext& help, PageView& page)
     : delete_desc(window_at(11, 1, 1, 2, slot_mark(6))),
       insert_desc(window_at(11, 1, 1, 2, slot_mark(6))),
       delete_title(cp437("┤ Delete Block ├")),
       insert_title(cp437("┤ Insert Block ├")),
-      ui_(ui), settings_(settings), file_(file), window_(window), help_(help), page_(page) {}
+      ui_(ui), settings_(settings), file_(file), cursor_(cursor), window_(window), help_(help), page_(page) {}
 
 void BlockDialogs::delete_block() { run(Kind::remove); }
 void BlockDialogs::insert_block() { run(Kind::insert); }
 
 // The cursor's byte (both hexadecimal digits in hexadecimal entry) in the given colour.
 void BlockDialogs::mark_cursor(uint8_t attr) {
-  const int x = window_.origin_x + file_.cursor_column, y = window_.origin_y + file_.cursor_row;
+  const int x = window_.origin_x + cursor_.column, y = window_.origin_y + cursor_.row;
   ui_.screen.put_attr(x, y, attr);
   if (settings_.hex_entry != 0) ui_.screen.put_attr(x + 1, y, attr);
 }
@@ -63,48 +63,31 @@ int64_t BlockDialogs::ask_length(Kind kind, WindowDesc& d, int64_t position) {
   return ui_.fields.edit_field(field, text) == 0 ? parse_offset(text) : 0;
 }
 
-int BlockDialogs::value_digits() const { return decimal_digits(std::max<int64_t>(file_.file_size, 0)); }
-
-int64_t BlockDialogs::present_size() {
-  const DosResult<int64_t> end = ui_.platform.dos.seek(file_.handle, 0, SeekFrom::end);
-  return end.ok() ? end.value : file_.file_size;
-}
+int BlockDialogs::value_digits() const { return decimal_digits(std::max<int64_t>(file_.file_size(), 0)); }
 
 // The moves work on the size the file has now: had another program lengthened it
 // meanwhile, a deletion cut to the size measured at opening would lose its new end.
 MoveResult BlockDialogs::move(Kind kind, int64_t position, int64_t length) {
-  Dos& dos = ui_.platform.dos;
-  const int64_t size = present_size();
+  const int64_t size = file_.refresh_size();
   if (kind == Kind::remove) length = std::min(length, size - position);
-  if (length <= 0 || position > size) {
-    file_.file_size = size;
-    return MoveResult::done;
-  }
+  if (length <= 0 || position > size) return MoveResult::done;
   ui_.messages.show_keyhelp(kPleaseWait);
-  const MoveResult result = kind == Kind::remove ? delete_bytes(dos, file_.handle, position, length, size)
-                                                 : insert_bytes(dos, file_.handle, position, length, size);
-  if (result == MoveResult::done)
-    file_.file_size = kind == Kind::remove ? size - length : size + length;
-  else  // part of the move may be done: the size is what the file now says it is
-    file_.file_size = present_size();
-  // No seek back to the page: it is drawn again next, which seeks for itself.
-  return result;
+  return kind == Kind::remove ? file_.delete_bytes(position, length) : file_.insert_zeros(position, length);
 }
 
 void BlockDialogs::run(Kind kind) {
   if (refuse_read_only(ui_.messages, file_)) return;
   // A page without bytes has no byte under the cursor to delete at or insert in front of.
-  if (file_.cursor_index < 0 || file_.cursor_index >= file_.page_length) {
+  if (cursor_.index < 0 || cursor_.index >= file_.page_length()) {
     ui_.messages.beep();
     return;
   }
   WindowDesc& d = kind == Kind::remove ? delete_desc : insert_desc;
   const std::string& title = kind == Kind::remove ? delete_title : insert_title;
   const std::string items = block_dialog_items(value_digits());
-  const int64_t position = file_.page_offset + file_.cursor_index;
-  d.x = static_cast<int16_t>(window_.origin_x + file_.cursor_column);
-  d.y = static_cast<int16_t>(file_.cursor_row == 0 ? window_.origin_y + 1
-                                                   : window_.origin_y + file_.cursor_row - 4);
+  const int64_t position = file_.page_offset() + cursor_.index;
+  d.x = static_cast<int16_t>(window_.origin_x + cursor_.column);
+  d.y = static_cast<int16_t>(cursor_.row == 0 ? window_.origin_y + 1 : window_.origin_y + cursor_.row - 4);
   int64_t length = 0;
   MoveResult result = MoveResult::done;
   if (ui_.windows.menu_window(window_op::kOpen, d, title, items) == 0) {
@@ -121,7 +104,7 @@ void BlockDialogs::run(Kind kind) {
   }
   mark_cursor(page_.page_attr());
   if (length == 0) return;
-  file_.loaded_offset = kNoPage;
+  page_.invalidate();  // shown again even when nothing moved
   page_.draw_page();
   if (result == MoveResult::cannot_grow) ui_.messages.show_message(" The file cannot grow - nothing was inserted. ~");
   if (result == MoveResult::failed) ui_.messages.show_message(" Disk error - the block move is not complete. ~");

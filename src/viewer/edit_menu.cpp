@@ -32,9 +32,9 @@ const std::string& modify_keys() {
 
 }  // namespace
 
-EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext& help,
-                   PageWindow& page_window, PageView& page, SearchSpecEditor& dialog, GlobalModify& modify,
-                   EditFile edit_file)
+EditMenu::EditMenu(Ui& ui, CurrentFile& file, const SearchState& search, FileOperations& files,
+                   HelpContext& help, PageWindow& page_window, PageView& page, SearchSpecEditor& dialog,
+                   GlobalModify& modify, EditFile edit_file)
     : title(),
       items(" Backup before edit~ edit File         \x10~\x11"
             "edit Size~\x11"
@@ -42,7 +42,7 @@ EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext
             "edit Time~ Globally modify   \x10~"),
       modify_title(cp437("╡ Modification ╞")),
       modify_items(" Lower case the file ~ Upper case the file~ Proper the file~ Search and Replace~"),
-      ui_(ui), file_(file), files_(files), help_(help), page_window_(page_window), page_(page),
+      ui_(ui), file_(file), search_(search), files_(files), help_(help), page_window_(page_window), page_(page),
       dialog_(dialog), modify_(modify),
       edit_file_(std::move(edit_file)) {
   menu = window_at(13, 33, 3, 6, slot_mark(kOptionsSlot));
@@ -51,7 +51,7 @@ EditMenu::EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext
 
 int16_t EditMenu::edit_menu() {
   WindowEngine& engine = ui_.windows;
-  int16_t start_item = file_.backup_made ? kEditFile : kBackup;
+  int16_t start_item = file_.backup_made() ? kEditFile : kBackup;
   for (;;) {
     if (engine.menu_window(window_op::kOpen, menu, title, items) != 0) return 0;
     menu.current = start_item;
@@ -95,22 +95,11 @@ bool EditMenu::act_on_item(int16_t item, int16_t& start_item) {
 
 void EditMenu::backup_before_edit() {
   help_.set_help_context(help_page::kBackup);
-  Dos& dos = ui_.platform.dos;
-  if (dos.exists(file_.backup_name) &&
+  if (ui_.platform.dos.exists(file_.backup_name()) &&
       ui_.messages.show_message(" .BK! Backup file already exists.~ Press ESCAPE to cancel the backup, "
                                 "any other key to replace. ~") == 0)
     return;
-  // The copy stand-in takes the two paths as operands only and has no length limit, so
-  // paths of any length are copied; a line it does not take is refused, never run.
-  files_.close_file();
-  const bool copied = dos.run_command("copy " + file_.full_path + " " + file_.backup_name + " >nul") == 0;
-  // A copy that failed is said so, not reported as a backup.
-  if (copied)
-    ui_.messages.show_message(line_with_path(" Backup file is ", file_.backup_name, " ~"));
-  else
-    ui_.messages.show_message(line_with_path(" No backup made: copying to ", file_.backup_name, " failed. ~"));
-  files_.open_file();
-  file_.backup_made = copied;
+  files_.make_backup();
 }
 
 bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text) {
@@ -131,13 +120,13 @@ void EditMenu::show_value(int16_t item, const std::string& text) {
 void EditMenu::edit_size() {
   help_.set_help_context(help_page::kEditSize);
   if (refuse_read_only(ui_.messages, file_)) return;
-  const std::string old_text = std::to_string(file_.file_size);
+  const std::string old_text = std::to_string(file_.file_size());
   std::string text = old_text;
   // Wide enough for every digit of the present size.
-  const auto width = static_cast<int16_t>(std::max<int>(kSizeWidth, decimal_digits(file_.file_size)));
+  const auto width = static_cast<int16_t>(std::max<int>(kSizeWidth, decimal_digits(file_.file_size())));
   if (!edit_value(kEditSize, width, text)) return;
   const int64_t size = parse_offset(text);
-  if (size == file_.file_size) return;
+  if (size == file_.file_size()) return;
   // A negative size has no meaning, and a size the disk cannot take leaves the file as
   // it was: both are said so and change nothing.
   if (size < 0) {
@@ -145,20 +134,16 @@ void EditMenu::edit_size() {
     show_value(kEditSize, old_text);
     return;
   }
-  if (ui_.platform.dos.set_size(file_.handle, size) != DosError::none) {
+  if (file_.set_size(size) != DosError::none) {
     ui_.messages.show_message(" The size could not be changed. ~");
     show_value(kEditSize, old_text);
-    return;
   }
-  file_.file_size = size;
-  file_.loaded_offset = kNoPage;
 }
 
 void EditMenu::edit_date() {
   help_.set_help_context(help_page::kEditDate);
   if (refuse_read_only(ui_.messages, file_)) return;
-  Dos& dos = ui_.platform.dos;
-  const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
+  const DosResult<FileStamp> stamp = file_.stamp();
   if (!stamp.ok()) {
     ui_.messages.show_message(" The date could not be read. ~");
     return;
@@ -168,7 +153,7 @@ void EditMenu::edit_date() {
   if (!edit_value(kEditDate, kDateWidth, text)) return;
   FileStamp changed = stamp.value;
   changed.date = date_from_text(text);
-  if (dos.set_stamp(file_.handle, changed) != DosError::none) {
+  if (file_.set_stamp(changed) != DosError::none) {
     ui_.messages.show_message(" The date could not be changed. ~");
     show_value(kEditDate, old_text);
   }
@@ -177,8 +162,7 @@ void EditMenu::edit_date() {
 void EditMenu::edit_time() {
   help_.set_help_context(help_page::kEditTime);
   if (refuse_read_only(ui_.messages, file_)) return;
-  Dos& dos = ui_.platform.dos;
-  const DosResult<FileStamp> stamp = dos.get_stamp(file_.handle);
+  const DosResult<FileStamp> stamp = file_.stamp();
   if (!stamp.ok()) {
     ui_.messages.show_message(" The time could not be read. ~");
     return;
@@ -188,7 +172,7 @@ void EditMenu::edit_time() {
   if (!edit_value(kEditTime, kTimeWidth, text)) return;
   FileStamp changed = stamp.value;
   changed.time = time_from_text(text, stamp.value.time);
-  if (dos.set_stamp(file_.handle, changed) != DosError::none) {
+  if (file_.set_stamp(changed) != DosError::none) {
     ui_.messages.show_message(" The time could not be changed. ~");
     show_value(kEditTime, old_text);
   }
@@ -225,23 +209,23 @@ void EditMenu::replace_dialog() {
   WindowEngine& engine = ui_.windows;
   const bool page_open = engine.menu_window(window_op::kOpen, page, page_window_.title, page_window_.items) == 0;
   if (page_open) {
-    file_.loaded_offset = kNoPage;
+    page_.invalidate();
     page_.draw_page();
     page_.draw_search_status();
   }
   dialog_.replace_form = true;
-  file_.cursor_row = 10;
+  dialog_.cursor_row = 10;
   ui_.keys.set_busy_notice(false);
   // The dialog shows the replace form's key-help line itself.
   dialog_.search_dialog(help_leaf::kGlobalModifySearch);
   dialog_.replace_form = false;
-  if (page_open && file_.last_found >= 0) {
+  if (page_open && search_.last_found >= 0) {
     ui_.messages.show_keyhelp(match_keys());
     ui_.keys.get_key();
   }
   ui_.keys.set_busy_notice(true);
   if (page_open) engine.menu_window(window_op::kClose, page, page_window_.title, page_window_.items);
-  file_.loaded_offset = kNoPage;
+  page_.invalidate();
 }
 
 }  // namespace bl

@@ -7,6 +7,7 @@
 #include "screen/field_editor.h"
 #include "display/window_desc.h"
 #include "search/search_engine.h"
+#include "search/search_state.h"
 #include "document/current_file.h"
 #include "document/file_operations.h"
 #include "viewer/global_modify.h"
@@ -25,8 +26,9 @@ class EditMenu {
   // Runs edit mode on the current file ("edit File").
   using EditFile = std::function<void()>;
 
-  EditMenu(Ui& ui, CurrentFile& file, FileOperations& files, HelpContext& help, PageWindow& page_window,
-           PageView& page, SearchSpecEditor& dialog, GlobalModify& modify, EditFile edit_file);
+  EditMenu(Ui& ui, CurrentFile& file, const SearchState& search, FileOperations& files, HelpContext& help,
+           PageWindow& page_window, PageView& page, SearchSpecEditor& dialog, GlobalModify& modify,
+           EditFile edit_file);
 
   // 0 when left with Esc or after edit File, otherwise the key the menu does not use,
   // for the menu bar to act on.
@@ -62,6 +64,7 @@ class EditMenu {
 
   Ui& ui_;
   CurrentFile& file_;
+  const SearchState& search_;
   FileOperations& files_;
   HelpContext& help_;
   PageWindow& page_window_;

@@ -58,13 +58,13 @@ CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int6
   return a;
 }
 
-EditMode::EditMode(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help,
-                   PageView& page, SearchDialog& dialog, SearchEngine& engine, CountReplace& counter,
-                   BlockDialogs& blocks)
+EditMode::EditMode(Ui& ui, Settings& settings, CurrentFile& file, SearchState& search, EditCursor& cursor,
+                   PageWindow& window, HelpContext& help, PageView& page, SearchDialog& dialog,
+                   SearchEngine& engine, CountReplace& counter, BlockDialogs& blocks)
     : modified_prompt(window_at(11, 30, 12, 2, slot_mark(0))),
       prompt_title(cp437("┤ This DISPLAY BLOCK MODIFIED ├")),
       prompt_items(" Ignore changes                ~ Write it~"),
-      ui_(ui), settings_(settings), file_(file), window_(window), help_(help), page_(page),
+      ui_(ui), settings_(settings), file_(file), search_(search), cursor_(cursor), window_(window), help_(help), page_(page),
       dialog_(dialog), engine_(engine), counter_(counter), blocks_(blocks) {}
 
 void EditMode::edit_mode() {
@@ -77,7 +77,7 @@ void EditMode::edit_mode() {
   ui_.keys.set_busy_notice(false);
   engine_.dialog_leaf = kSearchLeaf;
   counter_.dialog_leaf = kSearchLeaf;
-  file_.cursor_index = 0;
+  cursor_.index = 0;
   digit_phase_ = 0;
   marker_row_ = 1;
   leave_ = false;
@@ -96,21 +96,22 @@ void EditMode::edit_mode() {
 
 void EditMode::move_marker() {
   page_.put_marker(marker_row_, false);
-  marker_row_ = marker_row(file_.page_offset, file_.file_size);
+  marker_row_ = marker_row(file_.page_offset(), file_.file_size());
   page_.put_marker(marker_row_, true);
 }
 
 EditMode::CursorCells EditMode::cursor_cells() const {
-  const int row = file_.cursor_index / kLineBytes;
-  const int c = file_.cursor_index - kLineBytes * row;
+  const int row = cursor_.index / kLineBytes;
+  const int c = cursor_.index - kLineBytes * row;
   return {window_.origin_y + row, window_.origin_x + 10 + 3 * c, window_.origin_x + 59 + c};
 }
 
 EditMode::CursorCells EditMode::place_cursor() {
   const CursorCells cells = cursor_cells();
-  file_.cursor_row = static_cast<int16_t>(file_.cursor_index / kLineBytes);
+  cursor_.row = static_cast<int16_t>(cursor_.index / kLineBytes);
+  dialog_.cursor_row = cursor_.row;
   const int column = settings_.hex_entry != 0 ? cells.hex_x + digit_phase_ : cells.char_x;
-  file_.cursor_column = static_cast<int16_t>(column - window_.origin_x);
+  cursor_.column = static_cast<int16_t>(column - window_.origin_x);
   return cells;
 }
 
@@ -126,7 +127,7 @@ void EditMode::run_key_loop() {
     s.put_attr(cells.hex_x, cells.y, cursor_attr);
     s.put_attr(cells.hex_x + 1, cells.y, cursor_attr);
     s.put_attr(cells.char_x, cells.y, cursor_attr);
-    s.set_cursor_pos(window_.origin_x + file_.cursor_column, cells.y);
+    s.set_cursor_pos(window_.origin_x + cursor_.column, cells.y);
     help_.set_help_leaf(kKeysLeaf);
     ui_.messages.show_keyhelp(keyhelp);
     // Typed as characters, Ctrl+Z is the byte 1Ah; in hexadecimal entry it suspends.
@@ -141,9 +142,11 @@ void EditMode::run_key_loop() {
       leave_loop = act_on_command(key.scan_code);
     else
       refused = !act_on_data(static_cast<uint8_t>(key.char_code));
-    const CursorAdjustment a = adjust_cursor(file_.page_offset, file_.cursor_index, file_.file_size);
+    int64_t offset = file_.page_offset();
+    const CursorAdjustment a = adjust_cursor(offset, cursor_.index, file_.file_size());
+    file_.set_page_offset(offset);
     if (a.beep && !refused) ui_.messages.beep();  // one beep for one key
-    if (a.search_restart) file_.search_restart = true;
+    if (a.search_restart) search_.search_restart = true;
     if (leave_loop || a.leave_key_loop) return;
   }
 }
@@ -151,8 +154,8 @@ void EditMode::run_key_loop() {
 // A search that found and showed a match puts the cursor on it. Without one, last_found
 // may be -1 or an older match far from the page: the cursor then keeps its place.
 void EditMode::cursor_to_match() {
-  const int64_t d = file_.last_found - file_.page_offset;
-  if (d >= 0 && d < kPageBytes) file_.cursor_index = static_cast<int16_t>(d);
+  const int64_t d = search_.last_found - file_.page_offset();
+  if (d >= 0 && d < kPageBytes) cursor_.index = static_cast<int16_t>(d);
 }
 
 bool EditMode::act_on_command(int16_t scan) {
@@ -195,25 +198,25 @@ bool EditMode::act_on_command(int16_t scan) {
     case scan::F10:
       leave_ = true;
       return true;
-    case scan::Home: file_.cursor_index = 0; return false;
-    case scan::End: file_.cursor_index = kPageBytes - 1; return false;
-    case scan::Up: file_.cursor_index -= kLineBytes; return false;
-    case scan::Down: file_.cursor_index += kLineBytes; return false;
-    case scan::Left: --file_.cursor_index; return false;
-    case scan::Right: ++file_.cursor_index; return false;
+    case scan::Home: cursor_.index = 0; return false;
+    case scan::End: cursor_.index = kPageBytes - 1; return false;
+    case scan::Up: cursor_.index -= kLineBytes; return false;
+    case scan::Down: cursor_.index += kLineBytes; return false;
+    case scan::Left: --cursor_.index; return false;
+    case scan::Right: ++cursor_.index; return false;
     case scan::PgUp:
     case scan::PgDn:
-      if (moved_offset(extended_key(scan), file_.page_offset, file_.file_size, moved)) file_.page_offset = moved;
-      file_.cursor_index = 0;
+      if (moved_offset(extended_key(scan), file_.page_offset(), file_.file_size(), moved)) file_.set_page_offset(moved);
+      cursor_.index = 0;
       return true;
     case scan::CtrlHome:
-      file_.page_offset = 0;
-      file_.cursor_index = 0;
-      file_.search_restart = true;
+      file_.set_page_offset(0);
+      cursor_.index = 0;
+      search_.search_restart = true;
       return true;
     case scan::CtrlEnd:
-      file_.page_offset = file_.file_size / kPageBytes * kPageBytes;
-      file_.cursor_index = static_cast<int16_t>(file_.file_size - file_.page_offset - 1);
+      file_.set_page_offset(file_.file_size() / kPageBytes * kPageBytes);
+      cursor_.index = static_cast<int16_t>(file_.file_size() - file_.page_offset() - 1);
       return true;
     case scan::Ins:
     case scan::Del:
@@ -233,7 +236,7 @@ bool EditMode::act_on_command(int16_t scan) {
 bool EditMode::act_on_data(uint8_t ch) {
   // A page without bytes (an empty file, or a page at the very end) has no byte to
   // change: the cursor stands at -1 there.
-  const bool on_byte = file_.cursor_index >= 0 && file_.cursor_index < file_.page_length;
+  const bool on_byte = cursor_.index >= 0 && cursor_.index < file_.page_length();
   const int v = hex_digit_value(ch);
   if (!on_byte || (settings_.hex_entry != 0 && v < 0)) {
     ui_.messages.beep();
@@ -248,9 +251,10 @@ bool EditMode::act_on_data(uint8_t ch) {
 }
 
 void EditMode::put_hex_digit(uint8_t v) {
-  uint8_t& b = file_.page_buffer[static_cast<size_t>(file_.cursor_index)];
-  b = digit_phase_ == 0 ? static_cast<uint8_t>((b & 0x0F) | (v << 4)) : static_cast<uint8_t>((b & 0xF0) | v);
-  file_.block_modified = true;
+  const uint8_t old = file_.page()[static_cast<size_t>(cursor_.index)];
+  const auto b = digit_phase_ == 0 ? static_cast<uint8_t>((old & 0x0F) | (v << 4))
+                                   : static_cast<uint8_t>((old & 0xF0) | v);
+  file_.set_page_byte(cursor_.index, b);
   const CursorCells cells = cursor_cells();
   const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
   Screen& s = ui_.screen;
@@ -260,24 +264,23 @@ void EditMode::put_hex_digit(uint8_t v) {
     digit_phase_ = 1;
   } else {
     digit_phase_ = 0;
-    ++file_.cursor_index;
+    ++cursor_.index;
   }
 }
 
 void EditMode::put_byte(uint8_t value) {
-  file_.page_buffer[static_cast<size_t>(file_.cursor_index)] = value;
-  file_.block_modified = true;
+  file_.set_page_byte(cursor_.index, value);
   const CursorCells cells = cursor_cells();
   const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
   Screen& s = ui_.screen;
   s.put_cell(cells.char_x, cells.y, changed, value);
   s.put_cell(cells.hex_x, cells.y, changed, hex_digit_char(value >> 4));
   s.put_cell(cells.hex_x + 1, cells.y, changed, hex_digit_char(value));
-  ++file_.cursor_index;
+  ++cursor_.index;
 }
 
 void EditMode::flush_page() {
-  if (!file_.block_modified) return;
+  if (!file_.page_modified()) return;
   static const std::string keyhelp =
       cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
   WindowDesc& p = modified_prompt;
@@ -289,33 +292,19 @@ void EditMode::flush_page() {
     // Ignore changes, Esc: nothing is written.
     if (p.current == kWriteIt) write_page_back();
   }
-  file_.block_modified = false;
+  // The page is read again, so screen and page buffer show what the file now holds.
+  file_.drop_page_changes();
   page_.reset_colours();
-  // The page is read again, so screen and page_buffer show what the file now holds.
-  file_.loaded_offset = kNoPage;
 }
 
-// The whole page, unchanged bytes included, at the offset it was read from. A file that
-// another program shortened meanwhile is not lengthened again: only the bytes that still
-// lie inside it are written.
 void EditMode::write_page_back() {
-  Dos& dos = ui_.platform.dos;
-  const int64_t at = file_.loaded_offset;
-  const DosResult<int64_t> end = dos.seek(file_.handle, 0, SeekFrom::end);
-  if (!end.ok() || at < 0) {
-    ui_.messages.show_message(" The page could not be written. ~");
-    return;
+  switch (file_.write_page()) {
+    case PageWrite::written: break;
+    case PageWrite::failed: ui_.messages.show_message(" The page could not be written. ~"); break;
+    case PageWrite::shortened:
+      ui_.messages.show_message(" The file is shorter now: changes past its end were not written. ~");
+      break;
   }
-  const auto n = static_cast<int32_t>(std::clamp<int64_t>(end.value - at, 0, file_.page_length));
-  bool written = n == 0;
-  if (n > 0 && dos.seek(file_.handle, at, SeekFrom::start).ok()) {
-    const DosResult<int32_t> w = dos.write(file_.handle, file_.page_buffer.data(), n);
-    written = w.ok() && w.value == n;
-  }
-  if (!written)
-    ui_.messages.show_message(" The page could not be written. ~");
-  else if (n < file_.page_length)
-    ui_.messages.show_message(" The file is shorter now: changes past its end were not written. ~");
 }
 
 }  // namespace bl

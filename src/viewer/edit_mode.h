@@ -6,6 +6,7 @@
 #include "display/help_context.h"
 #include "display/window_desc.h"
 #include "options/settings.h"
+#include "search/search_state.h"
 #include "viewer/block_dialog.h"
 #include "document/current_file.h"
 #include "document/page_view.h"
@@ -36,9 +37,9 @@ struct CursorAdjustment {
 // and Insert and Delete Block at the cursor.
 class EditMode {
  public:
-  EditMode(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help,
-           PageView& page, SearchDialog& dialog, SearchEngine& engine, CountReplace& counter,
-           BlockDialogs& blocks);
+  EditMode(Ui& ui, Settings& settings, CurrentFile& file, SearchState& search, EditCursor& cursor,
+           PageWindow& window, HelpContext& help, PageView& page, SearchDialog& dialog, SearchEngine& engine,
+           CountReplace& counter, BlockDialogs& blocks);
 
   // Runs until F10.
   void edit_mode();
@@ -70,6 +71,8 @@ class EditMode {
   Ui& ui_;
   Settings& settings_;
   CurrentFile& file_;
+  SearchState& search_;
+  EditCursor& cursor_;
   PageWindow& window_;
   HelpContext& help_;
   PageView& page_;

@@ -80,7 +80,7 @@ void convert_blocks(CaseChange mode, uint8_t* buf, int32_t n, std::vector<int>& 
 
 // Only changed blocks go back, each run of them in one write; `written` counts the
 // changes of the runs written.
-DosError write_changed_blocks(Dos& dos, int16_t handle, int64_t position, const uint8_t* buf, int32_t n,
+DosError write_changed_blocks(CurrentFile::Change& change, int64_t position, const uint8_t* buf, int32_t n,
                               const std::vector<int>& block_changes, int64_t& written) {
   const auto changes = [&](int32_t b) { return block_changes[static_cast<size_t>(b)]; };
   for (int32_t b = 0; b * kPageBytes < n;) {
@@ -92,11 +92,19 @@ DosError write_changed_blocks(Dos& dos, int16_t handle, int64_t position, const 
     int64_t run_changes = 0;
     for (; b * kPageBytes < n && changes(b) != 0; ++b) run_changes += changes(b);
     const int32_t from = first * kPageBytes, to = std::min(b * kPageBytes, n);
-    if (const auto s = dos.seek(handle, position + from, SeekFrom::start); !s.ok()) return s.error;
-    if (const auto w = dos.write(handle, buf + from, to - from); !w.ok()) return w.error;
+    if (const auto w = change.overwrite(position + from, buf + from, to - from); !w.ok()) return w.error;
     written += run_changes;
   }
   return DosError::none;
+}
+
+const char* case_change_name(CaseChange mode) {
+  switch (mode) {
+    case CaseChange::lower: return "Lower case";
+    case CaseChange::upper: return "Upper case";
+    case CaseChange::proper: return "Proper case";
+  }
+  return "";
 }
 
 }  // namespace
@@ -113,9 +121,7 @@ int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
 GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
 
 CaseChangeResult GlobalModify::change_file(CaseChange mode) {
-  Dos& dos = ui_.platform.dos;
-  // The page buffer's role is taken by a larger one; the page must be read again.
-  file_.loaded_offset = kNoPage;
+  CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
   const std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::aligned_alloc(64, piece_bytes)));
@@ -124,16 +130,15 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
 
   CaseChangeResult result;
   bool word_start = true;
-  for (int64_t position = 0; position <= file_.file_size;) {
+  for (int64_t position = 0; position <= file_.file_size();) {
     // Blocks start at every multiple of 320 up to file_size, an empty one at the end
     // included when the size is such a multiple.
-    const int64_t blocks_left = (file_.file_size - position) / kPageBytes + 1;
+    const int64_t blocks_left = (file_.file_size() - position) / kPageBytes + 1;
     const auto blocks = static_cast<int32_t>(std::min<int64_t>(blocks_per_piece, blocks_left));
-    if (const auto s = dos.seek(file_.handle, position, SeekFrom::start); !s.ok()) return {result.changes, s.error};
-    const DosResult<int32_t> got = dos.read(file_.handle, buf, blocks * kPageBytes);
+    const DosResult<int32_t> got = file_.read_at(position, buf, blocks * kPageBytes);
     if (!got.ok()) return {result.changes, got.error};
     convert_blocks(mode, buf, got.value, block_changes, word_start);
-    result.error = write_changed_blocks(dos, file_.handle, position, buf, got.value, block_changes, result.changes);
+    result.error = write_changed_blocks(change, position, buf, got.value, block_changes, result.changes);
     if (result.error != DosError::none) return result;
     // A file that ended early (shortened meanwhile) has nothing more to read.
     if (got.value < blocks * kPageBytes) break;

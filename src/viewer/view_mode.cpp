@@ -63,16 +63,16 @@ int16_t leaving_result(const KeyEvent& key) {
   }
 }
 
-ViewMode::ViewMode(Ui& ui, CurrentFile& file, HelpContext& help, PageView& page,
+ViewMode::ViewMode(Ui& ui, CurrentFile& file, SearchState& search, HelpContext& help, PageView& page,
                    SearchDialog& dialog, SearchEngine& engine, CountReplace& counter)
-    : ui_(ui), file_(file), help_(help), page_(page), dialog_(dialog),
+    : ui_(ui), file_(file), search_(search), help_(help), page_(page), dialog_(dialog),
       engine_(engine), counter_(counter) {}
 
 void ViewMode::act_on_key(const KeyEvent& key) {
   int64_t moved = 0;
-  if (moved_offset(key, file_.page_offset, file_.file_size, moved)) {
-    file_.page_offset = moved;
-    if (key.char_code == 0 && key.scan_code == scan::Home) file_.search_restart = true;
+  if (moved_offset(key, file_.page_offset(), file_.file_size(), moved)) {
+    file_.set_page_offset(moved);
+    if (key.char_code == 0 && key.scan_code == scan::Home) search_.search_restart = true;
     return;
   }
   if (key.char_code != 0) return;
@@ -82,7 +82,7 @@ void ViewMode::act_on_key(const KeyEvent& key) {
       page_.go_to_offset();
       break;
     case scan::F4:
-      file_.cursor_row = 10;
+      dialog_.cursor_row = 10;
       help_.set_help_leaf(2);
       dialog_.search_dialog(2);
       break;
@@ -114,7 +114,7 @@ int16_t ViewMode::view_mode() {
 
   int16_t result = -1;
   while (result < 0) {
-    const int marker = marker_row(file_.page_offset, file_.file_size);
+    const int marker = marker_row(file_.page_offset(), file_.file_size());
     page_.put_marker(marker, true);
     page_.draw_page();
     help_.set_help_leaf(0);
@@ -124,7 +124,9 @@ int16_t ViewMode::view_mode() {
     const KeyEvent key = ui_.keys.last_key();
     result = leaving_result(key);
     if (result < 0) act_on_key(key);
-    if (clamp_offset(file_.page_offset, file_.file_size)) file_.search_restart = true;
+    int64_t offset = file_.page_offset();
+    if (clamp_offset(offset, file_.file_size())) search_.search_restart = true;
+    file_.set_page_offset(offset);
   }
   page_.close_window();
   ui_.keys.set_busy_notice(true);

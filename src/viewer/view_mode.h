@@ -4,6 +4,7 @@
 #include "platform/key_event.h"
 #include "display/help_context.h"
 #include "document/current_file.h"
+#include "search/search_state.h"
 #include "document/page_view.h"
 
 namespace bl {
@@ -30,7 +31,7 @@ int16_t leaving_result(const KeyEvent& key);
 // and the count, until a key leaves for the main menu or a neighbouring function.
 class ViewMode {
  public:
-  ViewMode(Ui& ui, CurrentFile& file, HelpContext& help, PageView& page,
+  ViewMode(Ui& ui, CurrentFile& file, SearchState& search, HelpContext& help, PageView& page,
            SearchDialog& dialog, SearchEngine& engine, CountReplace& counter);
 
   // Returns the key the main menu acts on next: 0, 69 ('E'), 80 ('P'), 85 ('U'), 88 ('X').
@@ -41,6 +42,7 @@ class ViewMode {
 
   Ui& ui_;
   CurrentFile& file_;
+  SearchState& search_;
   HelpContext& help_;
   PageView& page_;
   SearchDialog& dialog_;

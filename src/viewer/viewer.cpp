@@ -4,11 +4,13 @@ namespace bl {
 
 Viewer::Viewer(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window, HelpContext& help)
     : page(ui, settings, file, window),
-      dialog(ui, settings, file, window, page, help, engine, counter),
-      engine(ui, settings, file, window, page, dialog),
+      dialog(ui, settings, search, window, page, help, engine, counter),
+      engine(ui, settings, file, search, window, page, dialog),
       counter(ui, settings, file, page, engine, dialog),
-      view(ui, file, help, page, dialog, engine, counter),
-      blocks(ui, settings, file, window, help, page),
-      edit(ui, settings, file, window, help, page, dialog, engine, counter, blocks) {}
+      view(ui, file, search, help, page, dialog, engine, counter),
+      blocks(ui, settings, file, cursor, window, help, page),
+      edit(ui, settings, file, search, cursor, window, help, page, dialog, engine, counter, blocks) {
+  page.last_found = [this] { return search.last_found; };
+}
 
 }  // namespace bl

@@ -5,6 +5,7 @@
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
 #include "search/search_engine.h"
+#include "search/search_state.h"
 #include "options/settings.h"
 #include "viewer/block_dialog.h"
 #include "viewer/edit_mode.h"
@@ -28,6 +29,8 @@ class Viewer {
   int16_t view_mode() { return view.view_mode(); }
   void edit_mode() { edit.edit_mode(); }
 
+  SearchState search;  // a new file starts a fresh one
+  EditCursor cursor;
   PageView page;
   // The dialog and the operations refer to each other; the references are only stored
   // while they are built.

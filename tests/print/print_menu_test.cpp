@@ -47,7 +47,7 @@ struct PrintMenuTest : ::testing::Test {
   RecordingQuit quit;
   std::unique_ptr<HardError> hard_error;
   Settings settings;
-  CurrentFile file;
+  std::unique_ptr<CurrentFile> current;
   HelpContext help;
   Escape escape;
   std::unique_ptr<PrintMenu> print;
@@ -66,10 +66,11 @@ struct PrintMenuTest : ::testing::Test {
     keyboard = std::make_unique<SpyKeyboard>(tp->keyboard);
     platform = std::make_unique<Platform>(Platform{tp->console, *keyboard, tp->mouse, *faulty, tp->clock, tp->speaker});
     ui = std::make_unique<Ui>(*platform);
+    current = std::make_unique<CurrentFile>(*faulty);
     hard_error = std::make_unique<HardError>(ui->hard_error_parts(), quit);
     faulty->set_critical_error_handler(hard_error.get());
     escape.real = hard_error.get();
-    print = std::make_unique<PrintMenu>(*ui, settings, file, help, escape);
+    print = std::make_unique<PrintMenu>(*ui, settings, *current, help, escape);
     tp->keyboard.on_poll = [this] { watch(); };
     keyboard->on_read = [this] {
       const std::string row25 = row_text(ui->video, 25);
@@ -78,7 +79,7 @@ struct PrintMenuTest : ::testing::Test {
     settings.data_path = "C:\\";
   }
   ~PrintMenuTest() override {
-    if (file.handle > 0) (void)ui->platform.dos.close(file.handle);
+    current.reset();
     faulty->set_critical_error_handler(nullptr);
   }
 
@@ -93,13 +94,8 @@ struct PrintMenuTest : ::testing::Test {
   // Opens C:\DATA.BIN as the current file, dated 2026-12-19 14:30.
   void open(const std::string& contents) {
     tp->dir->write("DATA.BIN", contents);
-    Dos& dos = ui->platform.dos;
-    const auto r = dos.open("C:\\DATA.BIN", OpenMode::read_write);
-    ASSERT_TRUE(r.ok());
-    file.handle = r.value;
-    file.file_name = "DATA.BIN";
-    file.file_size = static_cast<int64_t>(contents.size());
-    ASSERT_EQ(dos.set_stamp(file.handle, {static_cast<uint16_t>(14 << 11 | 30 << 5),
+    ASSERT_EQ(current->open("C:\\DATA.BIN", "DATA.BIN"), DosError::none);
+    ASSERT_EQ(current->set_stamp({static_cast<uint16_t>(14 << 11 | 30 << 5),
                                           static_cast<uint16_t>((2026 - 1980) << 9 | 12 << 5 | 19)}),
               DosError::none);
   }
@@ -145,7 +141,7 @@ TEST_F(PrintMenuTest, PrintFullFileWritesTheListingAndWaitsForAKey) {
   EXPECT_EQ(row(done, 21, 3, 24), " Print      20/20     ");
   EXPECT_FALSE(ui->messages.action_window.is_open());
   EXPECT_EQ(ui->messages.action_depth, 0);
-  EXPECT_EQ(file.loaded_offset, kNoPage);
+  EXPECT_EQ(current->loaded_offset(), kNoPage);
 }
 
 TEST_F(PrintMenuTest, OutputToStepsThroughEveryOutputAndBackToLpt1) {
@@ -268,7 +264,6 @@ TEST_F(ListingFileTest, NewFileThenEraseOrAppendOrEsc) {
 
 TEST_F(ListingFileTest, TheListingNeverGoesIntoTheFileBeingPrinted) {
   open("ABCDEFGHIJKLMNOPQRST");
-  file.full_path = "C:\\DATA.BIN";
   settings.output_name = "c:\\data.bin";
   keys("PE ");
   print->print_menu();
@@ -448,7 +443,7 @@ TEST(PrintFunction, AbortAtThePrinterPromptQuitsTheProgram) {
   ASSERT_TRUE(s.run({"/G0", "/Fdata.bin"})) << s.screen();
   EXPECT_EQ(s.status, 0);
   EXPECT_TRUE(s.program->quit_requested());
-  EXPECT_EQ(s.program->current_file().handle, 0) << "program_quit closed the file";
+  EXPECT_FALSE(s.program->current_file().is_open()) << "program_quit closed the file";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct BlockWalkTest : ViewerTest {
         ASSERT_EQ(messages.back().rfind(" String \"", 0), 0u);
         break;
       }
-      ASSERT_EQ(file.last_found, expected) << "search " << i << " from " << start;
+      ASSERT_EQ(viewer.search.last_found, expected) << "search " << i << " from " << start;
       start = expected + 1;
     }
     ui.windows.menu_window(window_op::kClose, window.desc, window.title, window.items);

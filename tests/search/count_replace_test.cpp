@@ -16,7 +16,7 @@ struct CountReplaceTest : ViewerTest {
     settings.search_string = pattern;
     settings.replace_string = with;
     open_page_window();
-    file.page_offset = 640 < data.size() ? 640 : 0;
+    file.set_page_offset(640 < data.size() ? 640 : 0);
     viewer.page.draw_page();
   }
   // Replace runs from the dialog's replace form, which is open meanwhile.
@@ -48,15 +48,15 @@ TEST_F(CountReplaceTest, CountsOverlapsAndEveryByte) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), " String \"" + c.pattern + "\" occurs " + std::to_string(c.expected) + " times~")
         << c.pattern;
-    EXPECT_EQ(file.page_offset, 0);
-    EXPECT_EQ(file.loaded_offset, kNoPage);
+    EXPECT_EQ(file.page_offset(), 0);
+    EXPECT_EQ(viewer.page.shown_offset(), kNoPage);
   }
 }
 
 // A file opened read-only is counted as any other; replacing says so and writes nothing.
 TEST_F(CountReplaceTest, ReadOnlyFileIsCountedButNotReplaced) {
   start("abc abc abc", "abc", "xyz");
-  file.read_only = true;
+  make_read_only();
   count();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), " String \"abc\" occurs 3 times~");
@@ -81,7 +81,7 @@ TEST_F(CountReplaceTest, ReplacementsAndTheirMessage) {
     replace();
     EXPECT_EQ(contents(), c.result) << c.data;
     EXPECT_EQ(messages.back(), " Search and Replace Done - " + std::to_string(c.changes) + " changes~");
-    EXPECT_EQ(file.page_offset, 0);
+    EXPECT_EQ(file.page_offset(), 0);
   }
 }
 

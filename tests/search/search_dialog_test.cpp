@@ -10,7 +10,7 @@ struct DialogTest : ViewerTest {
   DialogTest() {
     open(std::string(1000, '.'));
     open_page_window();
-    file.cursor_row = 10;
+    viewer.dialog.cursor_row = 10;
   }
   void run(bool replace_form = false) {
     dialog.replace_form = replace_form;
@@ -29,7 +29,7 @@ TEST_F(DialogTest, EnterIsADataByte) {
   EXPECT_EQ(settings.search_string, "ab\r");
   EXPECT_EQ(entry(), "ab" + std::string(18, ' '));
   EXPECT_EQ(hex().substr(0, 9), "61 62 0D ");
-  EXPECT_EQ(file.last_found, -1);
+  EXPECT_EQ(viewer.search.last_found, -1);
   EXPECT_FALSE(dialog.desc.is_open());
 }
 
@@ -93,7 +93,7 @@ TEST_F(DialogTest, CaseSwitchAndSearchFromTheDialog) {
   press(scan::F5);
   run();
   EXPECT_EQ(settings.case_sensitive, 0);
-  EXPECT_EQ(file.last_found, 3);
+  EXPECT_EQ(viewer.search.last_found, 3);
   EXPECT_EQ(row_text(ui.video, 24, 18, 20), "abc");
   EXPECT_EQ(row_text(ui.video, 24, 55, 56), "3 ");
 }

@@ -18,11 +18,11 @@ struct SearchTest : ViewerTest {
     viewer.page.draw_page();
   }
   uint8_t hex_attr(int64_t offset) const {
-    const int64_t p = offset - file.loaded_offset;
+    const int64_t p = offset - file.loaded_offset();
     return attr_at(ui.video, 12 + 3 * static_cast<int>(p % 16), 4 + static_cast<int>(p / 16));
   }
   uint8_t char_attr(int64_t offset) const {
-    const int64_t p = offset - file.loaded_offset;
+    const int64_t p = offset - file.loaded_offset();
     return attr_at(ui.video, 61 + static_cast<int>(p % 16), 4 + static_cast<int>(p / 16));
   }
   uint8_t bar() const { return static_cast<uint8_t>(window.desc.bar_attr); }
@@ -33,9 +33,9 @@ TEST_F(SearchTest, MatchAcrossTheFirstBlockSeamIsFoundAndShown) {
   data.replace(315, 10, "0123456789");
   start(data, "0123456789");
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 315);
-  EXPECT_EQ(file.page_offset, 304);  // the match did not fit the page at 0
-  EXPECT_EQ(file.loaded_offset, 304);
+  EXPECT_EQ(viewer.search.last_found, 315);
+  EXPECT_EQ(file.page_offset(), 304);  // the match did not fit the page at 0
+  EXPECT_EQ(file.loaded_offset(), 304);
   for (int64_t k = 0; k < 10; ++k) {
     EXPECT_EQ(hex_attr(315 + k), bar()) << k;
     EXPECT_EQ(char_attr(315 + k), bar()) << k;
@@ -43,8 +43,8 @@ TEST_F(SearchTest, MatchAcrossTheFirstBlockSeamIsFoundAndShown) {
   EXPECT_NE(hex_attr(314), bar());
   EXPECT_NE(hex_attr(325), bar());
   EXPECT_EQ(row_text(ui.video, 24, 55, 58), "315 ");
-  EXPECT_EQ(file.found_count, 1);
-  EXPECT_EQ(file.found_history[0], 315);
+  EXPECT_EQ(viewer.search.found_count, 1);
+  EXPECT_EQ(viewer.search.found_history[0], 315);
 }
 
 TEST_F(SearchTest, CaseInsensitiveLettersOnly) {
@@ -52,21 +52,21 @@ TEST_F(SearchTest, CaseInsensitiveLettersOnly) {
   const int64_t expected[] = {2, 7, 12};
   for (int64_t at : expected) {
     engine.search_forward();
-    EXPECT_EQ(file.last_found, at);
+    EXPECT_EQ(viewer.search.last_found, at);
   }
   // Bytes 80h-FFh are compared unchanged: E1h is not C1h.
   settings.search_string = "\xC1\xC2";
-  file.last_found = -1;
+  viewer.search.last_found = -1;
   keys().push_char(' ');
   engine.search_forward();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " String \"\xC1\xC2\" not found!~");
   settings.case_sensitive = 1;
   settings.search_string = "Abc";
-  file.last_found = -1;
-  file.search_restart = true;
+  viewer.search.last_found = -1;
+  viewer.search.search_restart = true;
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 7);
+  EXPECT_EQ(viewer.search.last_found, 7);
 }
 
 TEST_F(SearchTest, ZeroBytesNeverMatch) {
@@ -74,23 +74,23 @@ TEST_F(SearchTest, ZeroBytesNeverMatch) {
   data[1500] = 'Z';
   start(data, "Z");
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 1500);
+  EXPECT_EQ(viewer.search.last_found, 1500);
   keys().push_char(' ');
   engine.search_forward();
   EXPECT_EQ(messages.size(), 1u);
-  EXPECT_EQ(file.last_found, 1500);
+  EXPECT_EQ(viewer.search.last_found, 1500);
 }
 
 TEST_F(SearchTest, FirstSearchAtZeroAndAfterTheDialogFromOne) {
   start("abab", "ab");
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 0);
-  EXPECT_FALSE(file.search_restart);
+  EXPECT_EQ(viewer.search.last_found, 0);
+  EXPECT_FALSE(viewer.search.search_restart);
   press(scan::F10);
   viewer.dialog.search_dialog(2);
-  EXPECT_EQ(file.last_found, -1);
+  EXPECT_EQ(viewer.search.last_found, -1);
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 2);
+  EXPECT_EQ(viewer.search.last_found, 2);
 }
 
 TEST_F(SearchTest, NotFoundFromTheLastMatchKeepsPageAndHighlight) {
@@ -98,18 +98,18 @@ TEST_F(SearchTest, NotFoundFromTheLastMatchKeepsPageAndHighlight) {
   data.replace(2000, 3, "end");
   start(data, "end");
   engine.search_forward();
-  ASSERT_EQ(file.last_found, 2000);
+  ASSERT_EQ(viewer.search.last_found, 2000);
   const VideoMemory before = ui.video;
-  const int64_t loaded = file.loaded_offset;
-  const auto page = file.page_buffer;
+  const int64_t loaded = file.loaded_offset();
+  const auto page = file.page();
   keys().push_char(' ');
   engine.search_forward();
   EXPECT_EQ(messages, std::vector<std::string>{" String \"end\" not found!~"});
-  EXPECT_EQ(file.last_found, 2000);
-  EXPECT_EQ(file.loaded_offset, loaded);
-  EXPECT_EQ(file.page_buffer, page);
+  EXPECT_EQ(viewer.search.last_found, 2000);
+  EXPECT_EQ(file.loaded_offset(), loaded);
+  EXPECT_EQ(file.page(), page);
   EXPECT_EQ(changed_outside_clock(before, ui.video), 0);
-  EXPECT_EQ(file.found_count, 1);
+  EXPECT_EQ(viewer.search.found_count, 1);
 }
 
 TEST_F(SearchTest, BackwardStepsAndTheirEnd) {
@@ -117,28 +117,28 @@ TEST_F(SearchTest, BackwardStepsAndTheirEnd) {
   for (int at : {10, 50, 90}) data.replace(at, 2, "hi");
   start(data, "hi");
   for (int i = 0; i < 3; ++i) engine.search_forward();
-  EXPECT_EQ(file.last_found, 90);
+  EXPECT_EQ(viewer.search.last_found, 90);
   engine.search_backward();
-  EXPECT_EQ(file.last_found, 50);
+  EXPECT_EQ(viewer.search.last_found, 50);
   EXPECT_EQ(hex_attr(50), bar());
   EXPECT_NE(hex_attr(90), bar());
   engine.search_backward();
-  EXPECT_EQ(file.last_found, 10);
+  EXPECT_EQ(viewer.search.last_found, 10);
   keys().push_char(' ');
   engine.search_backward();
   EXPECT_EQ(messages, std::vector<std::string>{" String \"hi\" not found!~"});
   // A forward search after the steps goes on from the match shown.
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 50);
+  EXPECT_EQ(viewer.search.last_found, 50);
 }
 
 TEST_F(SearchTest, BackwardWithoutHistoryCollectsThePage) {
   std::string data(1000, '.');
   for (int at : {10, 50, 400}) data.replace(at, 2, "hi");
   start(data, "hi");
-  file.last_found = -1;
+  viewer.search.last_found = -1;
   engine.search_backward();
-  EXPECT_EQ(file.last_found, 50);  // the last but one of 10, 50, 400
+  EXPECT_EQ(viewer.search.last_found, 50);  // the last but one of 10, 50, 400
   EXPECT_TRUE(messages.empty());
 }
 
@@ -146,14 +146,14 @@ TEST_F(SearchTest, BackwardRebuildThatRunsOutEndsWithOneMessage) {
   std::string data(1000, '.');
   for (int at : {10, 50}) data.replace(at, 2, "hi");
   start(data, "hi");
-  file.last_found = -1;
+  viewer.search.last_found = -1;
   keys().push_char(' ');
   engine.search_backward();
   EXPECT_EQ(messages.size(), 1u);
-  EXPECT_EQ(file.last_found, 10);  // 50 is on screen; the one before it is shown
+  EXPECT_EQ(viewer.search.last_found, 10);  // 50 is on screen; the one before it is shown
 
   start(std::string(1000, '.'), "hi");
-  file.last_found = -1;
+  viewer.search.last_found = -1;
   keys().push_char(' ');
   engine.search_backward();
   EXPECT_EQ(messages.size(), 2u);  // one more, not two
@@ -164,11 +164,11 @@ TEST_F(SearchTest, HistoryWrapsAt199) {
   for (int i = 0; i < 250; ++i) data += "x.";
   start(data, "x");
   for (int i = 0; i < 250; ++i) engine.search_forward();
-  EXPECT_EQ(file.last_found, 498);
-  EXPECT_EQ(file.found_count, 250 - 199);
-  EXPECT_EQ(file.found_history[0], 2 * 199);
-  EXPECT_EQ(file.found_history[50], 2 * 249);
-  EXPECT_EQ(file.found_history[198], 2 * 198);
+  EXPECT_EQ(viewer.search.last_found, 498);
+  EXPECT_EQ(viewer.search.found_count, 250 - 199);
+  EXPECT_EQ(viewer.search.found_history[0], 2 * 199);
+  EXPECT_EQ(viewer.search.found_history[50], 2 * 249);
+  EXPECT_EQ(viewer.search.found_history[198], 2 * 198);
 }
 
 TEST_F(SearchTest, BlockWithoutNullStandInIsSearchedWhole) {
@@ -182,7 +182,7 @@ TEST_F(SearchTest, BlockWithoutNullStandInIsSearchedWhole) {
   data += std::string(200, '.');
   start(data, "\xFE\xFE");
   engine.search_forward();
-  EXPECT_EQ(file.last_found, 260);
+  EXPECT_EQ(viewer.search.last_found, 260);
   EXPECT_TRUE(messages.empty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(SearchTest, AgreesWithTheLiteralWalkOnMixedData) {
       const int64_t expected = oracle.search(start);
       if (expected < 0) break;
       engine.search_forward();
-      ASSERT_EQ(file.last_found, expected) << "search " << i << (fold ? " folded" : "");
+      ASSERT_EQ(viewer.search.last_found, expected) << "search " << i << (fold ? " folded" : "");
       start = expected + 1;
     }
     ui.windows.menu_window(window_op::kClose, window.desc, window.title, window.items);

@@ -75,7 +75,7 @@ TEST_F(SelectorTest, EightyFilesInPagesOfSeventyFiveAndFive) {
   // First page, PgUp (nothing), PgDn, PgDn (nothing), Enter on the last page's 3rd.
   keys({-scan::PgUp, -scan::PgDn, -scan::PgDn, -scan::Right, -scan::Right, kEnter});
   ASSERT_TRUE(selector.select_file());
-  EXPECT_EQ(file.file_name, "F0077.TXT");
+  EXPECT_EQ(settings.file_name, "F0077.TXT");
   ASSERT_EQ(waits.size(), 6u);
 
   const WindowDesc& w = selector.pick_window;
@@ -105,7 +105,7 @@ TEST_F(SelectorTest, SevenFilesFillTheFirstRowWithFive) {
   EXPECT_EQ(w.rows, 2);
   EXPECT_EQ(w.width, 75) << "the 73-character title sets the width";
   for (int n = 1; n <= 7; ++n) EXPECT_EQ(item(last_wait(), w, n), "F000" + std::to_string(n - 1) + ".TXT") << n;
-  EXPECT_EQ(file.file_name, "") << "Esc chooses nothing";
+  EXPECT_EQ(settings.file_name, "") << "Esc chooses nothing";
 }
 
 // A short alias holds a "~", which must neither split the item nor widen the window.
@@ -119,28 +119,28 @@ TEST_F(SelectorTest, AliasWithTildeIsOneItemShownAsItIs) {
   EXPECT_EQ(w.width, 75);
   EXPECT_EQ(item(waits[0], w, 1), "AB~1.TXT");
   EXPECT_EQ(item(waits[0], w, 2), "C.TXT");
-  EXPECT_EQ(file.file_name, "C.TXT");
+  EXPECT_EQ(settings.file_name, "C.TXT");
 }
 
 TEST_F(SelectorTest, EmptyDirectoryReturnsAtOnce) {
   fs::create_directories(tp->dir->path() / "empty");
   settings.data_path = "C:\\EMPTY";
-  file.file_name = "OLD.TXT";
+  settings.file_name = "OLD.TXT";
   EXPECT_TRUE(selector.select_file());
   EXPECT_TRUE(waits.empty()) << "no window, no key";
-  EXPECT_EQ(file.file_name, "OLD.TXT");
+  EXPECT_EQ(settings.file_name, "OLD.TXT");
 }
 
 TEST_F(SelectorTest, DelClosesTheCurrentFileWhereverTheBarIs) {
   make_files("d", 3);
   settings.data_path = "C:\\D";
-  file.file_name = "F0000.TXT";
+  settings.file_name = "F0000.TXT";
   files.open_file();
-  ASSERT_NE(file.handle, 0);
+  ASSERT_TRUE(file.is_open());
   keys({-scan::Right, -scan::Del});
   EXPECT_TRUE(selector.select_file());
-  EXPECT_EQ(file.handle, 0);
-  EXPECT_EQ(file.file_name, "");
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(settings.file_name, "");
 }
 
 TEST_F(SelectorTest, OverflowIsReportedBeforeTheList) {
@@ -150,7 +150,7 @@ TEST_F(SelectorTest, OverflowIsReportedBeforeTheList) {
   EXPECT_TRUE(selector.select_file());
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " There are more that 512 files in this directory - excess bypassed.~");
-  EXPECT_EQ(file.file_name, "F0000.TXT");
+  EXPECT_EQ(settings.file_name, "F0000.TXT");
 }
 
 TEST_F(SelectorTest, FileListOfADirectoryThatIsGoneSaysSo) {

@@ -112,8 +112,8 @@ TEST_F(SetupScenario, AnAcceptedPathClosesTheFileEvenWhenItCannotBeReached) {
   };
   keys({kEnter, -scan::Up, kEnter, kEnter, 'S', kEnter, kEnter, ' '});
   run({"/G0", "/Fdata.txt"});
-  EXPECT_EQ(program->current_file().handle, 0);
-  EXPECT_EQ(program->current_file().file_name, "");
+  EXPECT_FALSE(program->current_file().is_open());
+  EXPECT_EQ(program->settings().file_name, "");
   EXPECT_NE(row_text(waits[waits.size() - 2].video, 21).find(" Unable to find the requested drive-directory."),
             std::string::npos);
   EXPECT_EQ(row_text(last().video, 2, 18, 31), "     view     ") << "the bar offers View no more";
@@ -123,8 +123,8 @@ TEST_F(SetupScenario, ACancelledWalkLeavesTheFileOpen) {
   tp->dir->write("data.txt", "hello");
   keys({kEnter, -scan::Up, kEnter, kEnter, kEsc});
   run({"/G0", "/Fdata.txt"});
-  EXPECT_NE(program->current_file().handle, 0);
-  EXPECT_EQ(program->current_file().file_name, "DATA.TXT");
+  EXPECT_TRUE(program->current_file().is_open());
+  EXPECT_EQ(program->settings().file_name, "DATA.TXT");
 }
 
 TEST_F(SetupScenario, SelectFileOpensTheChosenFileAndLeavesSetUp) {
@@ -132,8 +132,8 @@ TEST_F(SetupScenario, SelectFileOpensTheChosenFileAndLeavesSetUp) {
   tp->dir->write("d/second.txt", "22");
   keys({kEnter, kEnter, -scan::Right, kEnter});
   run({"/G0", "/DC:\\D"});
-  EXPECT_EQ(program->current_file().file_name, "SECOND.TXT");
-  EXPECT_NE(program->current_file().handle, 0);
+  EXPECT_EQ(program->settings().file_name, "SECOND.TXT");
+  EXPECT_TRUE(program->current_file().is_open());
   EXPECT_FALSE(program->setup_menu().window.is_open()) << "back on the menu bar";
   EXPECT_EQ(row_glyphs(last().video, 5, 14, 35), "File Name═►SECOND.TXT░");
   EXPECT_EQ(row_text(last().video, 2, 18, 31), "     View     ");
@@ -259,9 +259,9 @@ struct SetupMenuParts : ::testing::Test, SetupScreen, FileOperationsParts {
   HelpContext help;
   FileSelector selector{ui, settings, file, files, help};
   NoOptionActions actions;
-  OptionLanguage language{settings, file.file_name, actions};
+  OptionLanguage language{settings, settings.file_name, actions};
   ProgramFiles program_files{tp->dos()};
-  OptionFile option_file{tp->dos(), settings, file.file_name, ui.windows.colours, program_files, language};
+  OptionFile option_file{tp->dos(), settings, settings.file_name, ui.windows.colours, program_files, language};
   SaveOptions save{ui.messages, option_file};
   ColourSetup colours{ui, settings, page_window, background};
   std::vector<int16_t> dialog_help_pages;  // the help page at each call of the dialog

@@ -38,13 +38,11 @@ TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
   Program program(platform);
   int beeps_before = -1;
   keyboard.write = [&] {
-    Dos& dos = platform.dos;
-    const int16_t h = program.current_file().handle;
-    ASSERT_TRUE(dos.seek(h, 0, SeekFrom::start).ok());
-    ASSERT_TRUE(dos.write(h, "AB", 2).ok());  // pending in the cache
+    CurrentFile::Change change(program.current_file(), ChangeKind::replace, "two writes");
+    ASSERT_TRUE(change.overwrite(0, reinterpret_cast<const uint8_t*>("AB"), 2).ok());  // pending in the cache
     faulty.fail(FaultyDos::Op::write, 1, EIO, 1000);
     beeps_before = tp->speaker.beeps;
-    (void)dos.write(h, "CD", 2);  // Abort answers: this never returns
+    (void)change.overwrite(2, reinterpret_cast<const uint8_t*>("CD"), 2);  // Abort answers: this never returns
     ADD_FAILURE() << "the failed write returned";
   };
   tp->keyboard.push_char(' ');  // the message about the missing help file
@@ -54,7 +52,7 @@ TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
   EXPECT_TRUE(program.quit_requested());
   EXPECT_EQ(tp->speaker.beeps - beeps_before, 2) << "one prompt";
   EXPECT_EQ(faulty.failures(), 1);
-  EXPECT_EQ(program.current_file().handle, 0) << "program_quit closed the file";
+  EXPECT_FALSE(program.current_file().is_open()) << "program_quit closed the file";
   EXPECT_EQ(tp->dir->read("data.bin"), "AB23456789") << "the pending bytes were written out";
   EXPECT_EQ(row_text(program.ui().video, 25).find(" DISK NOT READY"), std::string::npos)
       << "the prompt was taken off";
@@ -104,7 +102,7 @@ TEST(Abort, FailureOfTheWriteOutAtQuitStillEndsTheQuit) {
   EXPECT_EQ(program.run({"/G0", "/Fdata.bin"}), 0);
   EXPECT_TRUE(program.quit_requested());
   EXPECT_EQ(faulty.failures(), 1) << "one prompt";
-  EXPECT_EQ(program.current_file().handle, 0);
+  EXPECT_FALSE(program.current_file().is_open());
   int x = 0, y = 0;
   program.ui().screen.get_cursor_pos(x, y);
   EXPECT_EQ(y, 24) << "the quit went on to the screen";

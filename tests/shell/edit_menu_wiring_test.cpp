@@ -30,7 +30,7 @@ TEST(EditMenuWiring, ABackupMadeThroughEditIsOfferedForErasingInTheExitMenu) {
   for (int k : {kEsc, kEsc, kEnter, int{' '}}) erase.tp->keyboard.push_char(k);
   ASSERT_FALSE(erase.run({"/G0", "/Fdata.txt"}));
   EXPECT_FALSE(std::filesystem::exists(erase.tp->dir->path() / "data.bk!"));
-  EXPECT_FALSE(erase.program->current_file().backup_made);
+  EXPECT_FALSE(erase.program->current_file().backup_made());
   EXPECT_NE(erase.row(6, 57, 75), " Erase Backup file ") << "no backup left to offer";
 }
 

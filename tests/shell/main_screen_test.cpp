@@ -131,7 +131,7 @@ TEST(MainScreen, FailedOpenAfterASuccessfulOneTakesViewEditPrintAway) {
   s.tp->dir->write("good.txt", "abc");
   s.keys(" ");  // the second message: the failed open
   ASSERT_FALSE(s.run({"/G0", "/Fgood.txt", "/Fnope.txt"}));
-  EXPECT_EQ(s.program->current_file().handle, 0);
+  EXPECT_FALSE(s.program->current_file().is_open());
   EXPECT_EQ(s.row(2), "│░" + kBarNoFile + "░░│ ");
   EXPECT_EQ(s.row(5, 2, 78), glyphs("░", 77));
 }

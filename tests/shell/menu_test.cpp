@@ -111,7 +111,7 @@ TEST(ExitMenu, ReturnToDosEndsTheRunAndLeavesTheScreenForTheShell) {
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.program->settings().data_path, "C:\\SUB");
   EXPECT_EQ(s.tp->dos().current_directory(), "C:\\") << "back in the start directory";
-  EXPECT_EQ(s.program->current_file().handle, 0);
+  EXPECT_FALSE(s.program->current_file().is_open());
 
   const VideoMemory& v = s.tp->console.last_presented;
   EXPECT_EQ(row_glyphs(v, 25, 1, 15), "◄!►Please Wait│");
@@ -167,7 +167,7 @@ TEST(ExitMenu, EraseBackupDeletesItAndSaysSo) {
   push(after, {kEsc, 'E', ' '});
   ASSERT_FALSE(after.run({"/G0", "/Fdata.txt"}));
   EXPECT_EQ(after.program->exit_menu().window.rows, 2) << "reopened without the third item";
-  EXPECT_FALSE(after.program->current_file().backup_made);
+  EXPECT_FALSE(after.program->current_file().backup_made());
   EXPECT_EQ(after.row(6, 56, 76), "╚═══════════════════╝");
 }
 

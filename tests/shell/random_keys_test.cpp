@@ -91,8 +91,8 @@ TEST(RandomKeys, ProgramSurvivesRandomScriptsWithItsFileAndFrameIntact) {
     const std::filesystem::path data = s.tp->dir->path() / "data.bin";
     ASSERT_TRUE(std::filesystem::exists(data));
     const CurrentFile& file = s.program->current_file();
-    if (file.handle != 0 && file.file_name == "DATA.BIN") {
-      EXPECT_EQ(file.file_size, static_cast<int64_t>(std::filesystem::file_size(data)));
+    if (file.is_open() && file.file_name() == "DATA.BIN") {
+      EXPECT_EQ(file.file_size(), static_cast<int64_t>(std::filesystem::file_size(data)));
     }
     // The right corner gives way to the keyboard macro's mark (MD, M√, MR).
     const bool macro_mark = s.row(1, 78, 78) == "M";

@@ -82,7 +82,7 @@ TEST(StartArguments, ReadOnlyFileOpensAndPrints) {
   ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
   s.keys("PP ");  // Print, Print full file, "Printing Complete"
   ASSERT_FALSE(s.run({"ro.txt", "/G0", "/T7"}));
-  EXPECT_TRUE(s.program->current_file().read_only);
+  EXPECT_TRUE(s.program->current_file().read_only());
   EXPECT_EQ(s.row(6, 19, 39), "Size═►16  (read-only)") << s.screen();
   EXPECT_NE(s.tp->dir->read("bytelore.prn").find("find NEEDLE here"), std::string::npos)
       << s.tp->dir->read("bytelore.prn");
@@ -100,7 +100,7 @@ TEST(StartArguments, UnknownLeadingNameIsReported) {
   EXPECT_THROW(s.program->run({"nothere.bin", "/G0"}), ScriptExhausted);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "│ Invalid File Name! - nothere.bin │");
-  EXPECT_EQ(s.program->current_file().handle, 0);
+  EXPECT_FALSE(s.program->current_file().is_open());
 }
 
 }  // namespace

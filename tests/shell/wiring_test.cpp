@@ -25,6 +25,30 @@ TEST(Wiring, ViewShowsThePageWindowWithTheFileAndReturnsToTheBar) {
   EXPECT_EQ(back.row(25, 1, 8), "ESC►eXit") << "waiting on the bar again";
 }
 
+// The search state belongs to the file it was found in: a file opened afresh starts with
+// no match, an empty history and a search that may match at its start.
+TEST(Wiring, OpeningAFileStartsAFreshSearch) {
+  Scenario s;
+  s.tp->dir->write("data.txt", "xx abc abc");
+  s.tp->dir->write("other.txt", "abc");
+  s.keys("V");
+  s.key(scan::F5);
+  s.key(scan::F5);
+  s.tp->keyboard.push_char(0x1B);
+  ASSERT_FALSE(s.run({"/G0", "/Fdata.txt", "/Sabc"}));
+  const SearchState& search = s.program->viewer().search;
+  EXPECT_EQ(search.last_found, 7);
+  EXPECT_EQ(search.found_count, 2);
+  EXPECT_FALSE(search.search_restart);
+
+  s.program->settings().file_name = "other.txt";
+  s.program->file_operations().open_file();
+  ASSERT_EQ(s.program->current_file().file_name(), "OTHER.TXT");
+  EXPECT_LT(search.last_found, 0);
+  EXPECT_EQ(search.found_count, 0);
+  EXPECT_TRUE(search.search_restart);
+}
+
 TEST(Wiring, F1OnTheBarShowsTheMainMenuHelpPage) {
   Scenario s;
   s.add_help_file();

@@ -18,7 +18,7 @@ struct FileOperationsParts {
   std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
   Ui ui{tp->platform()};
   Settings settings;
-  CurrentFile file;
+  CurrentFile file{ui.platform.dos};
   PageWindow page_window;
   ScreenBackground background;
   FileOperations files{ui, settings, file, page_window, background};

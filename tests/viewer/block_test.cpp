@@ -38,8 +38,7 @@ TEST_F(ViewerTest, BlockMovesAgainstAModel) {
     open(model);
     Dos& dos = ui.platform.dos;
     const auto p = static_cast<int64_t>(c.position), l = static_cast<int64_t>(c.length);
-    const MoveResult r = c.insert ? insert_bytes(dos, file.handle, p, l, file.file_size)
-                                  : delete_bytes(dos, file.handle, p, l, file.file_size);
+    const MoveResult r = c.insert ? file.insert_zeros(p, l) : file.delete_bytes(p, l);
     dos.at_key_wait();
     if (c.insert)
       model.insert(c.position, c.length, '\0');
@@ -92,7 +91,7 @@ TEST_F(BlockTest, DeleteAndInsertAtTheCursor) {
   for (const Case& c : cases) {
     block(c.data, c.moves, c.key, c.length);
     EXPECT_EQ(contents(), c.result) << c.name;
-    EXPECT_EQ(file.file_size, static_cast<int64_t>(c.result.size())) << c.name;
+    EXPECT_EQ(file.file_size(), static_cast<int64_t>(c.result.size())) << c.name;
   }
 }
 
@@ -106,7 +105,7 @@ TEST_F(BlockTest, BytesAnotherProgramAddedMeanwhileAreKept) {
   type("\r");
   edit();
   EXPECT_EQ(contents(), "ACDEFGH");
-  EXPECT_EQ(file.file_size, 7);
+  EXPECT_EQ(file.file_size(), 7);
 }
 
 TEST_F(BlockTest, NegativeLengthIsRefusedWithABeep) {
@@ -131,7 +130,7 @@ TEST_F(BlockTest, TheChangedFileIsShownAtTheSamePage) {
   std::string data(1000, '.');
   data.replace(990, 10, "0123456789");
   open(data);
-  file.page_offset = 960;
+  file.set_page_offset(960);
   press(scan::CtrlEnd);  // the last byte, 999
   press(scan::Left);
   press(scan::Left);     // 997
@@ -139,10 +138,10 @@ TEST_F(BlockTest, TheChangedFileIsShownAtTheSamePage) {
   press(scan::CtrlEnd);
   type("3\r");
   edit();
-  EXPECT_EQ(file.file_size, 997);
-  EXPECT_EQ(file.page_offset, 960);
+  EXPECT_EQ(file.file_size(), 997);
+  EXPECT_EQ(file.page_offset(), 960);
   // The file now ends before the cursor: it stands on the new last byte.
-  EXPECT_EQ(file.cursor_index, 36);
+  EXPECT_EQ(viewer.cursor.index, 36);
   EXPECT_EQ(row_text(waits.back(), 6, 61, 70), "23456     ");  // 992-996
 }
 
@@ -197,7 +196,7 @@ TEST_F(BlockDialogTest, PlacedBesideTheCursor) {
 
 TEST_F(BlockDialogTest, ShowsTheCursorsFilePosition) {
   open(std::string(70100, 'x'));
-  file.page_offset = 70000;
+  file.set_page_offset(70000);
   EXPECT_EQ(seen(scan::Ins).position, "70000");
   EXPECT_EQ(block_dialog_items(5), " Position          ~ Length~");
   EXPECT_EQ(block_dialog_items(11).find('~'), 21u);  // room for eleven digits

@@ -3,6 +3,9 @@
 #include <sys/time.h>
 
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "viewer/file_operations_fixture.h"
@@ -16,7 +19,7 @@ using test::row_text;
 struct CurrentFileTest : test::FileOperationsTest {
   void open(const std::string& data_path, const std::string& name) {
     settings.data_path = data_path;
-    file.file_name = name;
+    settings.file_name = name;
     files.open_file();
   }
   std::string title_path() const {
@@ -30,25 +33,31 @@ struct CurrentFileTest : test::FileOperationsTest {
 TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {
   tp->dir->write("data.txt", "0123456789");
   tp->dir->write("work/a.b", "");
+  int opened = 0;  // what belongs to the file outside it is reset at each opening
+  files.on_opened = [&] { ++opened; };
   open("C:\\", "data.txt");
-  ASSERT_NE(file.handle, 0);
-  EXPECT_EQ(file.file_name, "DATA.TXT");
-  EXPECT_EQ(file.full_path, "C:\\DATA.TXT");
-  EXPECT_EQ(file.file_size, 10);
-  EXPECT_EQ(file.loaded_offset, kNoPage);
-  EXPECT_EQ(file.last_found, kNoPage);
-  EXPECT_EQ(file.backup_name, "C:\\DATA.BK!");
+  ASSERT_TRUE(file.is_open());
+  EXPECT_EQ(settings.file_name, "DATA.TXT");
+  EXPECT_EQ(file.full_path(), "C:\\DATA.TXT");
+  EXPECT_EQ(file.file_size(), 10);
+  EXPECT_EQ(file.loaded_offset(), kNoPage);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(file.backup_name(), "C:\\DATA.BK!");
 
   open("C:\\WORK", "a.b");
-  ASSERT_NE(file.handle, 0);
-  EXPECT_EQ(file.full_path, "C:\\WORK\\A.B");
-  EXPECT_EQ(file.backup_name, "C:\\WORK\\A.BK!");
-  EXPECT_EQ(file.file_size, 0);
+  ASSERT_TRUE(file.is_open());
+  EXPECT_EQ(file.full_path(), "C:\\WORK\\A.B");
+  EXPECT_EQ(file.backup_name(), "C:\\WORK\\A.BK!");
+  EXPECT_EQ(file.file_size(), 0);
 
-  const int16_t handle = file.handle;
+  const auto open_descriptors = [] {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+  };
+  const auto before = open_descriptors();
   files.close_file();
-  EXPECT_EQ(file.handle, 0);
-  EXPECT_NE(tp->dos().close(handle), DosError::none) << "close_file left the handle open";
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(open_descriptors(), before - 1) << "close_file left the handle open";
 }
 
 TEST(BackupName, ReplacesTheLastExtensionOfThePath) {
@@ -114,15 +123,15 @@ TEST(PageTitle, ALongPathShowsItsEndWithinTheTitle) {
 TEST_F(CurrentFileTest, FailedOpenLeavesNoFileAndSaysWhichPath) {
   tp->dir->write("good.txt", "abc");
   open("C:\\", "good.txt");
-  ASSERT_NE(file.handle, 0);
+  ASSERT_TRUE(file.is_open());
   const std::string title = page_window.title;
 
   tp->keyboard.push_char(' ');  // answers the message box
   open("C:\\", "missing.txt");
-  EXPECT_EQ(file.handle, 0);
-  EXPECT_EQ(file.file_size, 0);
-  EXPECT_EQ(file.full_path, "C:\\GOOD.TXT");
-  EXPECT_EQ(file.backup_name, "C:\\GOOD.BK!");
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(file.file_size(), 0);
+  EXPECT_EQ(file.full_path(), "C:\\GOOD.TXT");
+  EXPECT_EQ(file.backup_name(), "C:\\GOOD.BK!");
   EXPECT_EQ(page_window.title, title);
   EXPECT_EQ(tp->speaker.beeps, 1);
   // The message box was shown over row 21 and is gone again; the last frame shows it.
@@ -147,9 +156,9 @@ TEST_F(CurrentFileTest, OpensReadOnlyWhatMayNotBeWritten) {
   for (const Case& c : cases) {
     if (!c.opens) tp->keyboard.push_char(' ');  // answers the message box
     open("C:\\", c.name);
-    EXPECT_EQ(file.handle != 0, c.opens) << c.name;
-    EXPECT_EQ(file.read_only, c.read_only) << c.name;
-    EXPECT_EQ(file.file_size, c.opens ? 4 : 0) << c.name;
+    EXPECT_EQ(file.is_open(), c.opens) << c.name;
+    EXPECT_EQ(file.read_only(), c.read_only) << c.name;
+    EXPECT_EQ(file.file_size(), c.opens ? 4 : 0) << c.name;
     if (!c.opens) continue;
     files.show_file_info();
     EXPECT_EQ(row_glyphs(ui.video, 6, 19, 39), c.read_only ? "Size═►4  (read-only)░" : "Size═►4░░░░░░░░░░░░░░")
@@ -175,7 +184,7 @@ TEST_F(CurrentFileTest, PathWithTildeStaysOnItsMessageLine) {
     tp->keyboard.push_char(' ');
     tp->clock.advance_ms(1000);  // the screen is shown again at the message's key wait
     open(c.data_path, c.name);
-    EXPECT_EQ(file.handle, 0) << c.name;
+    EXPECT_FALSE(file.is_open()) << c.name;
     const VideoMemory& shown = tp->console.last_presented;
     const std::string line(c.line);
     EXPECT_EQ(row_text(shown, 21, 3, 2 + static_cast<int>(line.size())), line) << row_glyphs(shown, 21);
@@ -191,6 +200,39 @@ TEST(MessageWithPath, LongPathsKeepTheirEndAndTheLineFits) {
   EXPECT_EQ(line.substr(0, 25), " Invalid File Name! - ...");
   EXPECT_EQ(line.substr(line.size() - 10), "\\END.TXT ~");
   EXPECT_EQ(line_with_path(" File ", "C:\\A.BK!", " erased. ~"), " File C:\\A.BK! erased. ~");
+}
+
+// The page is made stale by the operations that change the file, never by its callers;
+// reading the file or touching only its stamp leaves it loaded.
+TEST_F(CurrentFileTest, EveryChangeOfTheFileMakesThePageStaleAndNothingElseDoes) {
+  tp->dir->write("data.bin", std::string(1000, 'a'));
+  open("C:\\", "data.bin");
+  ASSERT_TRUE(file.is_open());
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"read_at", [&] { uint8_t b[4]; (void)file.read_at(0, b, 4); }, false},
+      {"stamp", [&] { (void)file.set_stamp(file.stamp().value); }, false},
+      {"refresh_size", [&] { (void)file.refresh_size(); }, false},
+      {"edit in memory", [&] { file.set_page_byte(0, 'b'); }, false},
+      {"write_page", [&] { EXPECT_EQ(file.write_page(), PageWrite::written); }, true},
+      {"set_size", [&] { EXPECT_EQ(file.set_size(900), DosError::none); }, true},
+      {"insert", [&] { EXPECT_EQ(file.insert_zeros(10, 5), MoveResult::done); }, true},
+      {"delete", [&] { EXPECT_EQ(file.delete_bytes(10, 5), MoveResult::done); }, true},
+      {"empty change", [&] { CurrentFile::Change c(file, ChangeKind::replace, "nothing"); }, true},
+  };
+  for (const Case& c : cases) {
+    if (!file.page_modified()) file.load_page();
+    ASSERT_TRUE(file.page_loaded()) << c.what;
+    c.act();
+    EXPECT_EQ(file.page_loaded(), !c.stale) << c.what;
+  }
+  EXPECT_EQ(file.file_size(), 900);
+  tp->dos().at_key_wait();
+  EXPECT_EQ(tp->dir->read("data.bin"), "b" + std::string(899, 'a'));
 }
 
 TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
@@ -214,7 +256,7 @@ TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
   for (int row = 5; row <= 8; ++row) EXPECT_EQ(row_glyphs(v, row, 2, 78), shading) << "row " << row;
 
   open("C:\\", "empty.bin");
-  ASSERT_NE(file.handle, 0);
+  ASSERT_TRUE(file.is_open());
   files.show_file_info();
   EXPECT_EQ(row_glyphs(v, 5, 14, 33), "File Name═►EMPTY.BIN");
   EXPECT_EQ(row_glyphs(v, 6, 19, 25), "Size═►0");

@@ -32,7 +32,7 @@ struct EditFaultTest : EditTest {
   // Ins or Del at the file offset `at` with the length typed, the answer to a
   // hard-error prompt (if any) and F10.
   void block_at(int64_t at, int16_t key, const std::string& length, const std::string& answers = "") {
-    file.page_offset = at;
+    file.set_page_offset(at);
     press(key);
     press(scan::CtrlEnd);
     type(length + "\r");
@@ -69,7 +69,7 @@ TEST_F(EditFaultTest, RetryCompletesABlockMoveWithTheSameBytes) {
                              std::to_string(c.nth) + " of op " + std::to_string(static_cast<int>(c.op));
     EXPECT_EQ(faulty.failures() - failures, 1) << what;
     EXPECT_EQ(beeps() - beeps_before, 2) << what << ": the prompt beeps twice";
-    EXPECT_EQ(file.file_size, static_cast<int64_t>(model.size())) << what;
+    EXPECT_EQ(file.file_size(), static_cast<int64_t>(model.size())) << what;
     EXPECT_TRUE(contents() == model) << what;
     EXPECT_TRUE(messages.empty()) << what << ": " << (messages.empty() ? "" : messages[0]);
     messages.clear();
@@ -82,7 +82,7 @@ TEST_F(EditFaultTest, AnInsertionThatCannotGrowTheFileMovesNothingAndSaysSo) {
   faulty.fail(FaultyDos::Op::set_size, 1, EFBIG);
   block_at(100, scan::Ins, "10", " ");
   EXPECT_EQ(contents(), data);
-  EXPECT_EQ(file.file_size, 5000);
+  EXPECT_EQ(file.file_size(), 5000);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " The file cannot grow - nothing was inserted.~");
 }
@@ -94,7 +94,7 @@ TEST_F(EditFaultTest, APlainFailureInTheMiddleOfAMoveIsReported) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " Disk error - the block move is not complete.~");
   // The size shown is the one the file has, not the one the move would have given.
-  EXPECT_EQ(file.file_size, static_cast<int64_t>(contents().size()));
+  EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size()));
 }
 
 TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
@@ -105,7 +105,7 @@ TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
   // A disk error: the prompt, Retry, and the whole page is written.
   open(data);
   settings.hex_entry = 0;
-  file.page_offset = 320;
+  file.set_page_offset(320);
   type("Z");
   faulty.fail(FaultyDos::Op::write, 1, EIO);
   edit("WR");
@@ -114,7 +114,7 @@ TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
 
   // A plain error: nothing of the page is written, and the message says so.
   open(data);
-  file.page_offset = 320;
+  file.set_page_offset(320);
   type("Z");
   faulty.fail(FaultyDos::Op::write, 1, EACCES);
   edit("W ");

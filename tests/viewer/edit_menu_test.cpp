@@ -31,7 +31,7 @@ struct EditMenuTest : ViewerTest {
   FileOperations files{ui, settings, file, window, background};
   GlobalModify modify{ui, file};
   int edit_mode_runs = 0;
-  EditMenu menu{ui, file, files, help, window, viewer.page, viewer.dialog, modify, [this] { ++edit_mode_runs; }};
+  EditMenu menu{ui, file, viewer.search, files, help, window, viewer.page, viewer.dialog, modify, [this] { ++edit_mode_runs; }};
 
   EditMenuTest() {
     settings.data_path = "C:\\";
@@ -42,9 +42,9 @@ struct EditMenuTest : ViewerTest {
 
   void open_file(const std::string& name, const std::string& contents) {
     tp->dir->write(name, contents);
-    file.file_name = name;
+    settings.file_name = name;
     files.open_file();
-    ASSERT_NE(file.handle, 0);
+    ASSERT_TRUE(file.is_open());
   }
   int16_t run(const Keys& keys) {
     for (int k : keys) k < 0 ? press(static_cast<int16_t>(-k)) : keys_push(k);
@@ -56,8 +56,8 @@ struct EditMenuTest : ViewerTest {
     ui.platform.dos.at_key_wait();
     return contents(name);
   }
-  FileStamp stamp() { return ui.platform.dos.get_stamp(file.handle).value; }
-  void set_stamp(FileStamp s) { ASSERT_EQ(ui.platform.dos.set_stamp(file.handle, s), DosError::none); }
+  FileStamp stamp() { return file.stamp().value; }
+  void set_stamp(FileStamp s) { ASSERT_EQ(file.set_stamp(s), DosError::none); }
 };
 
 // 20 December 2026, 10:20:34.
@@ -103,8 +103,8 @@ TEST_F(EditMenuTest, BackupCopiesTheFileAndTheMenuComesBackOnEditFile) {
   EXPECT_EQ(messages, std::vector<std::string>{" Backup file is C:\\DATA.BK!~"});
   EXPECT_EQ(edit_mode_runs, 1) << "Enter on the item the menu came back on runs edit File";
   EXPECT_EQ(help.page, 14);
-  EXPECT_NE(file.handle, 0);
-  EXPECT_TRUE(file.backup_made);
+  EXPECT_TRUE(file.is_open());
+  EXPECT_TRUE(file.backup_made());
 
   // The next time the menu starts on edit File.
   EXPECT_EQ(run({kEnter}), 0);
@@ -136,7 +136,7 @@ TEST_F(EditMenuTest, AnExistingBackupIsReplacedOnlyAfterAskingFirst) {
     EXPECT_EQ(tp->dir->read("data.bk!"), c.backup);
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(on_disk("DATA.TXT"), "new data");
-    EXPECT_NE(file.handle, 0);
+    EXPECT_TRUE(file.is_open());
     EXPECT_EQ(edit_mode_runs, 1) << "the menu comes back on edit File either way";
   }
 }
@@ -147,15 +147,15 @@ TEST_F(EditMenuTest, AFileThatIsItsOwnBackupIsNotCopiedOntoItselfAndSaysSo) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], " No backup made: copying to C:\\ARCHIVE.BK! failed.~");
   EXPECT_EQ(on_disk("ARCHIVE.BK!"), "the only copy");
-  EXPECT_NE(file.handle, 0) << "opened again";
-  EXPECT_FALSE(file.backup_made);
+  EXPECT_TRUE(file.is_open()) << "opened again";
+  EXPECT_FALSE(file.backup_made());
 }
 
 TEST_F(EditMenuTest, AnAliasNameIsBackedUpAndItsTildeStaysInTheMessageLine) {
   tp->dir->write("Long Name Report.txt", "aliased");
-  file.file_name = "LONGNA~1.TXT";
+  settings.file_name = "LONGNA~1.TXT";
   files.open_file();
-  ASSERT_NE(file.handle, 0);
+  ASSERT_TRUE(file.is_open());
   EXPECT_EQ(run({'B', ' ', kEsc}), 0);
   EXPECT_EQ(tp->dir->read("longna~1.bk!"), "aliased");
   EXPECT_EQ(messages, std::vector<std::string>{" Backup file is C:\\LONGNA~1.BK!~"})
@@ -168,9 +168,9 @@ TEST_F(EditMenuTest, BackupWorksForPathsTooLongForADosCommandLine) {
   settings.data_path = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
   ASSERT_EQ(settings.data_path.size(), 64u);
   tp->dir->write(dirs + "/longname.txt", "deep file");
-  file.file_name = "LONGNAME.TXT";
+  settings.file_name = "LONGNAME.TXT";
   files.open_file();
-  ASSERT_NE(file.handle, 0);
+  ASSERT_TRUE(file.is_open());
   EXPECT_EQ(run({'B', ' ', kEsc}), 0);
   EXPECT_EQ(tp->dir->read(dirs + "/longname.bk!"), "deep file");
   ASSERT_EQ(messages.size(), 1u);
@@ -202,7 +202,7 @@ TEST_F(EditMenuTest, EditSizeCutsOrLengthensTheFile) {
     keys.push_back(kEsc);
     EXPECT_EQ(run(keys), 0);
     EXPECT_EQ(messages, c.messages);
-    EXPECT_EQ(file.file_size, c.size);
+    EXPECT_EQ(file.file_size(), c.size);
     const std::string now = on_disk("DATA.BIN");
     ASSERT_EQ(static_cast<int64_t>(now.size()), c.size);
     EXPECT_EQ(now.substr(0, 1000), original.substr(0, static_cast<size_t>(c.size)));
@@ -227,7 +227,7 @@ TEST_F(EditMenuTest, ASizeChangeThatFailsIsReportedAndChangesNothing) {
     faulty.fail(FaultyDos::Op::set_size, 1, c.errno_value);
     EXPECT_EQ(run({'S', -scan::CtrlEnd, '5', '0', '0', '0', kEnter, ' ', kEsc}), 0);
     EXPECT_EQ(messages, std::vector<std::string>{" The size could not be changed.~"});
-    EXPECT_EQ(file.file_size, 1000);
+    EXPECT_EQ(file.file_size(), 1000);
     EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x'));
     EXPECT_EQ(row_text(ui.video, 6, 25, 32), "1000    ") << "the panel shows the size as it is";
   }
@@ -333,7 +333,7 @@ TEST_F(EditMenuTest, EscInAFieldChangesNothing) {
     set_stamp(kStamp);
     EXPECT_EQ(run({item, -scan::CtrlEnd, '9', kEsc, kEsc}), 0);
     EXPECT_EQ(on_disk("DATA.TXT"), "hello");
-    EXPECT_EQ(file.file_size, 5);
+    EXPECT_EQ(file.file_size(), 5);
     EXPECT_EQ(stamp(), kStamp);
     EXPECT_TRUE(messages.empty());
   }
@@ -372,10 +372,10 @@ TEST_F(EditMenuTest, ASearchFromTheReplaceFormShowsItsMatchInThePageWindow) {
   std::string page_at_match;
   tp->keyboard.on_poll = [&] {
     watch();
-    if (page_at_match.empty() && file.last_found >= 0) page_at_match = screen_dump(ui.video);
+    if (page_at_match.empty() && viewer.search.last_found >= 0) page_at_match = screen_dump(ui.video);
   };
   EXPECT_EQ(run({'G', 'S', 't', 'w', 'o', -scan::F5, ' ', kEsc}), 0);
-  EXPECT_EQ(file.last_found, 4);
+  EXPECT_EQ(viewer.search.last_found, 4);
   EXPECT_NE(page_at_match.find("┤ FILE═►C:\\DATA.TXT ├"), std::string::npos) << page_at_match;
   EXPECT_NE(page_at_match.find("one two three"), std::string::npos) << page_at_match;
   // Back in the Edit menu nothing of the page is left on the screen.
@@ -388,7 +388,7 @@ TEST_F(EditMenuTest, ASearchFromTheReplaceFormShowsItsMatchInThePageWindow) {
 TEST_F(EditMenuTest, AReadOnlyFileRefusesEveryChangeButMayBeBackedUp) {
   open_file("DATA.TXT", "Hello");
   set_stamp(kStamp);
-  file.read_only = true;
+  make_read_only("DATA.TXT");
   settings.search_string = "Hello";
   settings.replace_string = "HELLO";
   EXPECT_EQ(run({'S', ' ', 'D', ' ', 'T', ' ', 'G', 'L', ' ', 'G', 'U', ' ', 'G', 'P', ' ', 'G', 'S', ' ',

@@ -71,7 +71,7 @@ TEST_F(EditTest, NonHexKeyBeepsAndSmallLettersShowCapital) {
   type("g");
   edit();
   EXPECT_EQ(beeps(), 1);
-  EXPECT_FALSE(file.block_modified);
+  EXPECT_FALSE(file.page_modified());
   EXPECT_EQ(contents(), zeros(4));
 
   type("a");
@@ -122,13 +122,13 @@ TEST_F(EditTest, CursorAndPageAtTheEdges) {
   };
   for (const Case& c : cases) {
     open(std::string(static_cast<size_t>(c.size), 'x'));
-    file.page_offset = c.start;
+    file.set_page_offset(c.start);
     for (const KeyEvent& k : c.keys) keys().push(k);
     if (c.keys.size() == 3 && c.keys[1] == f3) type("5000\r");
     const int beeps_before = beeps();
     edit();
-    EXPECT_EQ(file.page_offset, c.page) << c.name;
-    EXPECT_EQ(file.cursor_index, c.cursor) << c.name;
+    EXPECT_EQ(file.page_offset(), c.page) << c.name;
+    EXPECT_EQ(viewer.cursor.index, c.cursor) << c.name;
     EXPECT_EQ(beeps() - beeps_before, c.beeps) << c.name;
   }
 }
@@ -138,11 +138,11 @@ TEST_F(EditTest, APageWithoutBytesRefusesData) {
   type("7A");
   edit();
   EXPECT_EQ(beeps(), 2);
-  EXPECT_FALSE(file.block_modified);
+  EXPECT_FALSE(file.page_modified());
   EXPECT_EQ(contents(), "");
 
   open(std::string(32, 'x'));
-  file.page_offset = 32;  // a page that starts at the very end
+  file.set_page_offset(32);  // a page that starts at the very end
   settings.hex_entry = 0;
   type("A");
   edit();
@@ -159,7 +159,7 @@ std::string pattern(size_t n) {
 TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
   const std::string data = pattern(1000);
   open(data);
-  file.page_offset = 320;
+  file.set_page_offset(320);
   settings.hex_entry = 0;
   press(scan::End);
   press(scan::Left);  // byte 638
@@ -179,7 +179,7 @@ TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
   std::string expected = data;
   expected[638] = '#';
   EXPECT_EQ(contents(), expected);
-  EXPECT_EQ(file.page_offset, 640);
+  EXPECT_EQ(file.page_offset(), 640);
   // The question was asked before the new page was read.
   ASSERT_GE(waits.size(), 5u);
   EXPECT_NE(row_text(wait(4), 12, 30, 79).find("This DISPLAY BLOCK MODIFIED"), std::string::npos) << screen_dump(wait(4));
@@ -206,7 +206,7 @@ TEST_F(EditTest, IgnoreChangesWritesNothingAndShowsTheOldBytes) {
 
 TEST_F(EditTest, WriteBackNeverLengthensAShortenedFile) {
   open(pattern(1000));
-  file.page_offset = 320;
+  file.set_page_offset(320);
   settings.hex_entry = 0;
   type("#");
   at_wait = [this](int n) {
@@ -226,15 +226,15 @@ TEST_F(EditTest, SearchPutsTheCursorOnTheMatchOrLeavesIt) {
   settings.search_string = "FIND";
   press(scan::F5);
   edit();
-  EXPECT_EQ(file.last_found, 1234);
-  EXPECT_EQ(file.page_offset + file.cursor_index, 1234);
+  EXPECT_EQ(viewer.search.last_found, 1234);
+  EXPECT_EQ(file.page_offset() + viewer.cursor.index, 1234);
 
   // No further match: the message, and the cursor stays where it was.
   press(scan::Right);
   press(scan::F5);
   type(" ");
   edit();
-  EXPECT_EQ(file.cursor_index, 1);
+  EXPECT_EQ(viewer.cursor.index, 1);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), " String \"FIND\" not found!~");
 
@@ -243,7 +243,7 @@ TEST_F(EditTest, SearchPutsTheCursorOnTheMatchOrLeavesIt) {
   press(scan::F4);
   press(scan::F10);
   edit();
-  EXPECT_EQ(file.cursor_index, 1);
+  EXPECT_EQ(viewer.cursor.index, 1);
 }
 
 TEST_F(EditTest, BackwardSearchCountAndTheReplaceForm) {
@@ -256,15 +256,15 @@ TEST_F(EditTest, BackwardSearchCountAndTheReplaceForm) {
   press(scan::F5);
   press(scan::ShiftF5);
   edit();
-  EXPECT_EQ(file.last_found, 100);
-  EXPECT_EQ(file.page_offset + file.cursor_index, 100);
+  EXPECT_EQ(viewer.search.last_found, 100);
+  EXPECT_EQ(file.page_offset() + viewer.cursor.index, 100);
 
   press(scan::F6);
   type(" ");
   edit();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), " String \"FIND\" occurs 2 times~");
-  EXPECT_EQ(file.page_offset, 0);  // the count starts the page at 0
+  EXPECT_EQ(file.page_offset(), 0);  // the count starts the page at 0
 
   bool replace_form_inside = false;
   int16_t rows_inside = 0;
@@ -284,7 +284,7 @@ TEST_F(EditTest, BackwardSearchCountAndTheReplaceForm) {
 
 TEST_F(EditTest, MarkerAndModeStateAroundTheRun) {
   open(std::string(1000, 'x'));
-  file.page_offset = 960;
+  file.set_page_offset(960);
   settings.button_key_2 = 27;
   int16_t button_inside = 0;
   bool busy_inside = true;
@@ -308,7 +308,7 @@ TEST_F(EditTest, MarkerAndModeStateAroundTheRun) {
 TEST_F(EditTest, ReadOnlyFileChangesNothing) {
   const std::string data = pattern(100);
   open(data);
-  file.read_only = true;
+  make_read_only();
   settings.hex_entry = 1;
   type("4");
   keys().push_char(' ');
@@ -320,7 +320,7 @@ TEST_F(EditTest, ReadOnlyFileChangesNothing) {
   keys().push_char(' ');
   edit();
   EXPECT_EQ(contents(), data);
-  EXPECT_FALSE(file.block_modified);
+  EXPECT_FALSE(file.page_modified());
   ASSERT_EQ(messages.size(), 4u);
   for (const std::string& m : messages) EXPECT_EQ(m, " File is read-only.~");
 }

@@ -47,7 +47,7 @@ TEST(EditScenario, InsertThreeBytesMakesTheFileLonger) {
   s.key(scan::F10);
   s.start();
   EXPECT_EQ(s.file(), std::string("AB\0\0\0CDEF", 9));
-  EXPECT_EQ(s.program->current_file().file_size, 9);
+  EXPECT_EQ(s.program->current_file().file_size(), 9);
 }
 
 }  // namespace

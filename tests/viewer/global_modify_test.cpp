@@ -118,7 +118,7 @@ TEST_F(GlobalModifyTest, TheFileEqualsTheByteWiseModelAcrossBlockAndPieceSeams) 
         EXPECT_EQ(r.error, DosError::none);
         EXPECT_EQ(r.changes, expected_changes);
         EXPECT_EQ(contents(), expected);
-        EXPECT_EQ(file.loaded_offset, kNoPage);
+        EXPECT_EQ(file.loaded_offset(), kNoPage);
       }
     }
   }

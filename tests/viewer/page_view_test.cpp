@@ -68,7 +68,7 @@ TEST(PageLine, ParseOffsetAsTyped) {
 struct PageViewTest : ViewerTest {
   PageView& page = viewer.page;
   void draw_at(int64_t offset) {
-    file.page_offset = offset;
+    file.set_page_offset(offset);
     page.draw_page();
   }
 };
@@ -79,10 +79,8 @@ TEST_F(PageViewTest, FirstPageOfThousandBytes) {
   draw_at(0);
   for (int j = 0; j < 20; ++j) EXPECT_EQ(std::stoi(line(j).substr(0, 7)), 16 * j) << j;
   EXPECT_EQ(line(1).substr(9, 11), "10 11 12 13");
-  EXPECT_EQ(file.page_length, 320);
-  EXPECT_EQ(file.loaded_offset, 0);
-  // The file position is left at the page's start.
-  EXPECT_EQ(ui.platform.dos.seek(file.handle, 0, SeekFrom::current).value, 0);
+  EXPECT_EQ(file.page_length(), 320);
+  EXPECT_EQ(file.loaded_offset(), 0);
   EXPECT_EQ(attr_at(ui.video, 40, 12), page.page_attr());
 }
 
@@ -103,7 +101,7 @@ TEST_F(PageViewTest, PageAtFileSizeIsBlank) {
   open_page_window();
   draw_at(0);
   draw_at(1000);
-  EXPECT_EQ(file.page_length, 0);
+  EXPECT_EQ(file.page_length(), 0);
   for (int y = 4; y <= 23; ++y) EXPECT_EQ(row_text(ui.video, y, 3, 77), std::string(75, ' ')) << y;
 }
 
@@ -124,19 +122,19 @@ TEST_F(PageViewTest, SearchLineWithAndWithoutLastFound) {
   open("x");
   open_page_window();
   settings.search_string = "a\x1B[2J~";
-  file.last_found = -1;
+  viewer.search.last_found = -1;
   page.draw_search_status();
   const std::string empty = cp437("┤ SEARCH FOR═\x10") + "a\x1B[2J~" + std::string(16, ' ') +
                             cp437("LAST FOUND AT═\x10         ├") + std::string(13, '\xC4');
   EXPECT_EQ(search_line(), empty);
-  file.last_found = 4711;
+  viewer.search.last_found = 4711;
   page.draw_search_status();
   EXPECT_EQ(row_text(ui.video, 24, 55, 64), cp437("4711     ├"));
   // A last match of eleven digits moves the "├" behind it; a shorter one puts it back.
-  file.last_found = 12345678901;
+  viewer.search.last_found = 12345678901;
   page.draw_search_status();
   EXPECT_EQ(row_text(ui.video, 24, 55, 67), cp437("12345678901├─"));
-  file.last_found = 7;
+  viewer.search.last_found = 7;
   page.draw_search_status();
   EXPECT_EQ(search_line(), empty.substr(0, 51) + "7        " + empty.substr(60));
 }
@@ -158,7 +156,6 @@ TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
 TEST_F(PageViewTest, NineDigitOffsetsAreReadableOnTheFrame) {
   open("");
   std::filesystem::resize_file(host(), 5368709120);
-  file.full_path = "C:\\DATA.BIN";
   reopen();
   open_page_window();
   struct Case {
@@ -186,11 +183,11 @@ TEST_F(PageViewTest, GoToField) {
   keys().push_scan(scan::CtrlEnd);
   type("123\r");
   page.go_to_offset();
-  EXPECT_EQ(file.page_offset, 123);
+  EXPECT_EQ(file.page_offset(), 123);
   type("99");
   keys().push_char(0x1B);
   page.go_to_offset();
-  EXPECT_EQ(file.page_offset, 123);  // Esc keeps the offset
+  EXPECT_EQ(file.page_offset(), 123);  // Esc keeps the offset
   EXPECT_EQ(row_text(ui.video, 25, 1, 10), cp437("ESC\x10" "Cancel"));
 }
 
@@ -203,8 +200,8 @@ TEST_F(PageViewTest, GoToFieldOfALargeFileTakesEveryDigit) {
   keys().push_scan(scan::CtrlEnd);
   type("12345678896\r");
   page.go_to_offset();
-  EXPECT_EQ(file.page_offset, 12345678896);
-  EXPECT_EQ(file.loaded_offset, kNoPage);  // the wide field covered the hex: drawn again
+  EXPECT_EQ(file.page_offset(), 12345678896);
+  EXPECT_EQ(page.shown_offset(), kNoPage);  // the wide field covered the hex: drawn again
 }
 
 TEST_F(PageViewTest, FileThatShrankShowsWhatIsThere) {
@@ -214,16 +211,16 @@ TEST_F(PageViewTest, FileThatShrankShowsWhatIsThere) {
   // Another program cuts the file; the next key wait drops what the handle had cached.
   std::filesystem::resize_file(host(), 970);
   ui.platform.dos.at_key_wait();
-  file.loaded_offset = kNoPage;
+  viewer.page.invalidate();
   page.draw_page();
-  EXPECT_EQ(file.page_length, 10);
+  EXPECT_EQ(file.page_length(), 10);
   EXPECT_EQ(line(0).substr(0, 8), "    960 ");
   EXPECT_EQ(line(1), std::string(74, ' '));
   std::filesystem::resize_file(host(), 0);
   ui.platform.dos.at_key_wait();
-  file.loaded_offset = kNoPage;
+  viewer.page.invalidate();
   page.draw_page();
-  EXPECT_EQ(file.page_length, 0);
+  EXPECT_EQ(file.page_length(), 0);
   EXPECT_EQ(line(0), std::string(74, ' '));
 }
 

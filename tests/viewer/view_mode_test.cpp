@@ -37,7 +37,7 @@ TEST_F(ViewModeTest, GoToThatDoesNotMoveThePageShowsTheOffsetAgain) {
     keys().push(extended_key(scan::CtrlEnd));
     type(std::string(typed) + "\r");
     run({});
-    EXPECT_EQ(file.page_offset, 0) << typed;
+    EXPECT_EQ(file.page_offset(), 0) << typed;
     EXPECT_EQ(row_text(last_wait, 4, 3, 11), "      0 \xB3") << typed;
   }
 }
@@ -64,18 +64,18 @@ TEST_F(ViewModeTest, OffsetRulesOfEveryMovingKey) {
   std::string data(1024, 'x');
   for (const Case& c : cases) {
     open(data.substr(0, static_cast<size_t>(c.size)));
-    file.page_offset = c.start;
-    file.search_restart = false;
+    file.set_page_offset(c.start);
+    viewer.search.search_restart = false;
     run({c.key});
-    EXPECT_EQ(file.page_offset, c.expected) << c.size << "-byte file, " << c.start << " " << c.name;
-    EXPECT_EQ(file.search_restart, c.key == kHome) << c.name;
+    EXPECT_EQ(file.page_offset(), c.expected) << c.size << "-byte file, " << c.start << " " << c.name;
+    EXPECT_EQ(viewer.search.search_restart, c.key == kHome) << c.name;
   }
 }
 
 TEST_F(ViewModeTest, EmptyPageAtTheEndOfAnExactFile) {
   open(std::string(640, 'x'));
   run({kEnd});
-  EXPECT_EQ(file.page_length, 0);
+  EXPECT_EQ(file.page_length(), 0);
   for (int y = 4; y <= 23; ++y) EXPECT_EQ(row_text(last_wait, y, 3, 77), std::string(75, ' ')) << y;
 }
 
@@ -86,7 +86,7 @@ TEST_F(ViewModeTest, MarkerRows) {
   } cases[] = {{100, 0, 23}, {1000, 0, 10}, {1000, 960, 23}, {0, 0, 4}, {1000, 320, 16}};
   for (const Case& c : cases) {
     open(std::string(static_cast<size_t>(c.size), 'x'));
-    file.page_offset = c.offset;
+    file.set_page_offset(c.offset);
     EXPECT_EQ(marker_on_entry(), c.row) << c.size << " bytes at " << c.offset;
   }
   // The marker moves with the page; its old cell is frame again.
@@ -106,15 +106,15 @@ TEST_F(ViewModeTest, GoToIsClampedAfterTheKey) {
   keys().push_scan(scan::CtrlEnd);
   type("5000\r");
   run({});
-  EXPECT_EQ(file.page_offset, 992);
+  EXPECT_EQ(file.page_offset(), 992);
 
-  file.search_restart = false;
+  viewer.search.search_restart = false;
   keys().push_scan(scan::F3);
   keys().push_scan(scan::CtrlEnd);
   type("-50\r");
   run({});
-  EXPECT_EQ(file.page_offset, 0);
-  EXPECT_TRUE(file.search_restart);
+  EXPECT_EQ(file.page_offset(), 0);
+  EXPECT_TRUE(viewer.search.search_restart);
 }
 
 TEST_F(ViewModeTest, LeavingKeysAndTheirResults) {
@@ -156,7 +156,7 @@ TEST_F(ViewModeTest, PageShownOnEntryAndAfterPgDn) {
   for (int i = 0; i < 1000; ++i) data += static_cast<char>('A' + i % 26);
   open(data);
   run({kPgDn});
-  EXPECT_EQ(file.page_offset, 320);
+  EXPECT_EQ(file.page_offset(), 320);
   EXPECT_EQ(row_text(last_wait, 4, 3, 10), "    320 ");
   EXPECT_EQ(row_text(last_wait, 4, 61, 64), data.substr(320, 4));
   EXPECT_EQ(row_text(last_wait, 25, 1, 7), cp437("F3\x10GoTo"));
@@ -167,11 +167,11 @@ TEST_F(ViewModeTest, StaleSizeAfterTheFileShrank) {
   std::filesystem::resize_file(host(), 10);
   ui.platform.dos.at_key_wait();
   run({kEnd, kPgUp, kUp});
-  EXPECT_EQ(file.page_offset, 4480 - 16);
+  EXPECT_EQ(file.page_offset(), 4480 - 16);
   EXPECT_EQ(row_text(last_wait, 4, 3, 77), std::string(75, ' '));
   settings.search_string = "x";
   run({extended_key(scan::F5), extended_key(scan::F6), plain_key(' ')});
-  EXPECT_EQ(file.last_found, 0);
+  EXPECT_EQ(viewer.search.last_found, 0);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " String \"x\" occurs 10 times~");
   EXPECT_EQ(row_text(last_wait, 4, 3, 10), "      0 ");

@@ -28,7 +28,7 @@ struct ViewerTest : ::testing::Test {
   Platform platform{tp->console, tp->keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
   Ui ui{platform};
   Settings settings;
-  CurrentFile file;
+  CurrentFile file{ui.platform.dos};
   PageWindow window;
   HelpContext help;
   Viewer viewer{ui, settings, file, window, help};
@@ -56,21 +56,15 @@ struct ViewerTest : ::testing::Test {
     reopen(name);
   }
   void reopen(const std::string& name = "DATA.BIN") {
-    Dos& dos = ui.platform.dos;
-    if (file.handle > 0) {
-      EXPECT_EQ(dos.close(file.handle), DosError::none);
-    }
     const std::string path = "C:\\" + name;
-    const auto r = dos.open(path, OpenMode::read_write);
-    ASSERT_TRUE(r.ok()) << path;
-    file.handle = r.value;
-    file.full_path = path;
-    file.file_size = dos.seek(file.handle, 0, SeekFrom::end).value;
-    file.page_offset = 0;
-    file.loaded_offset = kNoPage;
-    file.last_found = kNoPage;
-    file.found_count = 0;
-    file.search_restart = true;
+    ASSERT_EQ(file.open(path, name), DosError::none) << path;
+    viewer.search = SearchState{};
+  }
+  // Opens the file again as one the user may not write.
+  void make_read_only(const std::string& name = "DATA.BIN") {
+    faulty.read_only_opens = true;
+    reopen(name);
+    ASSERT_TRUE(file.read_only());
   }
   std::filesystem::path host(const std::string& name = "DATA.BIN") const { return tp->dir->path() / name; }
   std::string contents(const std::string& name = "DATA.BIN") const { return tp->dir->read(name); }

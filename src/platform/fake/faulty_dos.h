@@ -31,8 +31,13 @@ class FaultyDos final : public Dos {
   void fail(Op op, int nth, int errno_value, int times = 1);
   // Injected failures so far.
   int failures() const { return failures_; }
+  // Every open for writing is refused, as for a file the user may not write.
+  bool read_only_opens = false;
 
-  DosResult<int16_t> open(std::string_view path, OpenMode mode) override { return inner_.open(path, mode); }
+  DosResult<int16_t> open(std::string_view path, OpenMode mode) override {
+    if (read_only_opens && mode != OpenMode::read) return DosError::access_denied;
+    return inner_.open(path, mode);
+  }
   DosResult<int16_t> create(std::string_view path) override { return inner_.create(path); }
   DosError close(int16_t handle) override;
   DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) override {
