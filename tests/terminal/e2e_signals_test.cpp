@@ -181,7 +181,13 @@ TEST(EndToEndSignals, AThousandSuspendsAndContinuesInARow) {
   folder.add_file("data.bin", std::string(1000, 'c'));
   PtyHarness pty;
   ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "data.bin", "/G0"}, "DATA.BIN")) << pty.screen_text();
-  const std::string screen = pty.screen_text();
+  // Below the top row, whose clock runs on.
+  auto below_the_clock = [&] {
+    std::string rows;
+    for (int row = 1; row < pty.rows(); ++row) rows += pty.row_text(row) + "\n";
+    return rows;
+  };
+  const std::string screen = below_the_clock();
   for (int i = 0; i < 1000; ++i) {
     pty.kill_child(SIGTSTP);
     pty.kill_child(SIGCONT);
@@ -190,7 +196,7 @@ TEST(EndToEndSignals, AThousandSuspendsAndContinuesInARow) {
   pty.wait_quiet(300, 20000);
   ASSERT_FALSE(pty.exited());
   EXPECT_NE(process_state(pty.pid()), 'T');
-  EXPECT_EQ(pty.screen_text(), screen) << "no key was taken, the screen is whole";
+  EXPECT_EQ(below_the_clock(), screen) << "no key was taken, the screen is whole";
   EXPECT_TRUE(pty.alt_screen());
   EXPECT_NE(pty.mouse_mode(), 0);
   pty.send("x");
