@@ -1,6 +1,7 @@
 #include "document/current_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace bl {
@@ -108,15 +109,31 @@ DosError CurrentFile::set_size(int64_t size) {
 
 DosError CurrentFile::set_stamp(FileStamp stamp) { return stamp_primitive(stamp); }
 
-CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string) : file_(file) {
+CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string description) : file_(file) {
   // Where the journal opens a change record (its kind and description).
   file_.in_change_ = true;
+  file_.change_in_progress_.emplace(file_, std::move(description));
 }
 
 CurrentFile::Change::~Change() {
   // Where the journal closes the change record.
+  file_.change_in_progress_.reset();
   file_.in_change_ = false;
   file_.file_changed();
+}
+
+CurrentFile::InProgress::InProgress(CurrentFile& file, std::string description)
+    : file_(file), description_(std::move(description)), unwinding_(std::uncaught_exceptions()),
+      outermost_(!file.in_progress_) {
+  file_.in_progress_ = true;
+}
+
+// Unwinding here means Abort: the change's own writes stopped somewhere inside it. Where
+// the journal can take the change back or finish it, it does so here and says which.
+CurrentFile::InProgress::~InProgress() {
+  if (!outermost_) return;
+  file_.in_progress_ = false;
+  if (std::uncaught_exceptions() > unwinding_) file_.cut_short_ = CutShort{description_, LeftAs::part_way};
 }
 
 DosResult<int32_t> CurrentFile::Change::overwrite(int64_t offset, const uint8_t* bytes, int32_t n) {
@@ -153,6 +170,7 @@ DosError CurrentFile::erase_backup() {
 DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* bytes, int32_t n) {
   // Journal first: offset, n, bytes.
   file_changed();
+  const InProgress change(*this, "A write of " + std::to_string(n) + " bytes at " + std::to_string(offset));
   if (const DosResult<int64_t> s = dos_.seek(handle_, offset, SeekFrom::start); !s.ok()) return s.error;
   return dos_.write(handle_, bytes, n);
 }
@@ -160,6 +178,8 @@ DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* b
 MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t length) {
   // Journal first: insert, position, length, file_size_.
   file_changed();
+  const InProgress change(*this, std::string(insert ? "Insert Block of " : "Delete Block of ") +
+                                     std::to_string(length) + " bytes at " + std::to_string(position));
   const int64_t size = file_size_;
   const MoveResult result = insert ? insert_bytes(dos_, handle_, position, length, size)
                                    : bl::delete_bytes(dos_, handle_, position, length, size);
@@ -173,6 +193,7 @@ MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t le
 DosError CurrentFile::resize_primitive(int64_t size) {
   // Journal first: file_size_, size.
   file_changed();
+  const InProgress change(*this, "The size change to " + std::to_string(size) + " bytes");
   return dos_.set_size(handle_, size);
 }
 

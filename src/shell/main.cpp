@@ -101,12 +101,15 @@ int main(int argc, char** argv) {
                         terminal->speaker()};
   int status = 0;
   int end_signal = 0;
+  std::string last_word;
   {
     bl::Program program(platform);
     status = program.run(argc, argv);
     end_signal = program.end_signal();
+    last_word = program.last_word();
   }
   terminal->restore();
+  if (!last_word.empty()) std::fprintf(stderr, "bytelore: %s\n", last_word.c_str());
   // A signal noted during the quit ends the process as well: its status tells so.
   if (end_signal == 0) end_signal = bl::EndRequest::signal();
   if (end_signal != 0) bl::end_by_signal(end_signal);
