@@ -1,5 +1,6 @@
 // The hard-error handler's Abort from deep inside a file operation: the program quits
-// through program_quit, what can still be written is written, and run returns 0.
+// through program_quit and what can still be written is written; run returns 1 when a
+// change was cut short part-way, 0 otherwise.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -28,7 +29,7 @@ struct WritingKeyboard final : Keyboard {
   std::function<void()> write;
 };
 
-TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
+TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCan) {
   auto tp = TestPlatform::with_files();
   tp->keyboard.idle_limit_ms = 0;
   tp->dir->write("data.bin", "0123456789");
@@ -48,7 +49,9 @@ TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCanAndRunReturnsZero) {
   tp->keyboard.push_char(' ');  // the message about the missing help file
   tp->keyboard.push_char(kTrigger);
   tp->keyboard.push_char('a');
-  EXPECT_EQ(program.run({"/G0", "/Fdata.bin"}), 0);
+  // The change's second write never happened: the file may be part-way, status 1.
+  EXPECT_EQ(program.run({"/G0", "/Fdata.bin"}), 1);
+  EXPECT_NE(program.last_word().find("two writes was cut short by Abort"), std::string::npos) << program.last_word();
   EXPECT_TRUE(program.quit_requested());
   EXPECT_EQ(tp->speaker.beeps - beeps_before, 2) << "one prompt";
   EXPECT_EQ(faulty.failures(), 1);
