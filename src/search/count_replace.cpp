@@ -57,7 +57,8 @@ int64_t CountReplace::walk_file(bool replacing) {
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
   BlockWalk walk(file_, scan);
-  walk.on_window = SearchEngine::present_while_working;
+  // A count may stop where a signal asks the program to end; a replace runs to its end.
+  walk.on_window = replacing ? SearchEngine::present_while_working : SearchEngine::present_or_stop;
   walk.on_window_arg = &ui_;
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
   if (!replacing) return walk.count(stride, blocks);

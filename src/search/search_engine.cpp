@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input/program_quit.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -68,6 +69,11 @@ int SearchEngine::find_in_work_block(int from) const {
 
 void SearchEngine::present_while_working(void* ui) { static_cast<Ui*>(ui)->screen.present_if_due(); }
 
+void SearchEngine::present_or_stop(void* ui) {
+  end_at_safe_point();
+  present_while_working(ui);
+}
+
 void SearchEngine::show_not_found() {
   ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" not found! ~");
 }
@@ -97,7 +103,7 @@ bool SearchEngine::find_next() {
   // they were.
   const PatternScanner scan = scanner();
   BlockWalk walk(file_, scan);
-  walk.on_window = present_while_working;
+  walk.on_window = present_or_stop;
   walk.on_window_arg = &ui_;
   const int64_t found = walk.search(start, stride, last_block);
   if (found < 0) {

@@ -54,6 +54,9 @@ class SearchEngine {
   NullExclusions exclusions() const;
   // Keeps the screen current while a long walk runs.
   static void present_while_working(void* ui);
+  // The same for a walk that changes nothing (a search, a count): a safe point, where a
+  // signal that asked the program to end stops the walk.
+  static void present_or_stop(void* ui);
 
   std::string search_pattern;
   std::array<uint8_t, 321> work_block{};

@@ -32,6 +32,13 @@ inline std::string large_text(uint64_t seed) {
   return text;
 }
 
+// copies × large_text(seed): a file that takes a while to walk or copy.
+inline void write_long_file(const std::string& path, int copies, uint64_t seed) {
+  const std::string text = large_text(seed);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < copies; ++i) out << text;
+}
+
 // One step on the way to a change: keys, then the text the screen shows once they are taken.
 struct Step {
   std::string keys;

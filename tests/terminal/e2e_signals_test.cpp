@@ -81,12 +81,7 @@ TEST(EndToEndSignals, HangupOrTerminationDuringALongChangeLeavesTheFileBeforeOrA
 // A noted signal never leaves a half-made backup copy beside the file.
 TEST(EndToEndSignals, TerminationDuringTheBackupCopyLeavesNoTemporaryFile) {
   E2eFolder folder{"bl-e2e-sig-"};
-  folder.add_file(kChangeFile, large_text(2));
-  {
-    std::ofstream grow(folder.path / kChangeFile, std::ios::binary | std::ios::app);
-    const std::string more = large_text(3);
-    for (int i = 0; i < 7; ++i) grow << more;  // 512 MiB: the copy takes a while
-  }
+  write_long_file((folder.path / kChangeFile).string(), 8, 2);  // 512 MiB: the copy takes a while
   PtyHarness pty;
   ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, kChangeFile, "/G0"}, "BIG.BIN")) << pty.screen_text();
   pty.send("E");
@@ -106,6 +101,26 @@ TEST(EndToEndSignals, TerminationDuringTheBackupCopyLeavesNoTemporaryFile) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{kChangeFile}) << (copying ? "" : "the copy was never seen running");
+}
+
+// A count changes nothing: a termination stops it where it is, and its result is never
+// shown.
+TEST(EndToEndSignals, TerminationStopsALongCount) {
+  E2eFolder folder{"bl-e2e-sig-"};
+  write_long_file((folder.path / kChangeFile).string(), 8, 4);  // 512 MiB
+  PtyHarness pty;
+  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, kChangeFile, "/G0", "/SNEEDLE"}, "BIG.BIN")) << pty.screen_text();
+  pty.send("V");
+  ASSERT_TRUE(pty.wait_for_text("SEARCH FOR")) << pty.screen_text();
+  pty.wait_quiet();
+  const size_t before = pty.output().size();
+  pty.send("\x1B[17~");  // F6: count
+  for (int i = 0; i < 250 && pty.output().find("Please", before) == std::string::npos; ++i) pty.pump(2);
+  pty.kill_child(SIGTERM);
+  ASSERT_TRUE(pty.wait_exit(30000));
+  EXPECT_EQ(pty.exit_signal(), SIGTERM);
+  EXPECT_TRUE(terminal_given_back(pty));
+  EXPECT_EQ(pty.output().find("occurs", before), std::string::npos) << "the count was shown";
 }
 
 // Ctrl+Z and an outside SIGTSTP under a shell with job control: the terminal goes back to
