@@ -78,29 +78,35 @@ TEST(EndToEndSignals, HangupOrTerminationDuringALongChangeLeavesTheFileBeforeOrA
   }
 }
 
-// A noted signal never leaves a half-made backup copy beside the file.
-TEST(EndToEndSignals, TerminationDuringTheBackupCopyLeavesNoTemporaryFile) {
-  E2eFolder folder{"bl-e2e-sig-"};
-  write_long_file((folder.path / kChangeFile).string(), 8, 2);  // 512 MiB: the copy takes a while
-  PtyHarness pty;
-  ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, kChangeFile, "/G0"}, "BIG.BIN")) << pty.screen_text();
-  pty.send("E");
-  ASSERT_TRUE(pty.wait_for_text("Backup before edit")) << pty.screen_text();
-  pty.wait_quiet();
-  pty.send("B");
-  bool copying = false;
-  for (int i = 0; i < 500 && !copying; ++i) {
-    pty.pump(2);
-    for (const auto& entry : fs::directory_iterator(folder.path))
-      copying = copying || entry.path().filename().string().rfind(".bytelore-copy-", 0) == 0;
+// No signal that ends the program leaves a half-made backup copy beside the file: a
+// noted one stops the copy, one that ends it at once removes the copy on the way out.
+TEST(EndToEndSignals, ASignalDuringTheBackupCopyLeavesNoTemporaryFile) {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  for (const int sig : {SIGTERM, SIGQUIT}) {
+    E2eFolder folder{"bl-e2e-sig-"};
+    write_long_file((folder.path / kChangeFile).string(), 8, 2);  // 512 MiB: the copy takes a while
+    PtyHarness pty;
+    ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, kChangeFile, "/G0"}, "BIG.BIN")) << pty.screen_text();
+    pty.send("E");
+    ASSERT_TRUE(pty.wait_for_text("Backup before edit")) << pty.screen_text();
+    pty.wait_quiet();
+    pty.send("B");
+    bool copying = false;
+    for (int i = 0; i < 500 && !copying; ++i) {
+      pty.pump(2);
+      for (const auto& entry : fs::directory_iterator(folder.path))
+        copying = copying || entry.path().filename().string().rfind(".bytelore-copy-", 0) == 0;
+    }
+    EXPECT_TRUE(copying) << strsignal(sig) << ": the copy was never seen running";
+    pty.kill_child(sig);
+    ASSERT_TRUE(pty.wait_exit(30000)) << strsignal(sig);
+    EXPECT_EQ(pty.exit_signal(), sig);
+    EXPECT_TRUE(terminal_given_back(pty)) << strsignal(sig);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{kChangeFile}) << strsignal(sig);
   }
-  pty.kill_child(SIGTERM);
-  ASSERT_TRUE(pty.wait_exit(30000));
-  EXPECT_EQ(pty.exit_signal(), SIGTERM);
-  EXPECT_TRUE(terminal_given_back(pty));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{kChangeFile}) << (copying ? "" : "the copy was never seen running");
 }
 
 // A count changes nothing: a termination stops it where it is, and its result is never
