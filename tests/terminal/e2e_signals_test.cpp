@@ -129,6 +129,34 @@ TEST(EndToEndSignals, TerminationStopsALongCount) {
   EXPECT_EQ(pty.output().find("occurs", before), std::string::npos) << "the count was shown";
 }
 
+// Beyond the file-size limit (ulimit -f) a write fails and is reported like any other
+// failed write; the limit's signal does not end the program half-way through a change.
+TEST(EndToEndSignals, TheFileSizeLimitIsAFailedWriteNotTheEnd) {
+  E2eFolder folder{"bl-e2e-sig-"};
+  folder.add_file("low.txt", large_text(5).substr(0, 2 << 20));
+  PtyHarness pty;
+  const std::string command = "ulimit -f 1024; exec " + std::string(BYTELORE_PATH) + " low.txt /G0";  // 512 KiB
+  ASSERT_TRUE(start_program(pty, {"/bin/sh", "-c", command}, "LOW.TXT")) << pty.screen_text();
+  pty.send("E");
+  ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+  pty.send("G");
+  ASSERT_TRUE(pty.wait_for_text("Upper case the file")) << pty.screen_text();
+  pty.send("U");
+  ASSERT_TRUE(pty.wait_for_text("Global Modify stopped")) << pty.screen_text();
+  EXPECT_FALSE(pty.exited());
+  pty.send(" ");
+  pty.wait_quiet();
+  pty.send("\x1B");
+  pty.wait_quiet();
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send("\r");
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(pty.exit_code(), 0) << strsignal(pty.exit_signal());
+  EXPECT_TRUE(terminal_given_back(pty));
+}
+
 // Ctrl+Z and an outside SIGTSTP under a shell with job control: the terminal goes back to
 // the shell as at exit (no mouse reports, normal screen); fg takes it again and redraws.
 TEST(EndToEndSignals, SuspendGivesTheTerminalToTheShellAndFgRedraws) {
