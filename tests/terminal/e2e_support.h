@@ -55,7 +55,20 @@ struct E2eFolder {
 inline bool start_program(PtyHarness& pty, const std::vector<std::string>& argv, std::string_view ready,
                           const PtyHarness::Options& options = {}) {
   if (!pty.start(argv, options)) return false;
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
+  constexpr std::string_view kNoHelp = "Help WILL NOT be available";
+  // Whichever shows first: the notice waits for a key; without it the program is up.
+  for (int i = 0; i < 250; ++i) {
+    const std::string screen = pty.screen_text();
+    if (screen.find(kNoHelp) != std::string::npos) {
+      pty.send(" ");
+      break;
+    }
+    if (screen.find(ready) != std::string::npos) break;
+    pty.pump(20);
+  }
+  pty.wait_quiet();
+  // The ready text may stand behind the notice, drawn before it.
+  if (pty.screen_text().find(kNoHelp) != std::string::npos) pty.send(" ");
   const bool up = pty.wait_for_text(ready);
   pty.wait_quiet();
   return up;
