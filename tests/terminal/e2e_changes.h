@@ -18,6 +18,7 @@ namespace bl::test {
 
 inline constexpr const char* kChangeFile = "big.bin";
 inline constexpr int64_t kLargeFile = int64_t{64} << 20;  // long enough to be cut in the middle
+inline constexpr int64_t kGrownSize = 99'999'999;
 inline constexpr const char* kNeedle = "NEEDLE";  // upper case: the text is lower case
 
 // Lower-case words and blanks, with kNeedle at 100 + every 64 KiB.
@@ -109,11 +110,12 @@ inline std::vector<Change> large_changes() {
          s[0] = 'Z';
          return s;
        }},
+      // The size field is as wide as the present size: 8 digits.
       {"Size grow",
        {"/G0"},
-       {edit_menu, {"S", ""}, {std::string(kCtrlEnd) + std::to_string(2 * kLargeFile), ""}},
+       {edit_menu, {"S", ""}, {std::string(kCtrlEnd) + std::to_string(kGrownSize), ""}},
        "\r",
-       resized(2 * kLargeFile)},
+       resized(kGrownSize)},
       {"Size shrink",
        {"/G0"},
        {edit_menu, {"S", ""}, {std::string(kCtrlEnd) + std::to_string(kLargeFile / 2), ""}},
