@@ -20,6 +20,7 @@
 
 #include "bench_common.h"
 #include "document/block_move.h"
+#include "platform/aligned_bytes.h"
 
 namespace {
 
@@ -44,10 +45,12 @@ struct WaitSpy : bl::MousePoller {
 // The reference: the same shift done directly on the descriptor, 1 MiB at a time,
 // from the end backwards for an insertion and from the front for a deletion.
 bool shift_in_place(const std::string& path, int64_t by) {
+  constexpr int64_t kBlock = 1 << 20;
+  const bl::AlignedBytes bytes = bl::aligned_bytes(kBlock);
+  if (!bytes) return false;
   const int fd = ::open(path.c_str(), O_RDWR);
   if (fd < 0) return false;
-  constexpr int64_t kBlock = 1 << 20;
-  auto* buf = static_cast<uint8_t*>(std::aligned_alloc(64, kBlock));
+  uint8_t* const buf = bytes.get();
   const int64_t size = lseek(fd, 0, SEEK_END);
   bool ok = true;
   if (by > 0) {
@@ -68,7 +71,6 @@ bool shift_in_place(const std::string& path, int64_t by) {
     }
     ok = ok && ftruncate(fd, size - l) == 0;
   }
-  std::free(buf);
   return ::close(fd) == 0 && ok;
 }
 

@@ -31,15 +31,30 @@ struct WindowDesc {
 // Slot mark for fill_attr.
 inline constexpr int16_t slot_mark(int slot) { return static_cast<int16_t>(256 + slot); }
 
-// A closed window with its place and style; fill_attr 0 leaves the colours to be set.
-inline WindowDesc window_at(int16_t style, int16_t x, int16_t y, int16_t rows,
-                            int16_t fill_attr = 0) {
+// The style and place of a window, by name at the call:
+//   window_at({.style = 11, .x = 30, .y = 12, .rows = 2, .fill_attr = slot_mark(0)})
+// fill_attr 0 leaves the colours to be set.
+struct WindowPlace {
+  int16_t style = 0;
+  int16_t x = 1;
+  int16_t y = 1;
+  int16_t rows = 1;
+  int16_t fill_attr = 0;
+};
+
+// A window level opened from item n of a one-column window stands right of it, over its
+// right frame, with its first item level with item n.
+inline int16_t column_beside(const WindowDesc& from) { return static_cast<int16_t>(from.x + from.width + 1); }
+inline int16_t row_level_with(const WindowDesc& from, int item) { return static_cast<int16_t>(from.y + item - 1); }
+
+// A closed window at its place.
+inline WindowDesc window_at(const WindowPlace& place) {
   WindowDesc d;
-  d.style = style;
-  d.x = x;
-  d.y = y;
-  d.rows = rows;
-  d.fill_attr = fill_attr;
+  d.style = place.style;
+  d.x = place.x;
+  d.y = place.y;
+  d.rows = place.rows;
+  d.fill_attr = place.fill_attr;
   return d;
 }
 

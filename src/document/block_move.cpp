@@ -1,11 +1,10 @@
 #include "document/block_move.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 
+#include "platform/aligned_bytes.h"
 #include "platform/dos.h"
 
 namespace bl {
@@ -16,13 +15,7 @@ namespace {
 // copying, small enough to be the same constant memory for every file.
 constexpr int32_t kPieceBytes = 256 * 1024;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using PieceBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-// Aligned to 64 bytes: misaligned kernel copies are much slower.
-PieceBuffer piece_buffer() { return PieceBuffer(static_cast<uint8_t*>(std::aligned_alloc(64, kPieceBytes))); }
+AlignedBytes piece_buffer() { return aligned_bytes(kPieceBytes); }
 
 bool read_at(Dos& dos, int16_t handle, int64_t at, uint8_t* buf, int32_t n) {
   if (!dos.seek(handle, at, SeekFrom::start).ok()) return false;
@@ -39,7 +32,7 @@ bool write_at(Dos& dos, int16_t handle, int64_t at, const uint8_t* buf, int32_t 
 }  // namespace
 
 MoveResult delete_bytes(Dos& dos, int16_t handle, int64_t position, int64_t length, int64_t size) {
-  const PieceBuffer buf = piece_buffer();
+  const AlignedBytes buf = piece_buffer();
   if (!buf) return MoveResult::failed;
   // From the front to the end: each piece is read from behind the gap before anything
   // is written over it.
@@ -54,7 +47,7 @@ MoveResult delete_bytes(Dos& dos, int16_t handle, int64_t position, int64_t leng
 
 MoveResult insert_bytes(Dos& dos, int16_t handle, int64_t position, int64_t length, int64_t size) {
   if (length > std::numeric_limits<int64_t>::max() - size) return MoveResult::cannot_grow;
-  const PieceBuffer buf = piece_buffer();
+  const AlignedBytes buf = piece_buffer();
   if (!buf) return MoveResult::failed;
   // The new end holds zeros; the moves below only ever write inside the file's new size.
   if (dos.set_size(handle, size + length) != DosError::none) return MoveResult::cannot_grow;

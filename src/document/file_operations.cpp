@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/file_stamp_text.h"
@@ -30,14 +31,24 @@ void FileOperations::close_file() { file_.close(); }
 
 void FileOperations::open_file() {
   close_file();
-  std::string path = settings_.data_path;
-  if (path.size() > 3) path += '\\';
   settings_.file_name = upper_ascii(settings_.file_name);
-  path += settings_.file_name;
+  const std::string path = join_dos_path(settings_.data_path, settings_.file_name);
 
   const std::optional<std::string> host = ui_.platform.dos.host_name(path);
   const bool alias = host && upper_ascii(*host) != settings_.file_name;
-  if (file_.open(path, settings_.file_name, alias ? cp437(*host) : std::string()) != DosError::none) {
+  open_at(path, settings_.file_name, alias ? cp437(*host) : std::string());
+}
+
+void FileOperations::reopen_if_replaced(std::string_view path) {
+  if (!file_.is_open() || upper_ascii(file_.full_path()) != upper_ascii(path)) return;
+  // Copies: closing clears the file's own.
+  const std::string full = file_.full_path(), name = file_.file_name(), host = file_.host_name();
+  close_file();
+  open_at(full, name, host);
+}
+
+void FileOperations::open_at(const std::string& path, const std::string& name, const std::string& host_name) {
+  if (file_.open(path, name, host_name) != DosError::none) {
     ui_.messages.show_message(line_with_path(kInvalidFileName, path, " ~"));
     return;
   }

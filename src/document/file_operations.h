@@ -25,6 +25,10 @@ class FileOperations {
   void open_file();
   // Copies the file to its backup name, says how that went, and opens the file again.
   void make_backup();
+  // A save that put a new file in place of path (a rename over it) leaves the open handle
+  // on the file it replaced: when path is the open file, it is opened again, so that what
+  // is shown and written is the new file.
+  void reopen_if_replaced(std::string_view path);
 
   // Called after each file opened, for what belongs to the file outside it (the search).
   std::function<void()> on_opened;
@@ -32,6 +36,9 @@ class FileOperations {
   void show_file_info();
 
  private:
+  // Opens path as name; a failure is reported and leaves no file open.
+  void open_at(const std::string& path, const std::string& name, const std::string& host_name);
+
   Ui& ui_;
   Settings& settings_;
   CurrentFile& file_;

@@ -9,7 +9,7 @@ namespace bl {
 // The page window: a framed window with shadow at column 2, row 3, 20 rows, colour
 // slot 5 (View). Its 73-character title carries the open file's path.
 struct PageWindow {
-  PageWindow() : desc(window_at(11, 2, 3, 20, slot_mark(5))) {
+  PageWindow() : desc(window_at({.style = 11, .x = 2, .y = 3, .rows = 20, .fill_attr = slot_mark(5)})) {
     title = cp437("┤ FILE═\x10");
     for (int i = 0; i < 65; ++i) title += '\xC4';
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "screen/messages.h"
 #include "screen/window_op.h"
@@ -105,8 +106,8 @@ void HelpViewer::show_help() {
     prepare_help_page();
     if (!frame_window_.is_open()) open_frame();
     if (!frame_window_.is_open()) break;
-    std::string_view keyhelp = kKeyHelp;
-    if (layout_.last_leaf == 0) keyhelp.remove_suffix(kLeafKeysLength);
+    std::string_view keyhelp = kHelpViewerKeys;
+    if (layout_.last_leaf == 0) keyhelp.remove_suffix(kHelpLeafKeysLength);
     ui_.messages.show_keyhelp(keyhelp);
     draw_leaf_number();
     help_key_loop();

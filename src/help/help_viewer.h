@@ -31,11 +31,6 @@ class HelpViewer {
   int16_t current_page() const { return current_page_; }
   int16_t current_leaf() const { return current_leaf_; }
 
-  // The help key-help line; with a single leaf it ends after "PgupPgdn-Page".
-  static constexpr std::string_view kKeyHelp =
-      "F1-HelpIndex \x11\xD9/ESC-ExitHelp [1\x1D" "9\xFF" "A\x1DZ]-HelpPage PgupPgdn-Page \x18\x19HomeEnd-Leaf";
-  static constexpr size_t kLeafKeysLength = 15;  // " \x18\x19HomeEnd-Leaf"
-
  private:
   void prepare_help_page();
   void read_shown_leaf();

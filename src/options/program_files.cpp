@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_path.h"
+
 namespace bl {
 
 namespace {
@@ -11,15 +13,6 @@ constexpr uint8_t kCompanionMask = attr::read_only | attr::hidden | attr::archiv
 constexpr size_t kCurrentDirMax = 99;
 constexpr size_t kSearchListMax = 244;
 
-// An entry that already ends in a separator ("C:\", "C:", "C:\BIN\") takes none.
-std::string join_entry(std::string_view entry, std::string_view name) {
-  std::string path(entry);
-  const char last = entry.back();
-  if (last != '\\' && last != ':') path += '\\';
-  path += name;
-  return path;
-}
-
 }  // namespace
 
 // At most 244 characters: PATH entries that would not fit are left out, so that the
@@ -27,13 +20,7 @@ std::string join_entry(std::string_view entry, std::string_view name) {
 void ProgramFiles::build_search_list() {
   std::string current = dos_.current_directory();
   if (current.size() > kCurrentDirMax) current.resize(kCurrentDirMax);
-  // The program's directory: its path cut before the last backslash. A root keeps its
-  // backslash, since "C:" alone would name the drive's current directory instead.
-  const std::string program = dos_.program_path();
-  const size_t slash = program.rfind('\\');
-  std::string directory = program.substr(0, slash == std::string::npos ? 0 : slash);
-  if (directory.size() == 2 && directory[1] == ':') directory += '\\';
-  directory += ';';
+  const std::string directory = dos_folder_of(dos_.program_path()) + ';';
 
   search_list = current + ";";
   if (const auto path = dos_.getenv("PATH")) {
@@ -68,11 +55,11 @@ int16_t ProgramFiles::find_program_file(std::string_view name) {
     ++count;
     if (entry.empty()) continue;
     FindState state;
-    const std::string candidate = join_entry(entry, pattern);
+    const std::string candidate = join_dos_path(entry, pattern);
     const auto found = dos_.find_first(candidate, kCompanionMask, state);
     if (!found.ok()) continue;
     // With a wildcard the candidate cannot be opened: name the file that matched.
-    found_path = any_extension ? join_entry(entry, found.value.name) : candidate;
+    found_path = any_extension ? join_dos_path(entry, found.value.name) : candidate;
     return count;
   }
   found_path = std::string(name);

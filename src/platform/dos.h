@@ -19,6 +19,7 @@ enum class [[nodiscard]] DosError : int16_t {
   too_many_open_files = 4,
   access_denied = 5,
   invalid_handle = 6,
+  insufficient_memory = 8,
   invalid_drive = 15,
   no_more_files = 18,
   write_fault = 29,

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cinttypes>
 
+#include "platform/dos_path.h"
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
 #include "display/colour_scheme.h"
@@ -101,7 +102,7 @@ int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRe
   const DosResult<FindEntry> entry = dos.find_first(name, kAnyFile, find);
   if (!entry.ok() || (entry.value.attributes & kNotAFile) != 0)
     return fail(err, request.file + ": not a file that can be read");
-  const std::string path = folder + (folder.size() > 3 ? "\\" : "") + entry.value.name;
+  const std::string path = join_dos_path(folder, entry.value.name);
   const DosResult<int16_t> opened = dos.open(path, OpenMode::read);
   if (!opened.ok()) return fail(err, request.file + ": cannot be opened");
   const int16_t handle = opened.value;

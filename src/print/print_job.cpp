@@ -4,7 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/letter_case.h"
 #include "print/listing_writer.h"
 #include "print/print_listing.h"
@@ -33,8 +35,6 @@ constexpr int16_t kErase = 1, kAppend = 2;
 constexpr int kNumberWidth = 7;  // "%7ld" in the progress box, wider for larger offsets
 constexpr int kRefreshMs = 40;   // the progress box and the Esc check, at most this often
 
-constexpr const char* kExistsKeyhelp = "F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End";
-constexpr const char* kCompleteKeyhelp = "F1-Help Printing Complete-Press\xFF" "any\xFF" "key";
 
 const std::string kExistsItems = " Erase~ Append ~";
 
@@ -119,7 +119,7 @@ class BoxProgress final : public ListingProgress {
 
 PrintJob::PrintJob(Ui& ui, Settings& settings, CurrentFile& file, HelpContext& help, EscapePoll& escape)
     : ui_(ui), settings_(settings), file_(file), help_(help), escape_(escape) {
-  exists_window = window_at(11, 46, 8, 2, slot_mark(0));
+  exists_window = window_at({.style = 11, .x = 46, .y = 8, .rows = 2, .fill_attr = slot_mark(0)});
 }
 
 int16_t PrintJob::ask_erase_or_append() {
@@ -129,7 +129,7 @@ int16_t PrintJob::ask_erase_or_append() {
   if (engine.menu_window(kOpen, exists_window, exists_title(), kExistsItems) == 0) {
     help_.set_help_context(help_page::kPrintFileExists);
     help_.set_help_leaf(kLeafExists);
-    ui_.messages.show_keyhelp(cp437(kExistsKeyhelp));
+    ui_.messages.show_keyhelp(kSubMenuKeys);
     engine.menu_window(kChoose, exists_window, exists_title(), kExistsItems);
     choice = exists_window.current;
     engine.menu_window(kClose, exists_window, exists_title(), kExistsItems);
@@ -171,7 +171,7 @@ bool PrintJob::output_is_current_file() const {
 std::string PrintJob::listed_path() const {
   // The path it was opened under stays right when the data path changes later.
   if (!file_.full_path().empty()) return file_.full_path();
-  return settings_.data_path + (settings_.data_path.size() > 3 ? "\\" : "") + settings_.file_name;
+  return join_dos_path(settings_.data_path, settings_.file_name);
 }
 
 void PrintJob::print_listing(int64_t first, int64_t last) {
@@ -238,7 +238,7 @@ void PrintJob::print_listing(int64_t first, int64_t last) {
     case ListingEnd::complete:
     case ListingEnd::cancelled:
       help_.set_help_leaf(kLeafComplete);
-      ui_.messages.show_keyhelp(cp437(kCompleteKeyhelp));
+      ui_.messages.show_keyhelp(kPrintCompleteKeys);
       ui_.keys.get_key();
       break;
     case ListingEnd::file_shortened:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "print/print_listing.h"
 #include "display/help_context.h"
@@ -33,9 +34,6 @@ constexpr int kRangeFieldWidth = 7;     // "%7ld", wider for a larger file
 constexpr int kCodesFieldColumn = 8;
 constexpr int16_t kCodesFieldWidth = 10;
 
-constexpr const char* kMenuKeyhelp =
-    "F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End";
-constexpr const char* kFieldKeyhelp = "F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End";
 
 const std::string kMenuItems = " Print full file             ~ print Selected ~ output To:~ print Control chars:~";
 const std::string kCodesItems = " Start~   End~";
@@ -53,9 +51,9 @@ const std::string& codes_title() {
 
 PrintMenu::PrintMenu(Ui& ui, Settings& settings, CurrentFile& file, HelpContext& help, EscapePoll& escape)
     : job(ui, settings, file, help, escape), ui_(ui), settings_(settings), file_(file), help_(help) {
-  menu = window_at(13, 48, 3, 4, slot_mark(0));
-  range_window = window_at(11, 50, 6, 2, slot_mark(6));
-  codes_window = window_at(12, 1, 1, 2, slot_mark(7));
+  menu = window_at({.style = 13, .x = 48, .y = 3, .rows = 4, .fill_attr = slot_mark(0)});
+  range_window = window_at({.style = 11, .x = 50, .y = 6, .rows = 2, .fill_attr = slot_mark(6)});
+  codes_window = window_at({.style = 12, .x = 1, .y = 1, .rows = 2, .fill_attr = slot_mark(7)});
 }
 
 void PrintMenu::draw_menu_values() {
@@ -80,7 +78,7 @@ int16_t PrintMenu::print_menu() {
     draw_menu_values();
     menu.current = remembered;
     help_.set_help_context(help_page::kPrintMenu);
-    ui_.messages.show_keyhelp(cp437(kMenuKeyhelp));
+    ui_.messages.show_keyhelp(kPullDownKeys);
     const int16_t key = engine.menu_window(window_op::kChooseReturningLeftRight, menu, title, kMenuItems);
     remembered = menu.current;
 
@@ -137,14 +135,14 @@ bool PrintMenu::range_dialog() {
   field.max_length = width;
   std::string text = std::to_string(print_first);
   help_.set_help_context(help_page::kPrintRange);
-  ui_.messages.show_keyhelp(cp437(kFieldKeyhelp));
+  ui_.messages.show_keyhelp(kValueFieldKeys);
   bool printed = false;
   if (fields.edit_field(field, text) == 0) {
     // Truncated towards zero, as the division of the typed number by 16 does.
     print_first = parse_offset(text) / kListingLineBytes * kListingLineBytes;
     field.y = static_cast<int16_t>(y + 2);
     text = std::to_string(print_last);
-    ui_.messages.show_keyhelp(cp437(kFieldKeyhelp));
+    ui_.messages.show_keyhelp(kValueFieldKeys);
     if (fields.edit_field(field, text) == 0) {
       print_last = parse_offset(text);
       print_listing();
@@ -168,7 +166,7 @@ int16_t PrintMenu::edit_printer_codes(const WindowDesc& setup_menu) {
   Screen& screen = ui_.screen;
   const int x = codes_window.x + kCodesFieldColumn, y = codes_window.y;
   help_.set_help_context(help_page::kPrinterCodes);
-  ui_.messages.show_keyhelp(cp437(kFieldKeyhelp));
+  ui_.messages.show_keyhelp(kValueFieldKeys);
   screen.put_text(x, y + 2, settings_.print_end_codes);
 
   FieldSpec field;

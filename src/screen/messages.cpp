@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
@@ -35,8 +36,8 @@ std::string line_with_path(std::string_view before, std::string_view path, std::
 }
 
 Messages::Messages(Ui& ui) : ui_(ui) {
-  message_window = window_at(11, 2, 1, 1, slot_mark(4));  // y and rows set per message
-  action_window = window_at(11, 2, 1, 1, slot_mark(3));   // y set per push
+  message_window = window_at({.style = 11, .x = 2, .y = 1, .rows = 1, .fill_attr = slot_mark(4)});  // y and rows set per message
+  action_window = window_at({.style = 11, .x = 2, .y = 1, .rows = 1, .fill_attr = slot_mark(3)});   // y set per push
   set_action_label(action::kReadDirectory, " Read Directory ~");
   set_action_label(action::kPrinting, " Print        /       ~");
 }
@@ -54,7 +55,7 @@ int16_t Messages::show_message(std::string_view text) {
   static const std::string title = cp437("┤ MESSAGE ├");
   beep();
   push_keyhelp();
-  show_keyhelp("F1-Help ESC-Cancel ANY OTHER KEY-Continue");
+  show_keyhelp(kMessageKeys);
   const auto lines = static_cast<int16_t>(std::count(text.begin(), text.end(), '~'));
   message_window.rows = lines;
   message_window.y = static_cast<int16_t>(ui_.keyhelp.row() - 4 - lines);

@@ -1,6 +1,7 @@
 #include "search/block_walk.h"
 
 #include <algorithm>
+#include <new>
 
 #include "document/current_file.h"
 
@@ -11,10 +12,9 @@ constexpr int kBlock = 320;
 }
 
 BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner) : file_(file), scanner_(scanner) {
-  // Reads go to a buffer aligned to 64 bytes: misaligned kernel copies are slow.
-  storage_.reset(new uint8_t[kWindowBytes + 64]);
-  const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
-  buf_ = storage_.get() + ((64 - addr % 64) % 64);
+  storage_ = aligned_bytes(kWindowBytes);
+  if (!storage_) throw std::bad_alloc();  // as new would: a walk cannot go on without it
+  buf_ = storage_.get();
 }
 
 BlockWalk::~BlockWalk() = default;

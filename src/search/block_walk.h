@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/aligned_bytes.h"
 #include "search/block_scan.h"
 
 namespace bl {
@@ -56,7 +57,7 @@ class BlockWalk {
 
   CurrentFile& file_;
   const PatternScanner& scanner_;
-  std::unique_ptr<uint8_t[]> storage_;
+  AlignedBytes storage_;
   uint8_t* buf_ = nullptr;
 };
 

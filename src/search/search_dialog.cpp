@@ -15,21 +15,6 @@ namespace {
 
 constexpr int kMaxText = static_cast<int>(Settings::kSearchMax);
 
-const std::string& search_form_keys() {
-  static const std::string s =
-      "F1-Help F2-Hex/ASC F3-Case F5-Search F6-Count F10-Canc CTRL+END-Clear \x1DInDeHoEn";
-  return s;
-}
-const std::string& replace_form_keys() {
-  static const std::string s =
-      "F1-Help F2-Hex/ASC F7-SetReplace F10-Cancel CTRL+END-Clear \x1DInsDelHomeEnd";
-  return s;
-}
-const std::string& replacement_line_keys() {
-  static const std::string s =
-      "F1-Help F2-Hex/ASCII F7-ReplaceAll F10-Quit CTRL+END-Clear \x1DInsDelHomeEnd";
-  return s;
-}
 
 }  // namespace
 
@@ -137,7 +122,7 @@ void SearchDialog::to_replacement_line(Edit& e) {
   e.saved = text();
   if (settings_.replace_string.size() == e.saved.size()) text() = settings_.replace_string;
   help_.set_help_leaf(static_cast<int16_t>(e.leaf + 4));
-  ui_.messages.show_keyhelp(replacement_line_keys());
+  ui_.messages.show_keyhelp(kReplacementLineKeys);
 }
 
 void SearchDialog::close_window() { ui_.windows.menu_window(window_op::kClose, desc, title, items); }
@@ -234,12 +219,12 @@ void SearchDialog::search_dialog(int16_t leaf) {
     desc.rows = 4;
     shown_items = items;
     help_.set_help_leaf(static_cast<int16_t>(leaf + 2));
-    ui_.messages.show_keyhelp(replace_form_keys());
+    ui_.messages.show_keyhelp(kReplaceFormKeys);
   } else {
     desc.rows = 2;
     shown_items = first_items(items, 2);
     help_.set_help_leaf(leaf);
-    ui_.messages.show_keyhelp(search_form_keys());
+    ui_.messages.show_keyhelp(kSearchFormKeys);
   }
 
   Ending end = Ending::leave;

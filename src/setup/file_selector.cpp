@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/letter_case.h"
 #include "display/help_context.h"
 #include "screen/messages.h"
@@ -132,8 +134,11 @@ FileSelector::Pick FileSelector::pick(int page_start, int16_t row, std::string_v
   const std::string items = build_page_items(page_start);
   const std::string title = build_pick_title();
   const int on_page = std::min<int>(kPageSize, static_cast<int>(entries.size()) - page_start);
-  pick_window = window_at(kPickStyle, kPickColumn, row,
-                          static_cast<int16_t>((on_page - 1) / kColumnsPerRow + 1), slot_mark(kPickSlot));
+  pick_window = window_at({.style = kPickStyle,
+                           .x = kPickColumn,
+                           .y = row,
+                           .rows = static_cast<int16_t>((on_page - 1) / kColumnsPerRow + 1),
+                           .fill_attr = slot_mark(kPickSlot)});
   if (engine.menu_window(op::kOpen, pick_window, title, items) != 0) return result;
   result.shown = true;
   show_name_tildes(page_start);
@@ -165,8 +170,11 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
   WindowEngine& engine = ui_.windows;
   Dos& dos = ui_.platform.dos;
   engine.menu_window(op::kItemsColumnByColumn);
-  drive_window = window_at(kDriveStyle, static_cast<int16_t>(menu.x + menu.width + 1),
-                           static_cast<int16_t>(menu.y + menu.current - 1), kDriveRows, slot_mark(kDriveSlot));
+  drive_window = window_at({.style = kDriveStyle,
+                            .x = column_beside(menu),
+                            .y = row_level_with(menu, menu.current),
+                            .rows = kDriveRows,
+                            .fill_attr = slot_mark(kDriveSlot)});
   if (engine.menu_window(op::kOpen, drive_window, drive_title_, drive_items) != 0) {
     engine.menu_window(op::kItemsRowByRow);
     return false;
@@ -174,7 +182,7 @@ bool FileSelector::choose_drive(const WindowDesc& menu) {
   drive_window.current = static_cast<int16_t>(dos.current_drive() + 1);
   help_.set_help_context(help_page::kDataPath);
   help_.set_help_leaf(help_leaf::kDriveWindow);
-  ui_.messages.show_keyhelp(cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End"));
+  ui_.messages.show_keyhelp(kSubMenuKeys);
   // PgUp, PgDn and the like choose nothing here: the bar stays where it was.
   int16_t current = drive_window.current;
   while (engine.menu_window(op::kChoose, drive_window, drive_title_, drive_items) != 0)
@@ -227,11 +235,9 @@ bool FileSelector::read_walk_directory() {
 
 void FileSelector::step_into(const std::string& entry) {
   if (!entry.starts_with('.')) {
-    if (work_path.size() > 3) work_path += '\\';
-    work_path += entry;
+    work_path = join_dos_path(work_path, entry);
   } else if (entry.starts_with("..")) {
-    const size_t slash = work_path.rfind('\\');
-    if (slash != std::string::npos) work_path.resize(slash == 2 ? 3 : slash);
+    work_path = dos_folder_of(work_path);
   } else {
     work_path.resize(std::min<size_t>(work_path.size(), 3));
   }
@@ -262,7 +268,7 @@ bool FileSelector::select_data_path(const WindowDesc& menu) {
     help_.set_help_context(help_page::kDataPath);
     help_.set_help_leaf(help_leaf::kDirectoryWalk);
     const Pick chosen = pick(0, kWalkRow, cp437("╡ Select the NEXT SUBDIRECTORY IN THE PATH ╞"),
-                             cp437("F1-Help ESC-Previous\xFFMenu \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
+                             kDirectoryWalkKeys);
     if (!chosen.shown) return false;
     if (chosen.key != 0) continue;  // PgUp, PgDn, Del: the same first page again
     if (chosen.index < 0) return false;
@@ -290,7 +296,7 @@ bool FileSelector::select_file() {
   for (;;) {
     help_.set_help_context(help_page::kSelectFile);
     const Pick chosen = pick(page_start, kFileRow, cp437("╡ Select the desired FILE to View ╞"),
-                             cp437("F1-Help ESC-Cancel DEL-Clear \x11┘-Select [char]\x1B\x18\x19\x1A Home End"));
+                             kFilePickKeys);
     if (!chosen.shown) return false;
     if (chosen.index >= 0) {
       settings_.file_name = entries[static_cast<size_t>(chosen.index)];

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string>
 
 namespace bl {
 
@@ -11,6 +13,9 @@ class SaveOptions {
  public:
   SaveOptions(Messages& messages, OptionFile& option_file);
   void save_options();
+
+  // Called with the option file's path after a save put the new file in its place.
+  std::function<void(const std::string& path)> on_replaced;
 
  private:
   Messages& messages_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "display/keyhelp_line.h"
 #include "display/help_context.h"
 #include "platform/cp437.h"
 #include "screen/ui.h"
@@ -43,17 +44,13 @@ int16_t valid_monitor(int16_t choice) {
   return choice >= Settings::kMono && choice <= Settings::kEgaPlus ? choice : Settings::kEgaPlus;
 }
 
-const std::string kMenuKeyHelp =
-    cp437("F1-Help ESC-Function\xFFMenu [UVEPX]\x1B\x1A-Function \x11┘/[char]-Select \x18\x19 Home End");
-const std::string kSubMenuKeyHelp = cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
-const std::string kSampleKeyHelp =
-    cp437("F1-Help ESC-Previous\xFFMenu \x11┘-Set\xFFMenu\xFF" "Colors \x18\x19-Background \x1B\x1A-Foreground");
-const std::string kFieldKeyHelp = cp437("F1-Help ESC-Cancel \x11┘-Accept CTRL+END-Clear \x1B\x1A Ins Del Home End");
-
 // A window level with the chosen item of the window it opens from, right of it.
 WindowDesc beside(const WindowDesc& from, int16_t style, int16_t rows, int slot) {
-  return window_at(style, static_cast<int16_t>(from.x + from.width + 1),
-                   static_cast<int16_t>(from.y + from.current - 1), rows, slot_mark(slot));
+  return window_at({.style = style,
+                    .x = column_beside(from),
+                    .y = row_level_with(from, from.current),
+                    .rows = rows,
+                    .fill_attr = slot_mark(slot)});
 }
 
 }  // namespace
@@ -89,7 +86,7 @@ void SetupMenu::show_monitor_name() {
 
 int16_t SetupMenu::setup_menu(int16_t column) {
   WindowEngine& engine = p_.ui.windows;
-  window = window_at(kMenuStyle, column, kMenuRow, kMenuRows, slot_mark(kOptionsSlot));
+  window = window_at({.style = kMenuStyle, .x = column, .y = kMenuRow, .rows = kMenuRows, .fill_attr = slot_mark(kOptionsSlot)});
   next_item = kSelectFile;
   for (;;) {
     p_.files.show_file_info();
@@ -97,7 +94,7 @@ int16_t SetupMenu::setup_menu(int16_t column) {
     window.current = next_item;
     engine.menu_window(op::kPaintBar, window, title, items);
     p_.help.set_help_context(help_page::kSetupMenu);
-    p_.ui.messages.show_keyhelp(kMenuKeyHelp);
+    p_.ui.messages.show_keyhelp(kPullDownKeys);
     p_.ui.keys.wait_key_animated();
     const int16_t key = engine.menu_window(op::kChooseReturningLeftRight, window, title, items);
     if (window.current > 0) next_item = window.current;
@@ -182,7 +179,7 @@ int16_t SetupMenu::colour_menu() {
   int16_t result = 1;
   for (;;) {
     p_.help.set_help_context(help_page::kColourMenu);
-    p_.ui.messages.show_keyhelp(kSubMenuKeyHelp);
+    p_.ui.messages.show_keyhelp(kSubMenuKeys);
     const int16_t key =
         engine.menu_window(op::kChooseReturningLeftRight, menu_type_window, menu_type_title, menu_type_items);
     const int16_t item = menu_type_window.current;
@@ -215,7 +212,7 @@ int16_t SetupMenu::edit_colour(int slot) {
     if (engine.menu_window(op::kOpen, sample_window, sample_title, sample_items) != 0) return 1;
     sample_window.current = 1;
     engine.menu_window(op::kPaintBar, sample_window, sample_title, sample_items);
-    p_.ui.messages.show_keyhelp(kSampleKeyHelp);
+    p_.ui.messages.show_keyhelp(kColourSampleKeys);
     p_.ui.keys.get_key();
     const KeyEvent key = p_.ui.keys.last_key();
     engine.menu_window(op::kClose, sample_window, sample_title, sample_items);
@@ -256,7 +253,7 @@ bool SetupMenu::edit_mouse_value(int item) {
   field.width = 6;
   field.max_length = 6;
   field.attr = 0x0F;
-  p_.ui.messages.show_keyhelp(kFieldKeyHelp);
+  p_.ui.messages.show_keyhelp(kValueFieldKeys);
   if (p_.ui.fields.edit_field(field, text) != 0) return false;
   value = static_cast<int16_t>(decimal_value(text));
   p_.screen.mouse_sensitivity_changed();
@@ -266,13 +263,16 @@ bool SetupMenu::edit_mouse_value(int item) {
 int16_t SetupMenu::edit_mouse_parameters() {
   WindowEngine& engine = p_.ui.windows;
   p_.help.set_help_leaf(help_leaf::kMouseParameters);
-  mouse_window = window_at(kMouseStyle, static_cast<int16_t>(window.x + kMouseColumn),
-                           static_cast<int16_t>(window.y + window.current - 1), kMouseRows, slot_mark(kOptionsSlot));
+  mouse_window = window_at({.style = kMouseStyle,
+                            .x = static_cast<int16_t>(window.x + kMouseColumn),
+                            .y = row_level_with(window, window.current),
+                            .rows = kMouseRows,
+                            .fill_attr = slot_mark(kOptionsSlot)});
   if (engine.menu_window(op::kOpen, mouse_window, mouse_title, mouse_items) != 0) return 0;
   int16_t result = 0;
   for (;;) {
     write_mouse_values();
-    p_.ui.messages.show_keyhelp(kSubMenuKeyHelp);
+    p_.ui.messages.show_keyhelp(kSubMenuKeys);
     engine.menu_window(op::kChoose, mouse_window, mouse_title, mouse_items);
     const int16_t item = mouse_window.current;
     if (item <= 0) break;

@@ -19,7 +19,7 @@ constexpr int16_t kReturnToDos = 1, kSaveOptions = 2, kEraseBackup = 3;
 
 ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, SaveOptions& options)
     : ui_(ui), file_(file), help_(help), quit_(quit), options_(options) {
-  window = window_at(13, 56, 3, 3, slot_mark(0));
+  window = window_at({.style = 13, .x = 56, .y = 3, .rows = 3, .fill_attr = slot_mark(0)});
 }
 
 bool ExitMenu::backup_exists() {

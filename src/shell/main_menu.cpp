@@ -1,6 +1,6 @@
 #include "shell/main_menu.h"
 
-#include "platform/cp437.h"
+#include "display/keyhelp_line.h"
 #include "display/help_context.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
@@ -24,7 +24,7 @@ int16_t wrap_right(int16_t current) { return current >= MainMenu::kExit ? MainMe
 MainMenu::MainMenu(Ui& ui, MainScreen& main_screen, CurrentFile& file, FileOperations& files,
                    HelpContext& help)
     : ui_(ui), main_screen_(main_screen), file_(file), files_(files), help_(help) {
-  bar = window_at(20, 3, 2, 1);
+  bar = window_at({.style = 20, .x = 3, .y = 2, .rows = 1});
   main_screen_.mark_window(bar, 1, bar_title, bar_items);
 }
 
@@ -58,7 +58,7 @@ void MainMenu::ask_user() {
   ui_.windows.menu_window(window_op::kPaintBar, bar, bar_title, bar_items);
   main_screen_.draw_logo_panel();
   help_.set_help_context(help_page::kMainMenu);
-  ui_.messages.show_keyhelp(cp437("F1-Help ESC-eXit \x11┘/[char]-Select \x1B\x1A Home End"));
+  ui_.messages.show_keyhelp(kMenuBarKeys);
   ui_.keys.wait_key_animated();
   pending_menu_key = ui_.windows.menu_window(window_op::kChooseReturningUpDown, bar, bar_title, bar_items);
   // Esc, a function key, PgUp, PgDn, Ins and Del leave no item chosen: they mean eXit.

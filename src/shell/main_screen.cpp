@@ -43,11 +43,11 @@ std::string logo_artwork() {
 
 MainScreen::MainScreen(Ui& ui, Settings& settings, ColourSetup& colours, ScreenBackground& background)
     : ui_(ui), settings_(settings), colours_(colours), background_(background) {
-  main_window = window_at(2, 1, 1, 22);
+  main_window = window_at({.style = 2, .x = 1, .y = 1, .rows = 22});
   // 75 characters: the clock's places stay where the key input writes them.
   main_title = cp437("╡ BYTELORE File Utility Program ╞═════════════════════╡ mm-dd-yy hh:mm.00 ╞");
 
-  logo_panel = window_at(21, 3, 18, 6);
+  logo_panel = window_at({.style = 21, .x = 3, .y = 18, .rows = 6});
   logo_items = logo_artwork();
 
   title_line = cp437("╡ xxxxxxxx Version xxxx ╞");

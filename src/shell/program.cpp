@@ -35,6 +35,7 @@ Program::Program(Platform& platform)
                            settings_.left_button, settings_.button_key_1, settings_.button_key_2,
                            settings_.button_key_4}) {
   files_.on_opened = [this] { viewer_.search = SearchState{}; };
+  save_options_.on_replaced = [this](const std::string& path) { files_.reopen_if_replaced(path); };
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);

@@ -27,8 +27,8 @@ std::string block_dialog_items(int digits) {
 
 BlockDialogs::BlockDialogs(Ui& ui, Settings& settings, CurrentFile& file, const EditCursor& cursor,
                            PageWindow& window, HelpContext& help, PageView& page)
-    : delete_desc(window_at(11, 1, 1, 2, slot_mark(6))),
-      insert_desc(window_at(11, 1, 1, 2, slot_mark(6))),
+    : delete_desc(window_at({.style = 11, .x = 1, .y = 1, .rows = 2, .fill_attr = slot_mark(6)})),
+      insert_desc(window_at({.style = 11, .x = 1, .y = 1, .rows = 2, .fill_attr = slot_mark(6)})),
       delete_title(cp437("┤ Delete Block ├")),
       insert_title(cp437("┤ Insert Block ├")),
       ui_(ui), settings_(settings), file_(file), cursor_(cursor), window_(window), help_(help), page_(page) {}

@@ -20,15 +20,6 @@ constexpr int kOptionsSlot = 0, kViewSlot = 5;  // colour slots: menus, the page
 constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
 constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
 
-const std::string& match_keys() {
-  static const std::string s = cp437("F1-Help ESC/\x11┘-Done");
-  return s;
-}
-const std::string& modify_keys() {
-  static const std::string s =
-      cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
-  return s;
-}
 
 }  // namespace
 
@@ -45,8 +36,8 @@ EditMenu::EditMenu(Ui& ui, CurrentFile& file, const SearchState& search, FileOpe
       ui_(ui), file_(file), search_(search), files_(files), help_(help), page_window_(page_window), page_(page),
       dialog_(dialog), modify_(modify),
       edit_file_(std::move(edit_file)) {
-  menu = window_at(13, 33, 3, 6, slot_mark(kOptionsSlot));
-  modify_menu = window_at(12, 1, 1, 4, slot_mark(kOptionsSlot));  // placed beside its item on opening
+  menu = window_at({.style = 13, .x = 33, .y = 3, .rows = 6, .fill_attr = slot_mark(kOptionsSlot)});
+  modify_menu = window_at({.style = 12, .x = 1, .y = 1, .rows = 4, .fill_attr = slot_mark(kOptionsSlot)});  // placed beside its item on opening
 }
 
 int16_t EditMenu::edit_menu() {
@@ -180,12 +171,11 @@ void EditMenu::edit_time() {
 
 void EditMenu::globally_modify() {
   WindowEngine& engine = ui_.windows;
-  // Beside its item, over the Edit menu's right frame.
-  modify_menu.x = static_cast<int16_t>(menu.x + menu.width + 1);
-  modify_menu.y = static_cast<int16_t>(menu.y + kGloballyModify - 1);
+  modify_menu.x = column_beside(menu);
+  modify_menu.y = row_level_with(menu, kGloballyModify);
   if (engine.menu_window(window_op::kOpen, modify_menu, modify_title, modify_items) != 0) return;
   help_.set_help_context(help_page::kGlobalModify);
-  ui_.messages.show_keyhelp(modify_keys());
+  ui_.messages.show_keyhelp(kSubMenuKeys);
   engine.menu_window(window_op::kChoose, modify_menu, modify_title, modify_items);
   const int16_t chosen = modify_menu.current;
   if (chosen != 0 && !refuse_read_only(ui_.messages, file_)) {
@@ -220,7 +210,7 @@ void EditMenu::replace_dialog() {
   dialog_.search_dialog(help_leaf::kGlobalModifySearch);
   dialog_.replace_form = false;
   if (page_open && search_.last_found >= 0) {
-    ui_.messages.show_keyhelp(match_keys());
+    ui_.messages.show_keyhelp(kMatchShownKeys);
     ui_.keys.get_key();
   }
   ui_.keys.set_busy_notice(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/keyhelp_line.h"
 #include "platform/cp437.h"
 #include "platform/hex_digits.h"
 #include "screen/ui.h"
@@ -61,7 +62,7 @@ CursorAdjustment adjust_cursor(int64_t& page_offset, int16_t& cursor_index, int6
 EditMode::EditMode(Ui& ui, Settings& settings, CurrentFile& file, SearchState& search, EditCursor& cursor,
                    PageWindow& window, HelpContext& help, PageView& page, SearchDialog& dialog,
                    SearchEngine& engine, CountReplace& counter, BlockDialogs& blocks)
-    : modified_prompt(window_at(11, 30, 12, 2, slot_mark(0))),
+    : modified_prompt(window_at({.style = 11, .x = 30, .y = 12, .rows = 2, .fill_attr = slot_mark(0)})),
       prompt_title(cp437("┤ This DISPLAY BLOCK MODIFIED ├")),
       prompt_items(" Ignore changes                ~ Write it~"),
       ui_(ui), settings_(settings), file_(file), search_(search), cursor_(cursor), window_(window), help_(help), page_(page),
@@ -116,8 +117,6 @@ EditMode::CursorCells EditMode::place_cursor() {
 }
 
 void EditMode::run_key_loop() {
-  static const std::string keyhelp =
-      "F1-Help F2-Hx/AS F3-GoTo F4-Set F5-Srch F6-SrchCnt F7-SrchRep F10-Can \x12HoEnPuPd";
   Screen& s = ui_.screen;
   for (;;) {
     s.set_cursor_shape(kBlockCursor);
@@ -129,7 +128,7 @@ void EditMode::run_key_loop() {
     s.put_attr(cells.char_x, cells.y, cursor_attr);
     s.set_cursor_pos(window_.origin_x + cursor_.column, cells.y);
     help_.set_help_leaf(kKeysLeaf);
-    ui_.messages.show_keyhelp(keyhelp);
+    ui_.messages.show_keyhelp(kEditModeKeys);
     // Typed as characters, Ctrl+Z is the byte 1Ah; in hexadecimal entry it suspends.
     ui_.keys.get_key(settings_.hex_entry != 0 ? KeyInput::CtrlZ::suspends : KeyInput::CtrlZ::is_data);
     s.put_attr(cells.hex_x, cells.y, saved);
@@ -281,12 +280,10 @@ void EditMode::put_byte(uint8_t value) {
 
 void EditMode::flush_page() {
   if (!file_.page_modified()) return;
-  static const std::string keyhelp =
-      cp437("F1-Help ESC-Previous\xFFMenu \x11┘/[char]-Select \x1B\x18\x19\x1A Home End");
   WindowDesc& p = modified_prompt;
   if (ui_.windows.menu_window(window_op::kOpen, p, prompt_title, prompt_items) == 0) {
     help_.set_help_leaf(kPromptLeaf);
-    ui_.messages.show_keyhelp(keyhelp);
+    ui_.messages.show_keyhelp(kSubMenuKeys);
     ui_.windows.menu_window(window_op::kChoose, p, prompt_title, prompt_items);
     ui_.windows.menu_window(window_op::kClose, p, prompt_title, prompt_items);
     // Ignore changes, Esc: nothing is written.

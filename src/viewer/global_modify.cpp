@@ -1,12 +1,11 @@
 #include "viewer/global_modify.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/aligned_bytes.h"
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/page_view.h"
@@ -65,10 +64,6 @@ int proper_case(uint8_t* p, int n, bool& word_start) {
   return changes;
 }
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-
 // The n bytes of a piece, block by block; the changes of each block are noted.
 void convert_blocks(CaseChange mode, uint8_t* buf, int32_t n, std::vector<int>& block_changes,
                     bool& word_start) {
@@ -124,7 +119,8 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
-  const std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::aligned_alloc(64, piece_bytes)));
+  const AlignedBytes buffer = aligned_bytes(piece_bytes);
+  if (!buffer) return {0, DosError::insufficient_memory};
   uint8_t* const buf = buffer.get();
   std::vector<int> block_changes(static_cast<size_t>(blocks_per_piece));
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "display/keyhelp_line.h"
 #include "screen/ui.h"
 #include "search/count_replace.h"
 #include "search/search_dialog.h"
@@ -104,8 +104,6 @@ void ViewMode::act_on_key(const KeyEvent& key) {
 }
 
 int16_t ViewMode::view_mode() {
-  static const std::string keyhelp =
-      cp437("F1-Help F3-GoTo F4-SetSrch F5-Srch F6-SrchCnt F10/ESC-Done \x11┘\x12HomeEndPupPdn");
   page_.open_window();
   ui_.keys.set_busy_notice(false);
   help_.set_help_context(help_page::kViewMode);
@@ -118,7 +116,7 @@ int16_t ViewMode::view_mode() {
     page_.put_marker(marker, true);
     page_.draw_page();
     help_.set_help_leaf(0);
-    ui_.messages.show_keyhelp(keyhelp);
+    ui_.messages.show_keyhelp(kViewModeKeys);
     ui_.keys.get_key();
     page_.put_marker(marker, false);
     const KeyEvent key = ui_.keys.last_key();

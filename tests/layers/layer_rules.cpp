@@ -26,6 +26,9 @@ bool glob_match(const std::string& pattern, const std::string& path) {
   return match(0, 0);
 }
 
+// The top-level folder of a path under src/ ("viewer" of "viewer/edit_mode.h").
+std::string top_folder(const std::string& path) { return path.substr(0, path.find('/')); }
+
 std::string read_text(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::stringstream buffer;
@@ -58,6 +61,13 @@ LayerTable LayerTable::parse(const std::string& text) {
   for (const Layer& l : table.layers)
     for (const std::string& use : l.uses)
       if (!names.count(use)) table.errors.push_back(l.name + " uses unknown target " + use);
+  // Lowest first: a target uses only targets listed before it, which is what gives each
+  // folder its place.
+  for (size_t i = 0; i < table.layers.size(); ++i)
+    for (const std::string& use : table.layers[i].uses)
+      for (size_t j = i; j < table.layers.size(); ++j)
+        if (table.layers[j].name == use)
+          table.errors.push_back(table.layers[i].name + " uses " + use + ", which is listed after it");
   for (const Layer& l : table.layers)
     for (const std::string& use : l.uses) {
       const auto above = table.reachable(use);
@@ -84,15 +94,27 @@ std::vector<std::string> LayerTable::reachable(const std::string& name) const {
   return found;
 }
 
+int LayerTable::folder_rank(const std::string& folder) const {
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (top_folder(layers[i].pattern) == folder) return static_cast<int>(i);
+  return -1;
+}
+
 std::vector<std::string> check_includes(const LayerTable& table,
                                         const std::filesystem::path& src_root) {
   static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<std::string> violations;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(src_root)) {
+    if (!entry.is_regular_file()) continue;
     const auto ext = entry.path().extension();
-    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) files.push_back(entry.path());
+    if (ext == ".h" || ext == ".cpp")
+      files.push_back(entry.path());
+    else if (ext != ".md")
+      violations.push_back(std::filesystem::relative(entry.path(), src_root).generic_string() +
+                           ": neither .h nor .cpp, so the build leaves it out");
   }
+  std::sort(violations.begin(), violations.end());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     const std::string path = std::filesystem::relative(file, src_root).generic_string();
@@ -102,6 +124,7 @@ std::vector<std::string> check_includes(const LayerTable& table,
       continue;
     }
     const auto allowed = table.reachable(from);
+    const std::string from_folder = top_folder(path);
     std::istringstream lines(read_text(file));
     std::smatch m;
     for (std::string line; std::getline(lines, line);) {
@@ -112,6 +135,10 @@ std::vector<std::string> check_includes(const LayerTable& table,
         violations.push_back(path + ": includes \"" + header + "\" (no target owns it)");
       else if (std::find(allowed.begin(), allowed.end(), to) == allowed.end())
         violations.push_back(path + ": includes \"" + header + "\" (" + from + " may not use " + to + ")");
+      else if (const std::string to_folder = top_folder(header);
+               to_folder != from_folder && table.folder_rank(to_folder) > table.folder_rank(from_folder))
+        violations.push_back(path + ": includes \"" + header + "\" (folder " + from_folder +
+                             "/ stands below " + to_folder + "/)");
     }
   }
   return violations;

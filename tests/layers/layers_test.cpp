@@ -76,11 +76,44 @@ TEST_F(LayerFixture, FilesAndHeadersOutsideEveryTargetAreReported) {
                          "stray/s.cpp: belongs to no target"}));
 }
 
+TEST_F(LayerFixture, SourcesTheBuildWouldLeaveOutAreReported) {
+  dir.write("mid/deep/d.cpp", "\n");  // no pattern reaches into a subfolder
+  dir.write("mid/m.cc", "\n");
+  dir.write("mid/m.h", "#pragma once\n");
+  dir.write("mid/README.md", "notes\n");
+  EXPECT_EQ(check(), (std::vector<std::string>{
+                         "mid/m.cc: neither .h nor .cpp, so the build leaves it out",
+                         "mid/deep/d.cpp: belongs to no target"}));
+}
+
+// A folder split across layers with another folder between its parts: the includes are
+// all permitted target by target, yet the lower folder includes the higher one.
+TEST(LayerFolders, AnIncludeUpToAFolderThatStandsHigherFails) {
+  TempDir dir;
+  const LayerTable table = LayerTable::parse(
+      "low   low/*       -\n"
+      "mid   mid/*       low\n"
+      "high  low/high/*  mid\n"
+      "top   top/*       mid\n");
+  ASSERT_TRUE(table.errors.empty()) << join(table.errors);
+  dir.write("low/a.h", "#pragma once\n");
+  dir.write("mid/m.h", "#include \"low/a.h\"\n");
+  dir.write("top/t.cpp", "#include \"mid/m.h\"\n");
+  dir.write("low/high/h.cpp", "#include \"low/a.h\"\n#include \"mid/m.h\"\n");
+  EXPECT_EQ(check_includes(table, dir.path()),
+            std::vector<std::string>{"low/high/h.cpp: includes \"mid/m.h\" (folder low/ stands below mid/)"});
+  EXPECT_EQ(table.folder_rank("low"), 0);
+  EXPECT_EQ(table.folder_rank("top"), 3);
+}
+
 TEST(LayerTableTest, CyclesAndUnknownTargetsAreErrors) {
   const LayerTable t = LayerTable::parse("a a/* b\nb b/* c\nc c/* a\nd d/* nobody\n");
   EXPECT_NE(join(t.errors).find("cycle: a -> b"), std::string::npos) << join(t.errors);
   EXPECT_NE(join(t.errors).find("d uses unknown target nobody"), std::string::npos) << join(t.errors);
   EXPECT_TRUE(LayerTable::parse("a a/* -\nb b/* a\n").errors.empty());
+  // Lowest first: the order is what places each folder.
+  EXPECT_EQ(LayerTable::parse("b b/* a\na a/* -\n").errors,
+            std::vector<std::string>{"b uses a, which is listed after it"});
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ TEST_F(PrintMenuTest, ProgressBoxGrowsForOffsetsOfMoreThanSevenDigits) {
 }
 
 TEST_F(PrintMenuTest, PrinterCodesDialogBesideTheChosenSetupItem) {
-  WindowDesc setup_menu = window_at(13, 3, 3, 8);
+  WindowDesc setup_menu = window_at({.style = 13, .x = 3, .y = 3, .rows = 8});
   setup_menu.width = 20;
   setup_menu.current = 4;
   settings.print_start_codes = "OLD";

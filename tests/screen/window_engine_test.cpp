@@ -19,7 +19,7 @@ TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
   fill_pattern();
   const VideoMemory before = video;
   // Slot 0 is 9Fh: the frame's 9Fh equals it, so the text gets 97h.
-  WindowDesc d = window_at(13, 30, 8, 3, slot_mark(0));
+  WindowDesc d = window_at({.style = 13, .x = 30, .y = 8, .rows = 3, .fill_attr = slot_mark(0)});
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(d.count, 3);
   EXPECT_EQ(d.item_width, 19);
@@ -57,7 +57,7 @@ TEST_F(WindowEngineTest, ExitMenuLayoutFrameShadowAndColours) {
 TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
   fill_pattern();
   const VideoMemory before = video;
-  WindowDesc d = window_at(20, 3, 2, 1, slot_mark(1));
+  WindowDesc d = window_at({.style = 20, .x = 3, .y = 2, .rows = 1, .fill_attr = slot_mark(1)});
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kMainItems), 0);
   EXPECT_EQ(d.count, 5);
   EXPECT_EQ(d.item_width, 14);
@@ -79,7 +79,7 @@ TEST_F(WindowEngineTest, MainMenuBarItemsFifteenApartShadowOnlyBelow) {
 }
 
 TEST_F(WindowEngineTest, TitleWiderThanTheItemsWidensTheWindow) {
-  WindowDesc d = window_at(11, 5, 5, 1);
+  WindowDesc d = window_at({.style = 11, .x = 5, .y = 5, .rows = 1});
   const std::string title = cp437("┤ A LONG TITLE ├");
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, title, " Ok~"), 0);
   EXPECT_EQ(d.width, static_cast<int16_t>(title.size() + 2));
@@ -88,7 +88,7 @@ TEST_F(WindowEngineTest, TitleWiderThanTheItemsWidensTheWindow) {
 }
 
 TEST_F(WindowEngineTest, UncolouredDescriptorGetsGreyDefaults) {
-  WindowDesc d = window_at(1, 5, 5, 1);
+  WindowDesc d = window_at({.style = 1, .x = 5, .y = 5, .rows = 1});
   ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", " A~"), 0);
   EXPECT_EQ(d.frame_attr, 0x7F);
   EXPECT_EQ(d.text_attr, 0x70);
@@ -118,7 +118,7 @@ TEST(WindowColours, DerivationFromTheSchemeSlots) {
     Ui ui{tp.platform()};
     ui.screen.set_blink(c.blink);
     ui.windows.colours.set_slot(1, c.slot_value);
-    WindowDesc d = window_at(11, 5, 5, 1, slot_mark(1));
+    WindowDesc d = window_at({.style = 11, .x = 5, .y = 5, .rows = 1, .fill_attr = slot_mark(1)});
     ASSERT_EQ(ui.windows.menu_window(window_op::kLayOut, d, "", " A~"), 0);
     const std::string where = "slot value " + std::to_string(c.slot_value);
     EXPECT_EQ(d.frame_attr, c.frame) << where;
@@ -177,12 +177,12 @@ TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
       {11, 5, 30, 30, 5, -7},  // taller than the screen: not refused
   };
   for (const auto& c : cases) {
-    WindowDesc d = window_at(c.style, c.x, c.y, c.rows);
+    WindowDesc d = window_at({.style = c.style, .x = c.x, .y = c.y, .rows = c.rows});
     ASSERT_EQ(w.menu_window(window_op::kLayOut, d, "", kExitItems), 0);
     EXPECT_EQ(d.x, c.want_x) << "style " << c.style << " x " << c.x;
     EXPECT_EQ(d.y, c.want_y) << "style " << c.style << " y " << c.y;
   }
-  WindowDesc d = window_at(13, 70, 5, 3);
+  WindowDesc d = window_at({.style = 13, .x = 70, .y = 5, .rows = 3});
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", kExitItems), 0);
   EXPECT_EQ(ch(77, 5), 0xBB);
   EXPECT_EQ(attr(78, 6), 0x08);  // the blank screen's 07h shaded
@@ -199,7 +199,7 @@ TEST_F(WindowEngineTest, ShadowShadesEachKindOfAttribute) {
     Ui ui2{tp2.platform()};
     for (int y = 1; y <= kScreenRows; ++y)
       for (int x = 1; x <= kScreenColumns; ++x) ui2.video.at(x, y).attr = c.under;
-    WindowDesc d = window_at(11, 10, 5, 2, slot_mark(0));
+    WindowDesc d = window_at({.style = 11, .x = 10, .y = 5, .rows = 2, .fill_attr = slot_mark(0)});
     ASSERT_EQ(ui2.windows.menu_window(window_op::kOpen, d, "", " A~"), 0);
     const int right = d.x + d.width + 2, bottom = d.y + d.rows + 2;
     EXPECT_EQ(ui2.video.at(right, d.y + 1).attr, c.shaded) << std::hex << int(c.under) << " right";
@@ -382,7 +382,7 @@ TEST_F(WindowEngineTest, FirstUseDetectsAMonochromeAdapter) {
 }
 
 TEST_F(WindowEngineTest, ColumnByColumnItemGrid) {
-  WindowDesc d = window_at(11, 5, 5, 3);
+  WindowDesc d = window_at({.style = 11, .x = 5, .y = 5, .rows = 3});
   EXPECT_EQ(w.menu_window(window_op::kItemsColumnByColumn), 0);
   ASSERT_EQ(w.menu_window(window_op::kOpen, d, "", "aa~bb~cc~dd~ee~ff~gg~"), 0);
   EXPECT_EQ(d.width, 8);
@@ -413,7 +413,7 @@ TEST_F(WindowEngineTest, AbsurdDescriptorsAreSurvived) {
     Ui ui{tp.platform()};
     std::string items;
     for (int i = 0; i < c.items; ++i) items += "I~";
-    WindowDesc d = window_at(c.style, c.x, c.y, c.rows);
+    WindowDesc d = window_at({.style = c.style, .x = c.x, .y = c.y, .rows = c.rows});
     tp.keyboard.push_char(' ');  // for an error line
     tp.keyboard.push_scan(scan::End);
     tp.keyboard.push_scan(scan::Up);

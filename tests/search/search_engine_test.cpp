@@ -159,6 +159,23 @@ TEST_F(SearchTest, BackwardRebuildThatRunsOutEndsWithOneMessage) {
   EXPECT_EQ(messages.size(), 2u);  // one more, not two
 }
 
+// A last match exactly 320 bytes below the page's start counts as on the page shown: the
+// steps go back through the history, which is not collected again from the page.
+TEST_F(SearchTest, BackwardFromAMatchExactlyOnePageBelowKeepsTheHistory) {
+  std::string data(2000, '.');
+  for (int at : {100, 816}) data.replace(at, 2, "hi");
+  start(data, "hi");
+  engine.search_forward();
+  engine.search_forward();
+  ASSERT_EQ(viewer.search.last_found, 816);
+  file.set_page_offset(816 - 320);
+  engine.search_backward();
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_EQ(viewer.search.last_found, 100);
+  EXPECT_EQ(file.page_offset(), 0);
+  EXPECT_EQ(hex_attr(100), bar());
+}
+
 TEST_F(SearchTest, HistoryWrapsAt199) {
   std::string data;
   for (int i = 0; i < 250; ++i) data += "x.";

@@ -96,6 +96,24 @@ TEST_F(SelectorTest, EightyFilesInPagesOfSeventyFiveAndFive) {
   }
 }
 
+// Exactly two full pages: PgDn on the last one stays there, PgUp from the second page
+// goes back to the first.
+TEST_F(SelectorTest, PageKeysOnTwoFullPages) {
+  make_files("two", 150);
+  settings.data_path = "C:\\TWO";
+  keys({-scan::PgDn, -scan::PgDn, -scan::PgUp, kEnter});
+  ASSERT_TRUE(selector.select_file());
+  ASSERT_EQ(waits.size(), 4u);
+  const WindowDesc& w = selector.pick_window;
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(item(waits[i], w, 1), "F0075.TXT");
+    EXPECT_EQ(item(waits[i], w, 75), "F0149.TXT");
+  }
+  EXPECT_EQ(item(waits[3], w, 1), "F0000.TXT");
+  EXPECT_EQ(settings.file_name, "F0000.TXT");
+}
+
 TEST_F(SelectorTest, SevenFilesFillTheFirstRowWithFive) {
   make_files("seven", 7);
   settings.data_path = "C:\\SEVEN";

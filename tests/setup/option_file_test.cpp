@@ -220,6 +220,9 @@ TEST_F(OptionFileTest, LineEndsBlankLinesAndSlashesInValues) {
       {"a /CS value with a slash reads up to it", "/CSab/cd\r\n/SS\r\n", "S", "", "ab"},
       {"no line end at the end", "/SLAST", "LAST", "", ""},
       {"a long line in pieces", "/S" + std::string(100, 'q') + "\r\n/RZ", "qqqqqqqqqqqqqqqqqqqq", "Z", ""},
+      // 89 characters a piece: the NUL cuts the first one only, and the second starts at "/R".
+      {"a NUL inside the first piece of a long line",
+       std::string("/SFIND") + '\0' + std::string(82, 'x') + "/RREPL\r\n", "FIND", "REPL", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

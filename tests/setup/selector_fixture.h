@@ -25,7 +25,7 @@ struct SelectorTest : ::testing::Test, FileOperationsParts {
 
   SelectorTest() {
     tp->keyboard.on_poll = [this] { watch(); };
-    menu = window_at(13, 3, 3, 7);
+    menu = window_at({.style = 13, .x = 3, .y = 3, .rows = 7});
     menu.width = 14;
     menu.frame = 1;
     menu.current = 1;

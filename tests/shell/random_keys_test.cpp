@@ -1,16 +1,20 @@
 // The whole program fed long pseudo-random key scripts: whatever is pressed, it neither
-// crashes nor hangs, the data file keeps the size the program believes it has, and the
-// main window's frame is still on the screen when the script runs out.
+// crashes nor hangs, the file open at the end (whichever it is) has on the disk the size
+// and the bytes of the page the program believes it has, and the main window's frame is
+// still on the screen when the script runs out.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/key_event.h"
+#include "platform/letter_case.h"
 #include "shell_scenario.h"
 
 namespace bl::test {
@@ -67,6 +71,46 @@ std::string mixed_data() {
   return data;
 }
 
+// The host file of a DOS path on drive C:, which is root: each name matched without
+// regard to case, as the program's DOS names are upper case and the files it makes
+// lower case. Empty when nothing matches.
+std::filesystem::path host_file(const std::filesystem::path& root, const std::string& dos_path) {
+  if (!dos_path.starts_with("C:\\")) return {};
+  std::filesystem::path at = root;
+  for (size_t i = 3; i < dos_path.size();) {
+    const size_t end = std::min(dos_path.find('\\', i), dos_path.size());
+    const std::string name = dos_path.substr(i, end - i);
+    i = end + 1;
+    std::filesystem::path found;
+    for (const auto& entry : std::filesystem::directory_iterator(at))
+      if (upper_ascii(entry.path().filename().string()) == upper_ascii(name)) found = entry.path();
+    if (found.empty()) return {};
+    at = found;
+  }
+  return at;
+}
+
+std::string host_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the program holds of its open file against the disk: the size, and the page it
+// loaded unless it has changes not yet written.
+void expect_file_as_on_disk(const CurrentFile& file, const std::filesystem::path& root) {
+  if (!file.is_open()) return;
+  const std::filesystem::path host = host_file(root, file.full_path());
+  ASSERT_FALSE(host.empty()) << file.full_path() << " is open but not on the disk";
+  const std::string disk = host_bytes(host);
+  EXPECT_EQ(file.file_size(), static_cast<int64_t>(disk.size())) << file.full_path();
+  if (file.loaded_offset() < 0 || file.page_modified()) return;
+  const auto at = static_cast<size_t>(std::min<int64_t>(file.loaded_offset(), static_cast<int64_t>(disk.size())));
+  const std::string on_disk = disk.substr(at, 320);
+  const std::string loaded(file.page().begin(), file.page().begin() + file.page_length());
+  EXPECT_TRUE(loaded == on_disk) << file.full_path() << ": the page at " << file.loaded_offset()
+                                 << " differs from the disk";
+}
+
 TEST(RandomKeys, ProgramSurvivesRandomScriptsWithItsFileAndFrameIntact) {
   TempDir ports;  // every printer port writes to a file here, never to a device
   std::vector<std::pair<std::string, std::string>> env;
@@ -80,6 +124,15 @@ TEST(RandomKeys, ProgramSurvivesRandomScriptsWithItsFileAndFrameIntact) {
     s.tp->dir->write("data.bin", mixed_data());
     Random r(seed);
     for (int i = 0; i < kKeysPerSeed; ++i) s.tp->keyboard.push(random_key(r));
+    // The script ends in View mode, so that the page the program last read is there to
+    // compare with the disk: Esc out of whatever is open, then View. A pause before each
+    // key, so that a check for waiting keys (a print's Esc) sees one key at a time.
+    for (int i = 0; i < 12; ++i) {
+      s.tp->keyboard.push_idle(100);
+      s.tp->keyboard.push(plain_key(27));
+    }
+    s.tp->keyboard.push_idle(100);
+    s.tp->keyboard.push(extended_key(scan::AltV));
     // Return to DOS comes up often; the rest of the script then goes to a fresh start.
     const std::vector<std::string> args{"/G0", "/T7", "/Fdata.bin"};
     for (size_t before = SIZE_MAX; s.tp->keyboard.pending() < before;) {
@@ -88,12 +141,8 @@ TEST(RandomKeys, ProgramSurvivesRandomScriptsWithItsFileAndFrameIntact) {
       if (!s.run(args)) break;
     }
 
-    const std::filesystem::path data = s.tp->dir->path() / "data.bin";
-    ASSERT_TRUE(std::filesystem::exists(data));
-    const CurrentFile& file = s.program->current_file();
-    if (file.is_open() && file.file_name() == "DATA.BIN") {
-      EXPECT_EQ(file.file_size(), static_cast<int64_t>(std::filesystem::file_size(data)));
-    }
+    ASSERT_TRUE(std::filesystem::exists(s.tp->dir->path() / "data.bin"));
+    expect_file_as_on_disk(s.program->current_file(), s.tp->dir->path());
     // The right corner gives way to the keyboard macro's mark (MD, M√, MR).
     const bool macro_mark = s.row(1, 78, 78) == "M";
     EXPECT_TRUE(s.row(1, 1, 1) == "╒" && (s.row(1, 79, 79) == "╕" || macro_mark)) << s.screen();

@@ -49,6 +49,24 @@ TEST(Wiring, OpeningAFileStartsAFreshSearch) {
   EXPECT_TRUE(search.search_restart);
 }
 
+// A save writes a new option file in place of the old one. When that is the open file,
+// the program goes on with the new one: it shows it, and an edit would be written to it
+// rather than to the file the save replaced.
+TEST(Wiring, SavingTheOptionsIntoTheOpenFileGoesOnWithTheNewFile) {
+  Scenario s;
+  s.tp->dir->write("bytelore.cfg", "/SOLD\r\n");
+  s.tp->keyboard.push_char(0x1B);  // the eXit menu
+  s.keys("O ");                    // save Options; the message answered
+  s.tp->keyboard.push_char(0x1B);  // back to the bar
+  s.keys("V");
+  ASSERT_FALSE(s.run({"/G0", "/Fbytelore.cfg"}));
+  const std::string disk = s.tp->dir->read("bytelore.cfg");
+  ASSERT_TRUE(disk.starts_with("/CCN\r\n")) << "the save wrote the file";
+  const CurrentFile& file = s.program->current_file();
+  EXPECT_EQ(file.file_size(), static_cast<int64_t>(disk.size()));
+  EXPECT_NE(s.row(4).find("/CCN"), std::string::npos) << s.screen();
+}
+
 TEST(Wiring, F1OnTheBarShowsTheMainMenuHelpPage) {
   Scenario s;
   s.add_help_file();

@@ -97,6 +97,27 @@ TEST_F(EditFaultTest, APlainFailureInTheMiddleOfAMoveIsReported) {
   EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size()));
 }
 
+// Behind offset 12345 of 700001 bytes, an insertion of 300000 moves three pieces (writes
+// 1 to 3) and then writes the gap's zeros in two (writes 4 and 5).
+TEST_F(EditFaultTest, APlainFailureOfAPieceWriteDuringAnInsertionIsReported) {
+  struct Case {
+    const char* what;
+    int nth;
+  } cases[] = {{"a piece of the move", 2}, {"the zeros of the gap", 4}};
+  const std::string data = random_data(700001);
+  for (const Case& c : cases) {
+    open(data);
+    messages.clear();
+    const int failures = faulty.failures();
+    faulty.fail(FaultyDos::Op::write, c.nth, EACCES);
+    block_at(12345, scan::Ins, "300000", " ");
+    EXPECT_EQ(faulty.failures() - failures, 1) << c.what;
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_EQ(messages[0], " Disk error - the block move is not complete.~") << c.what;
+    EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size())) << c.what;
+  }
+}
+
 TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
   const std::string data = random_data(1000);
   std::string changed = data;

@@ -31,6 +31,7 @@
 #include <span>
 
 #include "platform/critical_errno.h"
+#include "platform/dos_path.h"
 #include "platform/host/posix_copy.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos.h"
@@ -263,7 +264,7 @@ PosixDos::PosixDos(const PosixDosConfig& config) {
 
   std::optional<HostDir> exe_dos = dos_form_or_drive(exe_dir);
   const std::string dir = exe_dos ? dos_directory(exe_dos->drive, exe_dos->dos) : "C:\\";
-  program_path_ = dir + (dir.size() > 3 ? "\\" : "") + "BYTELORE.EXE";
+  program_path_ = join_dos_path(dir, "BYTELORE.EXE");
 }
 
 void PosixDos::map_drives(const PosixDosConfig& config) {
@@ -302,10 +303,7 @@ int PosixDos::mount_as_free_drive(const std::string& host) {
 
 std::string PosixDos::dos_directory(int drive, const std::vector<std::string>& parts) {
   std::string s{static_cast<char>('A' + drive), ':', '\\'};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) s += '\\';
-    s += parts[i];
-  }
+  for (const std::string& part : parts) s = join_dos_path(s, part);
   return s;
 }
 

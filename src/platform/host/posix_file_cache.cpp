@@ -43,8 +43,9 @@ int resize(int fd, int64_t size) {
 
 }  // namespace
 
-void CachedFile::ensure_buffer() {
-  if (!buf_) buf_.reset(static_cast<uint8_t*>(std::aligned_alloc(64, kCacheSize)));
+bool CachedFile::has_buffer() {
+  if (!buf_) buf_ = aligned_bytes(kCacheSize);
+  return buf_ != nullptr;
 }
 
 bool CachedFile::retry(int errno_value) {
@@ -103,7 +104,6 @@ DosError CachedFile::drop_cache() {
 
 DosError CachedFile::fill_window(int64_t pos) {
   if (const DosError e = drop_cache(); e != DosError::none) return e;
-  ensure_buffer();
   // Page-aligned windows keep the kernel's copies aligned on both sides.
   win_off_ = pos & ~int64_t{4095};
   const DosResult<int64_t> r = host_read(buf_.get(), kCacheSize, win_off_);
@@ -133,6 +133,7 @@ DosResult<int32_t> CachedFile::read(void* buffer, int32_t n) {
     if (const DosError e = flush(); e != DosError::none) return e;
     return read_uncached(buffer, n);
   }
+  if (!has_buffer()) return read_uncached(buffer, n);  // nothing is pending without one
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < n) {
@@ -159,13 +160,13 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
     if (const DosError e = drop_cache(); e != DosError::none) return e;
     return write_uncached(buffer, n);
   }
+  if (!has_buffer()) return write_uncached(buffer, n);
   // The write joins the window when it starts inside it or right at its end and fits;
   // otherwise the window is written out and a new one starts at the write.
   const bool joins = win_len_ > 0 && pos_ >= win_off_ && pos_ <= win_off_ + win_len_ &&
                      pos_ + n <= win_off_ + kCacheSize;
   if (!joins) {
     if (const DosError e = drop_cache(); e != DosError::none) return e;
-    ensure_buffer();
     win_off_ = pos_;
   }
   const int64_t lo = pos_ - win_off_, hi = lo + n;

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 
+#include "platform/aligned_bytes.h"
 #include "platform/critical_errno.h"
 #include "platform/dos.h"
 
@@ -46,12 +45,11 @@ class CachedFile {
   bool is_character_device() const { return character_device_; }
 
  private:
-  struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-  };
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
   bool dirty() const { return dirty_lo_ != dirty_hi_; }
-  void ensure_buffer();
+  // The window's buffer, made at the first cached transfer; false when memory is short,
+  // and the transfer then goes to the file directly.
+  bool has_buffer();
   DosResult<int64_t> host_read(void* buffer, int64_t n, int64_t offset);
   DosError host_write(const void* buffer, int64_t n, int64_t offset);
   DosError fill_window(int64_t pos);
@@ -65,7 +63,7 @@ class CachedFile {
   bool writable_;
   CriticalErrorCheck on_error_;
   int64_t pos_ = 0;
-  std::unique_ptr<uint8_t, FreeDeleter> buf_;
+  AlignedBytes buf_;
   int64_t win_off_ = 0;  // file offset of buf_[0]
   int64_t win_len_ = 0;  // bytes of buf_ that hold the file as seen through this handle
   int64_t dirty_lo_ = 0, dirty_hi_ = 0;  // buf_ range not yet written out (empty when equal)
