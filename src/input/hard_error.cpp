@@ -66,15 +66,21 @@ char HardError::read_answer() {
   return static_cast<char>(static_cast<uint8_t>(key.char_code) & kUpperCaseMask);
 }
 
+// Only what the user types counts: during a macro replay the keys are read from the
+// keyboard, and the replay goes on unless the operation is cancelled, which ends the
+// replay too. A hot key (F1) takes its key and the operation goes on at once.
 bool HardError::escape_pressed() {
   end_at_safe_point();
+  KeyInput& keys = parts_.keys;
+  const KeyInput::RealInputOnly real_keys(keys);
   bool cancel = false;
   while (parts_.platform.keyboard.key_waiting(0)) {
-    if (parts_.keys.get_key() != kEsc) continue;
+    if (keys.get_waiting_key() != kEsc) continue;
     if (parts_.messages.show_message(
             " ESCAPE pressed.~ Press ESCAPE again to cancel this operation.~ Press any other key to continue this operation. ~") == 0)
       cancel = true;
   }
+  if (cancel) keys.stop_macro_replay();
   return cancel;
 }
 

@@ -15,6 +15,8 @@ class HotKeyHandler {
   // Macro replay: while playing, the key wait takes its events from here.
   virtual bool macro_playing() { return false; }
   virtual KeyEvent replay_macro_key() { return {}; }
+  // The user cancelled the operation the replay was running: the rest is not replayed.
+  virtual void stop_macro_replay() {}
   // Macro recording: every event read while defining is handed over.
   virtual bool macro_defining() { return false; }
   virtual void record_macro_key(const KeyEvent&) {}
@@ -26,6 +28,9 @@ class MousePoller {
   virtual ~MousePoller() = default;
   // True when the mouse has an event; with consume the event is stored in last_key.
   virtual bool poll_mouse(bool consume, KeyEvent& last_key) = 0;
+  // The event the last consuming poll took came from a button: a key of the same pass
+  // must not be written over it.
+  virtual bool took_click() const { return false; }
 };
 
 }  // namespace bl

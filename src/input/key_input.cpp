@@ -36,7 +36,9 @@ bool KeyInput::poll_pass(bool consume, int timeout_ms) {
   end_at_safe_point();
   bool result = false;
   if (mouse_ != nullptr && mouse_->poll_mouse(consume, last_key_)) result = true;
-  if (platform_.keyboard.key_waiting(result ? 0 : timeout_ms)) {
+  // A click taken in this pass is never written over: a key waiting now comes next.
+  const bool click = consume && result && mouse_->took_click();
+  if (!click && platform_.keyboard.key_waiting(result ? 0 : timeout_ms)) {
     if (consume) {
       // DOS reads the character first and the scan code only after a 0, so a plain key
       // leaves the scan code of a mouse event of the same pass in place.
@@ -62,7 +64,7 @@ bool KeyInput::poll_input(bool consume) {
 }
 
 bool KeyInput::read_key_event() {
-  if (hot_keys_->macro_playing()) {
+  if (!real_input_only_ && hot_keys_->macro_playing()) {
     last_key_ = hot_keys_->replay_macro_key();
     return true;
   }
@@ -84,6 +86,22 @@ KeyEvent KeyInput::read_plain_key() {
   return last_key_;
 }
 
+// The three tests look at the scan code alone, in this order, on the same event.
+void KeyInput::handle_hot_key() {
+  if (last_key_.scan_code == scan::F1) {
+    hot_keys_->show_help();
+    last_key_ = {};
+  }
+  if (last_key_.scan_code == scan::AltD) {
+    hot_keys_->toggle_macro_definition();
+    last_key_ = {};
+  }
+  if (last_key_.scan_code == scan::AltR) {
+    hot_keys_->start_macro_replay();
+    last_key_ = {};
+  }
+}
+
 void KeyInput::take_suspend_key() {
   if (last_key_.char_code != kCtrlZ) return;
   platform_.console.suspend();
@@ -95,19 +113,17 @@ int16_t KeyInput::get_key(CtrlZ ctrl_z) {
   while (last_key_.char_code + last_key_.scan_code == 0) {
     if (!read_key_event()) return 0;
     if (ctrl_z == CtrlZ::suspends) take_suspend_key();
-    if (last_key_.scan_code == scan::F1) {
-      hot_keys_->show_help();
-      last_key_ = {};
-    }
-    if (last_key_.scan_code == scan::AltD) {
-      hot_keys_->toggle_macro_definition();
-      last_key_ = {};
-    }
-    if (last_key_.scan_code == scan::AltR) {
-      hot_keys_->start_macro_replay();
-      last_key_ = {};
-    }
+    handle_hot_key();
   }
+  show_busy_line();
+  return last_key_.char_code;
+}
+
+int16_t KeyInput::get_waiting_key() {
+  last_key_ = {};
+  if (!read_key_event()) return 0;
+  take_suspend_key();
+  handle_hot_key();
   show_busy_line();
   return last_key_.char_code;
 }

@@ -33,15 +33,16 @@ class KeyInput : private InputPoll {
   // continued) unless the caller takes it as a character (1Ah typed as data).
   enum class CtrlZ { suspends, is_data };
   int16_t get_key(CtrlZ ctrl_z = CtrlZ::suspends);
+  // One event that is already waiting, the hot keys handled as get_key does; returns
+  // its character, or 0 for an extended key or when a hot key took the event (help
+  // closed, say): the caller goes on at once instead of waiting for another key.
+  int16_t get_waiting_key();
   bool poll_input(bool consume) override;
   bool read_key_event();
   // The next event with no hot key taken: from a macro, or the keyboard within the
   // timed wait (an expired wait gives none and is read again).
   KeyEvent read_plain_key();
   const KeyEvent& last_key() const { return last_key_; }
-  // A caller that turned the last key into another (typed hex digits into their byte)
-  // leaves that for the key loop.
-  void replace_last_key(const KeyEvent& key) { last_key_ = key; }
 
   void set_key_timeout(int16_t seconds, bool hide) { countdown_.set(seconds, hide); }
   void clear_key_timeout() { countdown_.clear(); }
@@ -65,7 +66,27 @@ class KeyInput : private InputPoll {
   void set_hot_keys(HotKeyHandler* handler);
   void set_mouse(MousePoller* mouse);
 
+  // While one lives, the key wait reads the keyboard and the mouse even when a macro
+  // is being replayed: the Esc check of a long operation must see what the user types,
+  // not take the replay's next events. Nests.
+  class RealInputOnly {
+   public:
+    explicit RealInputOnly(KeyInput& keys) : keys_(keys), was_(keys.real_input_only_) {
+      keys.real_input_only_ = true;
+    }
+    ~RealInputOnly() { keys_.real_input_only_ = was_; }
+    RealInputOnly(const RealInputOnly&) = delete;
+    RealInputOnly& operator=(const RealInputOnly&) = delete;
+
+   private:
+    KeyInput& keys_;
+    bool was_;
+  };
+  bool macro_playing() { return hot_keys_->macro_playing(); }
+  void stop_macro_replay() { hot_keys_->stop_macro_replay(); }
+
  private:
+  void handle_hot_key();
   void begin_blocking() override;
   // Ctrl+Z in last_key_: the program is suspended and the key is gone.
   void take_suspend_key();
@@ -81,6 +102,7 @@ class KeyInput : private InputPoll {
   HotKeyHandler default_hot_keys_;
   HotKeyHandler* hot_keys_ = &default_hot_keys_;
   MousePoller* mouse_ = nullptr;
+  bool real_input_only_ = false;
 };
 
 }  // namespace bl

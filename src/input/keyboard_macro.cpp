@@ -110,12 +110,15 @@ KeyEvent KeyboardMacro::replay_macro_key() {
   const auto slot = static_cast<size_t>(macro_index_);
   const KeyEvent key{macro_chars_[slot], macro_scans_[slot]};
   ++macro_index_;
-  if (macro_index_ >= macro_length_) {
-    show_mark(kMarkDefined);
-    macro_playing_ = false;
-    animation_delay_ = saved_animation_delay_;
-  }
+  if (macro_index_ >= macro_length_) stop_macro_replay();
   return key;
+}
+
+void KeyboardMacro::stop_macro_replay() {
+  if (!macro_playing_) return;
+  show_mark(kMarkDefined);
+  macro_playing_ = false;
+  animation_delay_ = saved_animation_delay_;
 }
 
 }  // namespace bl

@@ -31,6 +31,8 @@ class KeyboardMacro {
   void start_macro_replay();
   void record_macro_key(const KeyEvent& key);
   KeyEvent replay_macro_key();
+  // Ends a replay before its last event (Esc Esc during a long operation).
+  void stop_macro_replay();
   // The mark again after the main window was redrawn: MD, MR, M√, or the plain border.
   void redraw_mark();
 

@@ -43,17 +43,18 @@ constexpr int kSideButtons = kMouseLeft | kMouseRight;
 Mouse::Mouse(MouseDriver& driver, Clock& clock, const MouseSettings& settings)
     : driver_(driver), clock_(clock), settings_(settings) {}
 
-void Mouse::set_mouse_defaults() {
-  settings_.mickeys_per_pixel_x = kDefaultMickeysX;
-  settings_.mickeys_per_pixel_y = kDefaultMickeysY;
-  settings_.left_button = kDefaultLeftButton;
-  settings_.button_key_1 = kDefaultKey1;
-  settings_.button_key_2 = kDefaultKey2;
-  settings_.button_key_4 = kDefaultKey4;
-}
-
 void Mouse::init_mouse() {
-  if (settings_.mickeys_per_pixel_x == 0) set_mouse_defaults();
+  auto fill = [](int16_t& field, int16_t value) {
+    if (field == 0) field = value;
+  };
+  fill(settings_.mickeys_per_pixel_x, kDefaultMickeysX);
+  fill(settings_.mickeys_per_pixel_y, kDefaultMickeysY);
+  fill(settings_.button_key_1, kDefaultKey1);
+  fill(settings_.button_key_2, kDefaultKey2);
+  fill(settings_.button_key_4, kDefaultKey4);
+  if (settings_.left_button != 1 && settings_.left_button != 2) settings_.left_button = kDefaultLeftButton;
+  press_ = {};
+  click_ready_ = false;
   has_mouse_ = driver_.reset();
   driver_.set_mickey_ratio(settings_.mickeys_per_pixel_x, settings_.mickeys_per_pixel_y);
   const MouseState p = driver_.position_and_buttons();
@@ -84,22 +85,53 @@ KeyEvent Mouse::movement_key(int16_t column, int16_t row) const {
   return key;
 }
 
-// The whole button word is compared: two buttons held together give no key.
+// The whole button word is compared: two buttons held together give no key. A left
+// button set to anything but 2 counts as 1, so no button word, none pressed included,
+// ever stands for the left one by a bad setting.
 int16_t Mouse::button_key(uint16_t buttons) const {
-  const int left = settings_.left_button;
+  const int left = settings_.left_button == 2 ? 2 : 1;
   if (buttons == left) return settings_.button_key_1;
   if (buttons == kSideButtons - left) return settings_.button_key_2;
   if (buttons == kMouseMiddle) return settings_.button_key_4;
   return 0;
 }
 
+// Every look follows the buttons, so that a click seen only by looks is not lost; the
+// click's key waits until a consuming poll takes it.
+void Mouse::follow_buttons(uint16_t buttons) {
+  const int64_t now = clock_.milliseconds();
+  if (buttons == 0) {
+    if (press_.held && !press_.given) {
+      click_ = press_.buttons;
+      click_ready_ = true;
+    }
+    press_ = {};
+    return;
+  }
+  if (!press_.held) {
+    press_ = Press{true, false, buttons, now};
+  } else {
+    press_.buttons = static_cast<uint16_t>(press_.buttons | buttons);
+  }
+  if (!press_.given && now - press_.since_ms >= kClickHoldMs) {
+    click_ = press_.buttons;
+    click_ready_ = true;
+    press_.given = true;
+  }
+}
+
 bool Mouse::poll_mouse(bool consume, KeyEvent& last_key) {
+  if (consume) took_click_ = false;
   if (!has_mouse_) return false;
   const MouseState m = driver_.position_and_buttons();
-  const int16_t column = cell_of(m.x, cell_width_);
-  const int16_t row = cell_of(m.y, cell_height_);
+  follow_buttons(m.buttons);
+  // While a click is pending its movement waits for it: a press that moves the pointer
+  // gives the click, not an arrow before it.
+  const bool pending = press_.held && !press_.given;
+  const int16_t column = pending ? pointer_column_ : cell_of(m.x, cell_width_);
+  const int16_t row = pending ? pointer_row_ : cell_of(m.y, cell_height_);
   KeyEvent key = movement_key(column, row);
-  const int16_t button = button_key(m.buttons);
+  const int16_t button = click_ready_ ? button_key(click_) : 0;
   if (button < 0) {
     key.scan_code = static_cast<int16_t>(-button);  // a button's extended key replaces an arrow
   } else {
@@ -107,18 +139,14 @@ bool Mouse::poll_mouse(bool consume, KeyEvent& last_key) {
   }
   const bool result = key.char_code != 0 || key.scan_code != 0;
   if (!consume) return result;  // the same event is reported again by the next look
+  took_click_ = button != 0;
 
   last_key = key;
   pointer_column_ = column;
   pointer_row_ = row;
-  wait_for_release();
+  click_ready_ = false;
   recentre_near_edge();
   return result;
-}
-
-// One click gives one key, however long the button is held.
-void Mouse::wait_for_release() {
-  while (driver_.position_and_buttons().buttons != 0) clock_.delay_ms(kReleasePollMs);
 }
 
 void Mouse::recentre_near_edge() {

@@ -26,6 +26,13 @@ struct MouseSettings {
 // Movement is counted in cells, from a cell size measured when the driver is set up;
 // the pointer is put back to the centre whenever it comes near an edge, so that it can
 // always move further in every direction.
+//
+// A click is given at its release, or while the button is still held once kClickHoldMs
+// have passed since the press: waiting for a release would stop the keys and the clock,
+// and a terminal may lose the release report. The buttons seen from the press on count
+// together, so two buttons held at once give no key; no button word gives a key without
+// a press seen first. Movement while a click is pending comes with the click, as one
+// event (the button's key wins, as when both happen in one poll).
 class Mouse final : public MousePoller {
  public:
   static constexpr int16_t kDefaultLeftButton = 1;
@@ -33,16 +40,17 @@ class Mouse final : public MousePoller {
   static constexpr int16_t kDefaultKey2 = 0x1B;       // Esc
   static constexpr int16_t kDefaultKey4 = -scan::F1;  // help
 
-  // The release wait pauses this long between two looks at the buttons.
-  static constexpr int kReleasePollMs = 10;
+  // A button held this long gives its key without waiting for the release.
+  static constexpr int64_t kClickHoldMs = 500;
 
   Mouse(MouseDriver& driver, Clock& clock, const MouseSettings& settings);
 
-  // At start-up, and again after the sensitivity changed.
+  // At start-up, and again after the sensitivity changed. Each of the six settings
+  // still 0 gets its default, and a left button other than 1 or 2 becomes 1: every
+  // option stands on its own.
   void init_mouse();
-  // The six settings get their defaults.
-  void set_mouse_defaults();
   bool poll_mouse(bool consume, KeyEvent& last_key) override;
+  bool took_click() const override { return took_click_; }
 
   // The driver answered the reset; frames carry the mouse mark then.
   bool has_mouse() const { return has_mouse_; }
@@ -54,8 +62,16 @@ class Mouse final : public MousePoller {
   int16_t cell_of(int16_t pixels, float cell_size) const;
   KeyEvent movement_key(int16_t column, int16_t row) const;
   int16_t button_key(uint16_t buttons) const;
-  void wait_for_release();
+  void follow_buttons(uint16_t buttons);
   void recentre_near_edge();
+
+  // A press being followed: the buttons seen since, and when it began.
+  struct Press {
+    bool held = false;       // a button is down
+    bool given = false;      // its click was ready before the release (held long)
+    uint16_t buttons = 0;    // every button seen down since the press
+    int64_t since_ms = 0;
+  };
 
   MouseDriver& driver_;
   Clock& clock_;
@@ -67,6 +83,10 @@ class Mouse final : public MousePoller {
   int16_t pointer_row_ = 0;
   bool track_horizontal_ = true;
   bool track_vertical_ = true;
+  Press press_;
+  uint16_t click_ = 0;  // the buttons of a finished click whose key is not yet taken
+  bool click_ready_ = false;
+  bool took_click_ = false;
 };
 
 }  // namespace bl

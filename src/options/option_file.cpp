@@ -137,8 +137,8 @@ void OptionFile::write_options(std::string& text) const {
   write_option_line(text, 'M', '1', std::to_string(s.button_key_1));
   write_option_line(text, 'M', '2', std::to_string(s.button_key_2));
   write_option_line(text, 'M', '4', std::to_string(s.button_key_4));
-  if (!s.replace_string.empty()) write_option_line(text, 'R', 0, s.replace_string);
-  if (!s.search_string.empty()) write_option_line(text, 'S', 0, s.search_string);
+  if (!s.replace_string.empty()) write_option_line(text, 'R', 0, escape_option_text(s.replace_string));
+  if (!s.search_string.empty()) write_option_line(text, 'S', 0, escape_option_text(s.search_string));
   write_option_line(text, 'T', 0, std::to_string(s.output_device));
   write_option_line(text, 'V', 0, yes_no(s.case_sensitive));
 }

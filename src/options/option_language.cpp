@@ -77,7 +77,12 @@ void OptionLanguage::mouse_option() {
     case '1': settings_.button_key_1 = read_number16(); break;
     case '2': settings_.button_key_2 = read_number16(); break;
     case '4': settings_.button_key_4 = read_number16(); break;
-    case 'L': settings_.left_button = read_number16(); break;
+    case 'L': {
+      // The left button is 1 or 2; any other value is skipped like other bad values.
+      const int16_t left = read_number16();
+      if (left == 1 || left == 2) settings_.left_button = left;
+      break;
+    }
     case 'X': settings_.mickeys_per_pixel_x = read_number16(); break;
     case 'Y': settings_.mickeys_per_pixel_y = read_number16(); break;
     case 'M':
@@ -160,17 +165,68 @@ void OptionLanguage::parse_options(std::string_view text) {
       case 'M': mouse_option(); break;
       case 'R':
         read_value();
-        set_cut(settings_.replace_string, option_value_, Settings::kSearchMax);
+        set_cut(settings_.replace_string, unescape_option_text(option_value_), Settings::kSearchMax);
         break;
       case 'S':
         read_value();
-        set_cut(settings_.search_string, option_value_, Settings::kSearchMax);
+        set_cut(settings_.search_string, unescape_option_text(option_value_), Settings::kSearchMax);
         break;
       case 'T': output_option(); break;
       case 'V': settings_.case_sensitive = read_flag(settings_.case_sensitive); break;
       default: break;
     }
   }
+}
+
+namespace {
+
+constexpr std::string_view kHexUpper = "0123456789ABCDEF";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The byte of an escape \xHH starting at i, or -1 when none starts there.
+int escape_at(std::string_view s, size_t i) {
+  if (i + 4 > s.size() || s[i] != '\\' || (s[i + 1] != 'x' && s[i + 1] != 'X')) return -1;
+  const int high = hex_value(s[i + 2]), low = hex_value(s[i + 3]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+}  // namespace
+
+std::string escape_option_text(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    const bool last = i + 1 == bytes.size();
+    const bool escaped = b < 0x21 ? (b != ' ' || last) : b == '/' || b == 0x7F || escape_at(bytes, i) >= 0;
+    if (!escaped) {
+      out += static_cast<char>(b);
+      continue;
+    }
+    out += "\\x";
+    out += kHexUpper[b >> 4];
+    out += kHexUpper[b & 0x0F];
+  }
+  return out;
+}
+
+std::string unescape_option_text(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const int b = escape_at(value, i);
+    if (b < 0) {
+      out += value[i];
+      continue;
+    }
+    out += static_cast<char>(b);
+    i += 3;
+  }
+  return out;
 }
 
 int32_t decimal_value(std::string_view text) {

@@ -55,6 +55,16 @@ class OptionLanguage {
   std::string option_value_;
 };
 
+// The search and replace strings may hold any byte, but an option value cannot: it ends
+// at "/", loses its trailing blanks and control bytes, and the option file's lines end at
+// CR LF. In /S and /R values \xHH (two hexadecimal digits, either case) therefore stands
+// for the byte HH. escape_option_text writes such a value: every byte below 21h, "/",
+// 7Fh, a backslash that would read as an escape, and a blank at the end, as \xHH;
+// unescape_option_text reads it back byte for byte. A backslash not followed by x and two
+// hexadecimal digits is itself, so paths and hand-typed values read as before.
+std::string escape_option_text(std::string_view bytes);
+std::string unescape_option_text(std::string_view value);
+
 // The decimal conversion of the C library: leading white space, one sign, digits; no
 // digits give 0. The value wraps as a 32-bit number does instead of overflowing.
 int32_t decimal_value(std::string_view text);

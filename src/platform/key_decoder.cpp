@@ -327,12 +327,29 @@ void KeyDecoder::ss3_key(int modifier, uint8_t final) {
   }
 }
 
+// A DOS mouse has no wheel: a notch up or down is the Up or Down key, as a terminal
+// sends arrows for the wheel when it does not report the mouse. Modifier bits do not
+// matter; the sideways wheel, the extra buttons and motion reports give nothing.
+void KeyDecoder::wheel_key(long button) {
+  constexpr long kWheel = 64, kExtra = 128, kMotion = 32, kWheelDown = 1, kWhich = 3;
+  if ((button & (kWheel | kExtra | kMotion)) != kWheel || (button & kWhich) > kWheelDown) return;
+  emit(extended_key((button & kWhich) == kWheelDown ? scan::Down : scan::Up));
+}
+
 void KeyDecoder::csi_key(const std::string& params, uint8_t final) {
   if (!params.empty() && params[0] == '<') {  // SGR mouse report
-    const std::vector<long> v = numbers(params.substr(1));
-    if ((final == 'M' || final == 'm') && v.size() == 3 && v[0] >= 0 && v[1] >= 1 && v[2] >= 1)
+    // Only digits and separators, and a button code that fits its byte: anything else
+    // is no report a terminal sends, and must not press a button by chance.
+    constexpr long kMaxButtonCode = 255;
+    const std::string body = params.substr(1);
+    if (body.find_first_not_of("0123456789;") != std::string::npos) return;
+    const std::vector<long> v = numbers(body);
+    if ((final == 'M' || final == 'm') && v.size() == 3 && v[0] >= 0 && v[0] <= kMaxButtonCode && v[1] >= 1 &&
+        v[2] >= 1) {
       mouse_.push_back({static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                         final == 'M'});
+      if (final == 'M') wheel_key(v[0]);
+    }
     return;
   }
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;  // private replies

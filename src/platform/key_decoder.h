@@ -25,7 +25,8 @@ struct MouseReport {
 // It is a pure function of the bytes and of the time they arrived: no file descriptor,
 // no terminfo. It understands the sequences of xterm (CSI and SS3 forms with modifier
 // parameters), tmux/screen, the Linux console, GNOME/VTE and rxvt, UTF-8 text (turned
-// into code page 437) and SGR mouse reports (handed out separately). A sequence it does
+// into code page 437) and SGR mouse reports (handed out separately; a wheel notch is
+// also the Up or Down key). A sequence it does
 // not know is swallowed whole, never passed on as stray characters.
 //
 // A lone Esc and Esc as the start of a sequence (Alt+key, function keys) are told apart
@@ -65,6 +66,7 @@ class KeyDecoder {
   Parse decode_ss3(bool timed_out, size_t& used);
   Parse decode_utf8(bool timed_out, size_t& used);
   void csi_key(const std::string& params, uint8_t final);
+  void wheel_key(long button);
   void ss3_key(int modifier, uint8_t final);
   bool cursor_or_fn_key(uint8_t final, int mods);
   bool rxvt_arrow(uint8_t final, int mods);

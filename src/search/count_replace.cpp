@@ -31,7 +31,7 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   engine_.prepare_block(block_.data(), static_cast<int16_t>(n));
   const size_t m = engine_.search_pattern.size();
   const std::string& with = settings_.replace_string;
-  const size_t copy = std::min({with.size(), m, std::strlen(with.c_str())});
+  const size_t copy = std::min(with.size(), m);
   int64_t found = 0;
   bool changed = false;
   // Matching goes on behind the start of each occurrence in the prepared copy, which the

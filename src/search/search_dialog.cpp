@@ -58,9 +58,10 @@ void SearchDialog::draw_case() {
   for (int i = 0; i < 3; ++i) s.put_cell(desc.x + 63 + i, desc.y + 1, attr, static_cast<uint8_t>(word[i]));
 }
 
-// One byte as two hexadecimal digits. An extended key, Backspace or Enter ends the input
-// at once and stays in last_key for the key loop; a first digit typed is then dropped.
-void SearchDialog::read_hex_byte(const Edit& e) {
+// One byte as two hexadecimal digits, 00 included. An extended key, Backspace or Enter
+// ends the input at once and stays in last_key for the key loop (no byte then); a first
+// digit typed is dropped.
+std::optional<uint8_t> SearchDialog::read_hex_byte(const Edit& e) {
   Screen& s = ui_.screen;
   s.set_cursor_pos(desc.x + 7 + 3 * e.n, e.entry_row + 1);
   s.set_text_attr(static_cast<uint8_t>(desc.bar_attr));
@@ -68,7 +69,7 @@ void SearchDialog::read_hex_byte(const Edit& e) {
   for (int digits = 0; digits < 2;) {
     ui_.keys.get_key();
     const int ch = ui_.keys.last_key().char_code;
-    if (ch == 0 || ch == 0x08 || ch == 0x0D) return;
+    if (ch == 0 || ch == 0x08 || ch == 0x0D) return std::nullopt;
     const int d = hex_digit_value(ch);
     if (d < 0) {
       ui_.messages.beep();
@@ -79,8 +80,7 @@ void SearchDialog::read_hex_byte(const Edit& e) {
     value = value * 16 + d;
     ++digits;
   }
-  // 00h is no character: nothing is stored.
-  ui_.keys.replace_last_key(KeyEvent{static_cast<int16_t>(value), 0});
+  return static_cast<uint8_t>(value);
 }
 
 void SearchDialog::store(Edit& e, uint8_t c) {
@@ -238,7 +238,10 @@ void SearchDialog::search_dialog(int16_t leaf) {
     draw_entry(e);
     s.set_cursor_shape(2);
     if (settings_.hex_entry != 0) {
-      read_hex_byte(e);
+      if (const std::optional<uint8_t> byte = read_hex_byte(e)) {
+        store(e, *byte);
+        continue;
+      }
     } else {
       s.set_cursor_pos(desc.x + 22 + e.n, e.entry_row);
       ui_.keys.get_key(KeyInput::CtrlZ::is_data);  // Ctrl+Z: the byte 1Ah of the string

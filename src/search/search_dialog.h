@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "display/help_context.h"
@@ -43,7 +44,7 @@ class SearchDialog final : public SearchSpecEditor {
 
   void draw_entry(const Edit& e);
   void draw_case();
-  void read_hex_byte(const Edit& e);
+  std::optional<uint8_t> read_hex_byte(const Edit& e);
   void store(Edit& e, uint8_t c);
   Ending act_on_key(Edit& e, int16_t scan);
   bool refuse_empty();  // beeps and says so when the text is empty

@@ -10,15 +10,20 @@ namespace bl {
 
 namespace {
 
-// The search string as the program compares it: it cannot hold 00h and at most 20 bytes.
+// The search string as the program compares it: at most 20 bytes, 00h a byte like any other.
 std::string_view string_part(const std::string& s) {
-  const size_t n = std::min({s.size(), Settings::kSearchMax, std::strlen(s.c_str())});
-  return std::string_view(s.data(), n);
+  return std::string_view(s.data(), std::min(s.size(), Settings::kSearchMax));
 }
 
 }  // namespace
 
-std::string message_safe(const std::string& text) { return within_line(string_part(text)); }
+// The message box keeps 00h for a shown "~": the string's own 00h bytes are shown as the
+// blanks they are on the screen.
+std::string message_safe(const std::string& text) {
+  std::string shown(string_part(text));
+  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  return within_line(shown);
+}
 
 SearchEngine::SearchEngine(Ui& ui, Settings& settings, CurrentFile& file, SearchState& state,
                            PageWindow& window, PageView& page, SearchSpecEditor& dialog)
@@ -45,9 +50,10 @@ void SearchEngine::prepare_block(const uint8_t* bytes, int16_t n) {
   const int len = std::clamp<int>(n, 0, kPageBytes);
   std::memcpy(work_block.data(), bytes, static_cast<size_t>(len));
   // With no value free to stand in (a block holding every byte value), the 00h bytes stay.
-  // The whole block is still searched: the pattern never holds 00h, so they never match,
-  // and cutting the block at its first 00h would miss real occurrences.
-  null_substitute = choose_null_substitute(bytes, len, exclusions());
+  // The whole block is still searched by length, never cut at its first 00h.
+  // A pattern holding 00h must meet the block's 00h bytes as they are: no stand-in then.
+  const bool pattern_has_null = search_pattern.find('\0') != std::string::npos;
+  null_substitute = pattern_has_null ? 0 : choose_null_substitute(bytes, len, exclusions());
   // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
   // no pattern holds even when it is a small letter.
   if (settings_.case_sensitive == 0)

@@ -73,6 +73,7 @@ class Program final : public HotKeyHandler,
   void start_macro_replay() override { macro_.start_macro_replay(); }
   bool macro_playing() override { return macro_.macro_playing(); }
   KeyEvent replay_macro_key() override { return macro_.replay_macro_key(); }
+  void stop_macro_replay() override { macro_.stop_macro_replay(); }
   bool macro_defining() override { return macro_.macro_defining(); }
   void record_macro_key(const KeyEvent& key) override { macro_.record_macro_key(key); }
 

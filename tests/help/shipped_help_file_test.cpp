@@ -67,6 +67,25 @@ TEST_F(ShippedHelpFile, TheViewPageSaysWhereTheNextSearchStarts) {
   EXPECT_NE(search.find("at the last match itself"), std::string::npos) << search;
 }
 
+// The search dialog's leaves of view and edit mode say what the keys enter in each mode:
+// in hexadecimal entry Enter and Backspace are the bytes 0Dh and 08h, and 00 is 00h.
+TEST_F(ShippedHelpFile, TheSearchDialogLeavesSayWhatEachEntryModeTakes) {
+  for (const auto& [page, leaf] : {std::pair{help_page::kViewMode, help_leaf::kViewSearch},
+                                   std::pair{help_page::kEditMode, help_leaf::kEditSearch}}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HelpPageLayout layout = measure_help_page(reader, pages.page_offsets[page]);
+    ASSERT_GE(layout.last_leaf, leaf);
+    std::string text;
+    for (const char c : read_help_leaf(reader, layout.leaf_offsets[leaf]).text) {
+      const bool blank = c == ' ' || c == '~';  // the leaf's lines end at "~"
+      if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : c;
+    }
+    EXPECT_NE(text.find("Backspace enter 0Dh and 08h"), std::string::npos) << text;
+    EXPECT_NE(text.find("(00 is 00h)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("but 00h"), std::string::npos) << text;
+  }
+}
+
 TEST_F(ShippedHelpFile, TheIndexNamesEveryPageByItsKey) {
   const HelpPageLayout index = measure_help_page(reader, pages.page_offsets[0]);
   const std::string text = read_help_leaf(reader, index.leaf_offsets[0]).text;

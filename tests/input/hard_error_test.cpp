@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -168,6 +169,51 @@ TEST_F(HardErrorTest, EscapePressedAsksOnEscAndDropsEveryOtherKey) {
     EXPECT_EQ(asked, std::find(c.keys.begin(), c.keys.end(), esc) != c.keys.end()) << c.keys.size();
     EXPECT_EQ(tp->keyboard.pending(), 0u) << "every key typed meanwhile is read";
     EXPECT_EQ(help.helps, c.helps);
+    ui.keys.set_hot_keys(&hot_keys);
+  }
+}
+
+// F1 as the last key typed during the operation: help opens, and once it closes the
+// operation goes on at once; no further key is waited for.
+TEST_F(HardErrorTest, HelpDuringTheCheckLetsTheOperationGoOnAtOnce) {
+  tp->keyboard.idle_limit_ms = 0;  // a wait for another key would end the script
+  tp->keyboard.push_char('x');
+  tp->keyboard.push_scan(scan::F1);
+  const int64_t start = tp->clock.milliseconds();
+  bool cancel = true;
+  ASSERT_NO_THROW(cancel = handler.escape_pressed());
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(hot_keys.helps, 1);
+  EXPECT_EQ(tp->clock.milliseconds(), start) << "nothing waited";
+}
+
+// A macro being replayed runs the operation: the check reads only what is typed, never
+// the replay's events; Esc Esc cancels the operation and ends the replay.
+TEST_F(HardErrorTest, DuringAReplayTheCheckReadsOnlyTheKeyboard) {
+  struct Replay final : HotKeyHandler {
+    std::deque<KeyEvent> events{plain_key(0x1B), plain_key(0x1B), plain_key('r')};
+    bool playing = true;
+    bool macro_playing() override { return playing; }
+    KeyEvent replay_macro_key() override {
+      const KeyEvent k = events.front();
+      events.pop_front();
+      return k;
+    }
+    void stop_macro_replay() override { playing = false; }
+  };
+  struct Case {
+    std::string typed;
+    bool cancel;
+  };
+  for (const Case& c : {Case{"", false}, Case{"x", false}, Case{"\x1Bx", false}, Case{"q\x1B\x1B", true}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.typed));
+    Replay replay;
+    ui.keys.set_hot_keys(&replay);
+    tp->keyboard.push_text(c.typed);
+    EXPECT_EQ(handler.escape_pressed(), c.cancel);
+    EXPECT_EQ(replay.events.size(), 3u) << "the replay's events stay for it";
+    EXPECT_EQ(replay.playing, !c.cancel) << "the replay goes on unless cancelled";
+    EXPECT_EQ(tp->keyboard.pending(), 0u);
     ui.keys.set_hot_keys(&hot_keys);
   }
 }

@@ -234,6 +234,28 @@ TEST_F(KeyInputTest, KeyOverwritesAMouseEventOfTheSamePass) {
   EXPECT_EQ(k.last_key(), extended_key(scan::Left)) << "the mouse alone";
 }
 
+// A click is never written over: the key of the same pass comes with the next one.
+TEST_F(KeyInputTest, AClickOfTheSamePassIsNotWrittenOverByAKey) {
+  struct ClickMouse : MousePoller {
+    int clicks = 1;
+    bool took = false;
+    bool poll_mouse(bool consume, KeyEvent& last) override {
+      if (clicks == 0) return false;
+      if (consume) {
+        last = plain_key(0x0D);
+        took = true;
+        --clicks;
+      }
+      return true;
+    }
+    bool took_click() const override { return took; }
+  } mouse;
+  k.set_mouse(&mouse);
+  tp.keyboard.push_char('z');
+  EXPECT_EQ(k.get_key(), 0x0D);
+  EXPECT_EQ(k.get_key(), 'z');
+}
+
 TEST_F(KeyInputTest, TerminalAndFilesAreUpdatedOnlyWhenTheWaitBlocks) {
   tp.keyboard.push_char('a');
   tp.keyboard.push_char('b');

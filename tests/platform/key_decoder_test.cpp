@@ -293,6 +293,31 @@ TEST(KeyDecoder, SgrMouseReportsGoToTheirOwnQueue) {
   EXPECT_EQ(d.mouse_reports()[2], (MouseReport{35, 80, 25, true}));
 }
 
+// One key per notch, among typed keys in the order sent; with Shift, Ctrl or Alt held
+// too. The sideways wheel, the extra buttons and a wheel "release" give nothing.
+TEST(KeyDecoder, AWheelNotchIsOneUpOrDownKey) {
+  KeyDecoder d;
+  const std::string s = "\x1B[<64;12;5Ma\x1B[<65;12;5M\x1B[<65;12;5M\x1B[<68;1;1M\x1B[<81;1;1M"
+                        "\x1B[<66;1;1M\x1B[<67;1;1M\x1B[<192;1;1M\x1B[<65;1;1m\x1B[<96;1;1M";
+  d.feed(reinterpret_cast<const uint8_t*>(s.data()), s.size(), 1000);
+  const KeyEvent up = extended_key(scan::Up), down = extended_key(scan::Down);
+  EXPECT_EQ(show(take(d)), show(std::vector<KeyEvent>{up, plain_key('a'), down, down, up, down}));
+  EXPECT_EQ(d.mouse_reports().size(), 10u) << "the reports still carry the pointer's place";
+}
+
+// What no terminal sends is no report: a sign, a button code beyond its byte.
+TEST(KeyDecoder, MalformedMouseReportsAreDropped) {
+  for (const std::string s : {"\x1B[<-5;1;1M", "\x1B[<999999999999;41;13M", "\x1B[<256;1;1M", "\x1B[<0;1M",
+                              "\x1B[<0;0;5M", "\x1B[<0:1;2;3M", "\x1B[<64;1;1;1M"}) {
+    SCOPED_TRACE(::testing::PrintToString(s));
+    KeyDecoder d;
+    d.feed(reinterpret_cast<const uint8_t*>(s.data()), s.size(), 1000);
+    d.flush_timeout(2000);
+    EXPECT_EQ(show(take(d)), show(std::vector<KeyEvent>{}));
+    EXPECT_TRUE(d.mouse_reports().empty());
+  }
+}
+
 TEST(KeyDecoder, AltScanCodesFollowThePcKeyboard) {
   const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   const int16_t first[] = {0x10, 0x1E, 0x2C};

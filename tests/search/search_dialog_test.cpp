@@ -36,14 +36,15 @@ TEST_F(DialogTest, EnterIsADataByte) {
 TEST_F(DialogTest, HexEntry) {
   settings.hex_entry = 1;
   settings.search_string = "xy";
-  // "00" adds nothing; a cursor key after one digit drops it and moves the cursor.
+  // "00" is the byte 00h; a cursor key after one digit drops it and moves the cursor.
   type("41006");
   press(scan::Left);
   type("42");
   press(scan::F10);
   run();
-  // 41 appends A (the cursor behind it), Left drops the 6 and steps onto A, 42 overtypes it.
-  EXPECT_EQ(settings.search_string, "xyB");
+  // 41 and 00 append A and 00h (the cursor behind them), Left drops the 6 and steps onto
+  // the 00h, 42 overtypes it.
+  EXPECT_EQ(settings.search_string, "xyAB");
   settings.search_string = "";
   type("4g1");
   press(scan::F2);  // back to characters

@@ -166,6 +166,60 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(r.case_sensitive, -1);
 }
 
+// Every byte value 00h-FFh in the search and replace strings, in 20-byte pieces and at
+// every place of a value (the blank and the control bytes at its end included), comes
+// back byte for byte from the saved file; and what is saved stays one line per option.
+TEST_F(OptionFileTest, SearchAndReplaceStringsOfEveryByteValueReadBackTheSame) {
+  std::vector<std::string> values;
+  for (int first = 0; first < 256; first += 20) {
+    std::string v;
+    for (int b = first; b < std::min(first + 20, 256); ++b) v += static_cast<char>(b);
+    values.push_back(v);
+    values.push_back(std::string(v.rbegin(), v.rend()));
+  }
+  using namespace std::string_literals;
+  for (const std::string& v : {"abc "s, " a  "s, "\\x41"s, "C:\\x4"s, "\\X4g\\"s, "/S/R/"s, "\r\n\x1A"s, "\0"s})
+    values.push_back(v);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string& search = values[i];
+    const std::string& replace = values[(i + 1) % values.size()];
+    SCOPED_TRACE(::testing::PrintToString(search) + " / " + ::testing::PrintToString(replace));
+    restart();
+    settings.search_string = search;
+    settings.replace_string = replace;
+    ASSERT_EQ(save(), " C:\\PROG\\BYTELORE.CFG option file updated.");
+    const std::string saved = read("prog/bytelore.cfg");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 26) << saved;
+    restart();
+    EXPECT_TRUE(option_file->read_option_file());
+    EXPECT_TRUE(settings.search_string == search) << ::testing::PrintToString(settings.search_string);
+    EXPECT_TRUE(settings.replace_string == replace) << ::testing::PrintToString(settings.replace_string);
+  }
+}
+
+// The escapes as typed in an option: \xHH in either case is the byte; a backslash not
+// followed by x and two hexadecimal digits is itself.
+TEST(OptionText, EscapesInSearchAndReplaceValues) {
+  struct Case {
+    std::string text, search;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"/S\\x00\\x41\\x0d", "\0A\r"s}, {"/Sa\\x2Fb", "a/b"}, {"/SC:\\DATA\\X", "C:\\DATA\\X"},
+      {"/S\\x4", "\\x4"}, {"/S\\xG0", "\\xG0"}, {"/Sab\\x20 ", "ab "},
+      {"/S\\x5Cx41", "\\x41"}, {"/S\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x41", std::string(20, '\0')},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    std::string name;
+    NoActions actions;
+    OptionLanguage language(s, name, actions);
+    language.parse_options(c.text + " /R" + c.text.substr(2));
+    EXPECT_TRUE(s.search_string == c.search) << c.text << " gave " << ::testing::PrintToString(s.search_string);
+    EXPECT_TRUE(s.replace_string == c.search) << c.text;
+  }
+}
+
 TEST_F(OptionFileTest, MonoWritesTheDrawnColoursAndNoFileAnEmptyName) {
   settings.monitor_choice = 0;
   ui->windows.colours.follow_monitor(true, settings.colour_table);

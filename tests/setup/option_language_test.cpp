@@ -92,6 +92,10 @@ TEST(OptionLanguage, NumbersFollowTheCConversion) {
          EXPECT_EQ(p.settings.button_key_2, 13);
          EXPECT_EQ(p.settings.button_key_4, 27);
        }},
+      // The left button is 1 or 2; other values are skipped.
+      {"/ML2 /ML3", nullptr, [](const Parsed& p) { EXPECT_EQ(p.settings.left_button, 2); }},
+      {"/ML0", nullptr, [](const Parsed& p) { EXPECT_EQ(p.settings.left_button, 0); }},
+      {"/ML1 /ML-1 /ML65539", nullptr, [](const Parsed& p) { EXPECT_EQ(p.settings.left_button, 1); }},
   });
 }
 

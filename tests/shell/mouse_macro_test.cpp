@@ -14,11 +14,13 @@ TEST(MouseAndMacro, TheMiddleButtonOpensHelpAndFramesCarryTheMouseMark) {
   mouse.present = true;
   bool clicked = false;
   s.tp->keyboard.on_poll = [&] {
-    // Once the bar waits: the middle button, held for three looks, then released.
+    // Once the bar waits: the middle button, held for three looks, then released; the
+    // click is given at the release, while the keyboard idles.
     if (clicked || s.row(25, 1, 8) != "F1►Help│") return;
     clicked = true;
     for (int i = 0; i < 3; ++i) mouse.push({kMouseMiddle, 320, 100});
     mouse.push({0, 320, 100});
+    s.tp->keyboard.push_idle(200);
   };
   ASSERT_FALSE(s.run());
   EXPECT_TRUE(clicked);
@@ -47,7 +49,8 @@ TEST(MouseAndMacro, AMacroRecordedOnTheBarReplaysThere) {
   EXPECT_EQ(s.program->main_menu().bar.current, 3) << "Right typed, then Right replayed";
   EXPECT_EQ(s.row(1, 78, 79), "M√");
   EXPECT_EQ(s.program->settings().mickeys_per_pixel_x, 300) << "an option's value stays";
-  EXPECT_EQ(s.program->settings().button_key_4, 0) << "the other mouse values untouched";
+  EXPECT_EQ(s.program->settings().button_key_4, -scan::F1) << "the other mouse values keep their defaults";
+  EXPECT_EQ(s.program->settings().left_button, 1);
 }
 
 }  // namespace
