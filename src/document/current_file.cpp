@@ -128,8 +128,9 @@ CurrentFile::InProgress::InProgress(CurrentFile& file, std::string description)
   file_.in_progress_ = true;
 }
 
-// Unwinding here means Abort: the change's own writes stopped somewhere inside it. Where
-// the journal can take the change back or finish it, it does so here and says which.
+// Unwinding here means Abort: the change's own writes stopped somewhere inside it. This
+// is where the journal settles it: taken back (LeftAs::before), completed (after), or,
+// when it cannot write the file now, kept for the next start (journal_kept).
 CurrentFile::InProgress::~InProgress() {
   if (!outermost_) return;
   file_.in_progress_ = false;

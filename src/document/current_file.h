@@ -23,6 +23,7 @@ enum class LeftAs : uint8_t {
   after,     // completed: the file as the change makes it
   part_way,  // maybe neither: the change stopped somewhere inside it, and nothing can
              // take it back or finish it
+  journal_kept,  // neither yet: the journal keeps the change, the next start repairs it
 };
 
 // A change that Abort cut short (at the hard-error prompt, or a signal answering it), for

@@ -95,6 +95,11 @@ void Program::say_how_the_file_is_left(const CutShort& cut, bool by_signal) {
   switch (cut.left) {
     case LeftAs::before: last_word_ = cut.change + cause + " and taken back: " + path + " is as it was before."; break;
     case LeftAs::after: last_word_ = cut.change + cause + " and completed: " + path + " is as the change makes it."; break;
+    case LeftAs::journal_kept:
+      last_word_ = cut.change + cause + ": " + path +
+                   " is not repaired yet; its journal is kept, and the next start of the program repairs it.";
+      exit_status_ = 1;
+      break;
     case LeftAs::part_way:
       last_word_ = cut.change + cause + ": " + path +
                    " may be left part-way through it, neither as it was nor as the change would make it.";

@@ -122,6 +122,10 @@ TEST_F(CutShortTest, AbortInTheMiddleOfAChangeSaysHowTheFileIsLeft) {
         EXPECT_EQ(status, 1);
         EXPECT_NE(t.program.last_word().find("part-way"), std::string::npos) << t.program.last_word();
         break;
+      case LeftAs::journal_kept:
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(t.program.last_word().find("next start"), std::string::npos) << t.program.last_word();
+        break;
     }
     EXPECT_NE(t.program.last_word().find("DATA.BIN"), std::string::npos) << t.program.last_word();
   }
@@ -156,7 +160,8 @@ TEST_F(CutShortTest, ASignalWhileThePromptWaitsIsAbort) {
   const int status = run();
   EXPECT_EQ(program.end_signal(), SIGTERM);
   ASSERT_TRUE(program.current_file().cut_short().has_value());
-  EXPECT_EQ(status, program.current_file().cut_short()->left == LeftAs::part_way ? 1 : 0);
+  const LeftAs left = program.current_file().cut_short()->left;
+  EXPECT_EQ(status, left == LeftAs::part_way || left == LeftAs::journal_kept ? 1 : 0);
   EXPECT_NE(program.last_word().find("asked to end"), std::string::npos) << program.last_word();
   EXPECT_EQ(tp->keyboard.pending(), 1u) << "the R was never read";
   EXPECT_EQ(faulty.failures(), 1) << "one attempt: no retry after the signal";

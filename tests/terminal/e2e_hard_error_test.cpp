@@ -205,7 +205,7 @@ TEST(EndToEnd, AbortInTheMiddleOfAMoveSaysHowTheFileIsLeft) {
   after.insert(0, 100, '\0');
   const std::string state = file_state(disk.on_disk(), before, after);
   std::printf("[ figure ] Abort in the middle of the move left the file %s\n", state.c_str());
-  if (shell.find("part-way") != std::string::npos) {
+  if (shell.find("part-way") != std::string::npos || shell.find("next start") != std::string::npos) {
     EXPECT_EQ(pty.exit_code(), 1) << shell;
     EXPECT_NE(state, "after");
   } else {
