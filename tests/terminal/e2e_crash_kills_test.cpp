@@ -51,8 +51,8 @@ PtyHarness::Options own_home(const E2eFolder& folder) {
   return options;
 }
 
-// Started again after the kill: whatever the start repairs, it is done once the program
-// waits for a key, where a termination ends it cleanly.
+// Started again after the kill, the program repairs the file before anything else, then
+// is left through its menus (a message about the repair takes a key first).
 bool restart_and_end(const Change& change, const PtyHarness::Options& options, std::string& why) {
   PtyHarness pty;
   std::vector<std::string> argv{BYTELORE_PATH, kChangeFile};
@@ -65,10 +65,17 @@ bool restart_and_end(const Change& change, const PtyHarness::Options& options, s
     why = "the restart never showed the file:\n" + pty.screen_text();
     return false;
   }
-  pty.wait_quiet(300, 60000);
-  pty.kill_child(SIGTERM);
-  if (!pty.wait_exit(60000)) {
-    why = "the restart did not end";
+  for (int tries = 0; tries < 10 && !pty.exited(); ++tries) {
+    pty.wait_quiet(300, 60000);
+    if (pty.screen_text().find("Return to DOS") != std::string::npos) {
+      pty.send("\r");
+      pty.wait_exit(60000);
+    } else {
+      pty.send("\x1B");  // a message box closes; the menu bar opens eXit
+    }
+  }
+  if (!pty.exited() || pty.exit_signal() != 0) {
+    why = "the restart did not end through its menus:\n" + pty.screen_text();
     return false;
   }
   return true;
@@ -84,8 +91,9 @@ int change_span_ms(const Change& change, const std::string& before) {
   if (!start_change(pty, change, own_home(folder))) return 200;
   const auto start = std::chrono::steady_clock::now();
   pty.send(change.start);
-  // A long change shows the screen about every 30 ms; a longer silence means it is done.
-  constexpr int kQuietMs = 80;
+  // A long change shows the screen about every 30 ms, but syncing the journal may keep it
+  // silent for longer: only a long silence means it is done.
+  constexpr int kQuietMs = 400;
   pty.wait_quiet(kQuietMs, 120000);
   const auto busy = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   pty.kill_child(SIGKILL);
