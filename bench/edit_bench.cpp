@@ -137,11 +137,11 @@ void block_moves(const std::filesystem::path& dir) {
 
     if (!p.open("move.bin")) return;
     t = Clock::now();
-    bl::MoveResult r1 = p.file.insert_zeros(0, 1);
+    bl::MoveResult r1 = p.file.insert_zeros(0, 1).result;
     p.dos->at_key_wait();
     const double ins = seconds_since(t);
     t = Clock::now();
-    bl::MoveResult r2 = p.file.delete_bytes(0, 1);
+    bl::MoveResult r2 = p.file.delete_bytes(0, 1).result;
     p.dos->at_key_wait();
     const double del = seconds_since(t);
     std::printf("1 GiB, 1 byte at 0: insert %.3f s (in-place shift %.3f s, ratio %.2f), "

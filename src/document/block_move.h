@@ -9,6 +9,7 @@ enum class MoveResult {
   done,
   cannot_grow,  // the file could not be lengthened: nothing was moved
   failed,       // a seek, read, write or size change failed part-way
+  refused,      // the change could not begin (read-only, replaced, no room): nothing moved
 };
 
 // The block moves of Delete Block and Insert Block on the open file. Both leave exactly

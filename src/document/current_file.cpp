@@ -2,25 +2,24 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace bl {
 
 DosError CurrentFile::open(std::string_view path, std::string_view name, std::string host_name) {
   close();
-  // A file that can be read but not written opens read-only instead of being refused.
-  DosResult<int16_t> opened = dos_.open(path, OpenMode::read_write);
-  read_only_ = false;
-  if (opened.error == DosError::access_denied) {
-    opened = dos_.open(path, OpenMode::read);
-    read_only_ = opened.ok();
-  }
+  const DosResult<int16_t> opened = dos_.open(path, OpenMode::read);
   if (!opened.ok() || opened.value <= 0) {
     handle_ = 0;
     file_size_ = 0;
+    read_only_ = false;
     return opened.ok() ? DosError::invalid_handle : opened.error;
   }
   handle_ = opened.value;
+  writing_ = false;
+  // A file that can be read but not written is viewed, never changed.
+  read_only_ = !dos_.may_write(path);
   file_name_ = std::string(name);
   full_path_ = std::string(path);
   host_name_ = std::move(host_name);
@@ -30,6 +29,7 @@ DosError CurrentFile::open(std::string_view path, std::string_view name, std::st
   loaded_offset_ = kNoPage;
   page_length_ = 0;
   page_modified_ = false;
+  changed_.reset();
   backup_name_ = bl::backup_name(path);
   backup_made_ = false;
   return DosError::none;
@@ -38,6 +38,7 @@ DosError CurrentFile::open(std::string_view path, std::string_view name, std::st
 void CurrentFile::close() {
   if (handle_ > 0) (void)dos_.close(handle_);
   handle_ = 0;
+  writing_ = false;
 }
 
 DosResult<int32_t> CurrentFile::read_at(int64_t offset, void* buffer, int32_t n) {
@@ -66,60 +67,104 @@ void CurrentFile::load_page() {
   page_length_ = static_cast<int16_t>(got);
 }
 
-void CurrentFile::set_page_byte(int index, uint8_t value) {
-  if (index < 0 || index >= kPageBytes) return;
+DosError CurrentFile::set_page_byte(int index, uint8_t value) {
+  if (index < 0 || index >= kPageBytes || !page_loaded()) return DosError::invalid_function;
+  if (!page_modified_)
+    if (const DosError e = begin_writing(0); e != DosError::none) return e;
   page_[static_cast<size_t>(index)] = value;
+  changed_.set(static_cast<size_t>(index));
   page_modified_ = true;
+  return DosError::none;
 }
 
 void CurrentFile::drop_page_changes() {
+  const bool was_modified = page_modified_;
   page_modified_ = false;
+  changed_.reset();
   loaded_offset_ = kNoPage;
+  // Nothing of it was written: the close of the handle has nothing to report.
+  if (was_modified) (void)end_writing();
 }
 
-PageWrite CurrentFile::write_page() {
+PageWriteResult CurrentFile::write_page() {
   const int64_t at = loaded_offset_;
+  if (!page_modified_) return {};
+  if (at < 0) return {PageWrite::failed, DosError::invalid_function};
+  if (const DosError e = begin_writing(0); e != DosError::none) return {PageWrite::failed, e};
   const DosResult<int64_t> end = dos_.seek(handle_, 0, SeekFrom::end);
-  if (!end.ok() || at < 0) return PageWrite::failed;
+  if (!end.ok()) return {PageWrite::failed, end.error};
   const auto n = static_cast<int32_t>(std::clamp<int64_t>(end.value - at, 0, page_length_));
-  bool written = n == 0;
-  if (n > 0) {
-    const DosResult<int32_t> w = write_primitive(at, page_.data(), n);
-    written = w.ok() && w.value == n;
+  DosError e = write_changed_runs(at, n);
+  if (e == DosError::none) e = dos_.commit(handle_);
+  if (e != DosError::none) {
+    // The page keeps the user's bytes and stays shown, so they can be written again.
+    loaded_offset_ = at;
+    return {PageWrite::failed, e};
+  }
+  const std::bitset<kPageBytes> changed = changed_;
+  page_modified_ = false;
+  changed_.reset();
+  if (const DosError closed = end_writing(); closed != DosError::none) {
+    // Nothing counts as written that its close did not confirm: the page stays changed.
+    page_modified_ = true;
+    changed_ = changed;
+    loaded_offset_ = at;
+    return {PageWrite::failed, closed};
   }
   file_changed();
-  if (!written) return PageWrite::failed;
-  page_modified_ = false;
-  return n < page_length_ ? PageWrite::shortened : PageWrite::written;
+  return {n < page_length_ ? PageWrite::shortened : PageWrite::written, DosError::none};
 }
 
-MoveResult CurrentFile::delete_bytes(int64_t position, int64_t length) {
-  return move_primitive(false, position, length);
+MoveOutcome CurrentFile::delete_bytes(int64_t position, int64_t length) {
+  if (const DosError e = begin_writing(0); e != DosError::none) return {MoveResult::refused, e};
+  MoveOutcome out{move_primitive(false, position, length), DosError::none};
+  if (out.result != MoveResult::done) out.error = DosError::write_fault;
+  if (const DosError closed = end_writing(); closed != DosError::none && out.error == DosError::none)
+    out = {MoveResult::failed, closed};
+  return out;
 }
 
-MoveResult CurrentFile::insert_zeros(int64_t position, int64_t length) {
-  return move_primitive(true, position, length);
+MoveOutcome CurrentFile::insert_zeros(int64_t position, int64_t length) {
+  if (const DosError e = begin_writing(length); e != DosError::none) return {MoveResult::refused, e};
+  MoveOutcome out{move_primitive(true, position, length), DosError::none};
+  if (out.result != MoveResult::done) out.error = DosError::write_fault;
+  if (const DosError closed = end_writing(); closed != DosError::none && out.error == DosError::none)
+    out = {MoveResult::failed, closed};
+  return out;
 }
 
 DosError CurrentFile::set_size(int64_t size) {
-  const DosError e = resize_primitive(size);
+  if (const DosError e = begin_writing(size - file_size_); e != DosError::none) return e;
+  DosError e = resize_primitive(size);
   if (e == DosError::none) file_size_ = size;
+  if (const DosError closed = end_writing(); e == DosError::none) e = closed;
   return e;
 }
 
-DosError CurrentFile::set_stamp(FileStamp stamp) { return stamp_primitive(stamp); }
-
-CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string description) : file_(file) {
-  // Where the journal opens a change record (its kind and description).
-  file_.in_change_ = true;
-  file_.change_in_progress_.emplace(file_, std::move(description));
+DosError CurrentFile::set_stamp(FileStamp stamp) {
+  if (const DosError e = begin_writing(0); e != DosError::none) return e;
+  DosError e = stamp_primitive(stamp);
+  if (const DosError closed = end_writing(); e == DosError::none) e = closed;
+  return e;
 }
 
-CurrentFile::Change::~Change() {
+CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string description) : file_(file) {
+  refusal_ = file_.begin_writing(0);
+  // Where the journal opens a change record (its kind and description).
+  file_.in_change_ = refusal_ == DosError::none;
+  if (file_.in_change_) file_.change_in_progress_.emplace(file_, std::move(description));
+}
+
+CurrentFile::Change::~Change() { (void)finish(); }
+
+DosError CurrentFile::Change::finish() {
+  if (finished_ || refusal_ != DosError::none) return DosError::none;
+  finished_ = true;
   // Where the journal closes the change record.
   file_.change_in_progress_.reset();
   file_.in_change_ = false;
   file_.file_changed();
+  return file_.end_writing();
 }
 
 CurrentFile::InProgress::InProgress(CurrentFile& file, std::string description)
@@ -138,6 +183,7 @@ CurrentFile::InProgress::~InProgress() {
 }
 
 DosResult<int32_t> CurrentFile::Change::overwrite(int64_t offset, const uint8_t* bytes, int32_t n) {
+  if (refusal_ != DosError::none) return refusal_;
   return file_.write_primitive(offset, bytes, n);
 }
 
@@ -155,6 +201,84 @@ DosError CurrentFile::erase_backup() {
   const DosError e = dos_.remove(backup_name_);
   if (e == DosError::none) backup_made_ = false;
   return e;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing mode. The file is open for reading while nothing is being changed, so viewing
+// never makes it busy; a change reopens it for reading and writing (which locks it), and
+// the handle goes back to reading only once the change is written and none is pending.
+// ---------------------------------------------------------------------------------------
+
+DosError CurrentFile::begin_writing(int64_t grow_by) {
+  if (handle_ <= 0) return DosError::invalid_handle;
+  if (read_only_) return DosError::access_denied;
+  if (!writing_) {
+    const DosError e = reopen(OpenMode::read_write);
+    if (e == DosError::access_denied) read_only_ = !dos_.may_write(full_path_);
+    if (!writing_) return e;
+  }
+  DosError e = check_identity();
+  if (e == DosError::none) e = check_room(grow_by);
+  // A change refused here leaves nothing pending: back to reading where the path allows.
+  if (e != DosError::none) (void)end_writing();
+  return e;
+}
+
+DosError CurrentFile::end_writing() {
+  if (!writing_ || page_modified_ || in_change_) return DosError::none;
+  if (const DosError e = dos_.commit(handle_); e != DosError::none) return e;
+  return reopen(OpenMode::read);
+}
+
+// Opens the path again in mode and takes the new handle in place of the old one, once it
+// is known to be the same file (writing_ then says which mode it is in). The close of a
+// written handle is what a network file system or a quota reports a lost write-out at:
+// it is the result when going back to reading. A handle that was only read has nothing
+// to report.
+DosError CurrentFile::reopen(OpenMode mode) {
+  const DosResult<int16_t> opened = dos_.open(full_path_, mode);
+  if (!opened.ok()) return opened.error == DosError::file_not_found ? DosError::invalid_disk_change : opened.error;
+  if (dos_.handle_id(opened.value) != dos_.handle_id(handle_)) {
+    (void)dos_.close(opened.value);  // opened and never written
+    return DosError::invalid_disk_change;
+  }
+  const DosError closed = dos_.close(handle_);
+  handle_ = opened.value;
+  writing_ = mode != OpenMode::read;
+  return writing_ ? DosError::none : closed;
+}
+
+// A file another program replaced (renamed over it) or deleted lives on as an orphan
+// under this handle: nothing is written into it.
+DosError CurrentFile::check_identity() {
+  const std::optional<FileId> open_file = dos_.handle_id(handle_);
+  if (!open_file) return DosError::none;  // a Dos that cannot tell
+  return dos_.file_id(full_path_) == open_file ? DosError::none : DosError::invalid_disk_change;
+}
+
+// Refused before anything changes: a full disk met half-way would only come back as a
+// prompt that no retry can answer.
+DosError CurrentFile::check_room(int64_t grow_by) {
+  if (grow_by <= 0) return DosError::none;
+  const DosResult<int64_t> room = dos_.free_space(handle_);
+  return room.ok() && room.value < grow_by ? DosError::disk_full : DosError::none;
+}
+
+// The runs of changed bytes among the first n of the page, each in one write.
+DosError CurrentFile::write_changed_runs(int64_t at, int32_t n) {
+  for (int32_t i = 0; i < n;) {
+    if (!changed_[static_cast<size_t>(i)]) {
+      ++i;
+      continue;
+    }
+    int32_t j = i;
+    while (j < n && changed_[static_cast<size_t>(j)]) ++j;
+    const DosResult<int32_t> w = write_primitive(at + i, page_.data() + i, j - i);
+    if (!w.ok()) return w.error;
+    if (w.value != j - i) return DosError::write_fault;
+    i = j;
+  }
+  return DosError::none;
 }
 
 // ---------------------------------------------------------------------------------------

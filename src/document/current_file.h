@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,7 +38,17 @@ struct CutShort {
 enum class PageWrite : uint8_t {
   written,
   shortened,  // the file is shorter now: bytes past its end were not written
-  failed,
+  failed,     // error says why; the page keeps its changes, so it can be written again
+};
+struct PageWriteResult {
+  PageWrite outcome = PageWrite::written;
+  DosError error = DosError::none;
+};
+
+// What a block move did; error says why it was refused or failed.
+struct MoveOutcome {
+  MoveResult result = MoveResult::done;
+  DosError error = DosError::none;
 };
 
 // The one open file: its handle, names, size, the page that is shown and edited, and its
@@ -57,12 +68,14 @@ class CurrentFile {
   CurrentFile& operator=(const CurrentFile&) = delete;
   ~CurrentFile() { close(); }
 
-  // Opens path for reading and writing, or for reading only when it may only be read, as
-  // `name` (8.3, shown in the panel). The page goes to 0, nothing is loaded, no backup is
-  // made. A failure leaves no file open and returns the error.
+  // Opens path for reading, as `name` (8.3, shown in the panel): viewing never makes a
+  // file busy. It is opened again for writing (and locked) when a change begins, and for
+  // reading only when no change is pending any more. It is read-only when the user may
+  // not write it. The page goes to 0, nothing is loaded, no backup is made. A failure
+  // leaves no file open and returns the error.
   DosError open(std::string_view path, std::string_view name, std::string host_name = {});
-  // A write-out that fails here has been through the hard-error handler, which retried
-  // until the user chose Abort: there is nobody left to tell.
+  // Whatever was changed has been written and closed by then: a handle open for reading
+  // has nothing to report.
   void close();
 
   bool is_open() const { return handle_ > 0; }
@@ -97,23 +110,31 @@ class CurrentFile {
   void load_page();
   const PageBuffer& page() const { return page_; }
   int16_t page_length() const { return page_length_; }
-  // Edits one byte of the loaded page in memory; the file is not written.
-  void set_page_byte(int index, uint8_t value);
+  // Edits one byte of the loaded page in memory; the file is not written. The first edit
+  // of a page begins a change (the file opened for writing): refused with its reason
+  // when it cannot be, and always on a page that is not loaded.
+  [[nodiscard]] DosError set_page_byte(int index, uint8_t value);
   bool page_modified() const { return page_modified_; }
+  bool byte_changed(int index) const { return index >= 0 && index < kPageBytes && changed_[static_cast<size_t>(index)]; }
   // Forgets the page's edits; the page is read again when it is shown next.
   void drop_page_changes();
-  // The whole page, unchanged bytes included, at the offset it was read from; a file that
-  // another program shortened meanwhile is not lengthened again. Written, the page holds
-  // no changes any more; either way it is read again when it is shown next.
-  PageWrite write_page();
+  // The bytes the user changed, in runs, at the offset the page was read from, so that
+  // what another program changed in the same page meanwhile stays; a file shortened
+  // meanwhile is not lengthened again. Written and on the disk, the page holds no changes
+  // any more and is read again when it is shown next; failed, it keeps them.
+  PageWriteResult write_page();
 
   // Removes up to length bytes at position (never beyond the end) or inserts length zero
-  // bytes in front of it, on the size measured by the last refresh_size.
-  MoveResult delete_bytes(int64_t position, int64_t length);
-  MoveResult insert_zeros(int64_t position, int64_t length);
-  // A longer file gets zero bytes at its end, a shorter one is cut.
+  // bytes in front of it, on the size measured by the last refresh_size. An insertion the
+  // disk has no room for is refused (disk_full) before anything changes.
+  MoveOutcome delete_bytes(int64_t position, int64_t length);
+  MoveOutcome insert_zeros(int64_t position, int64_t length);
+  // A longer file gets zero bytes at its end, a shorter one is cut; a growth the disk has
+  // no room for is refused (disk_full) before anything changes.
   DosError set_size(int64_t size);
   DosError set_stamp(FileStamp stamp);
+  // The bytes still free on the file's disk; unknown when it cannot be measured.
+  DosResult<int64_t> free_space() { return dos_.free_space(handle_); }
 
   // A change made of many writes (a case conversion, a replace): begun and ended once,
   // every byte it writes through overwrite. Ends when it goes out of scope, also when an
@@ -124,11 +145,19 @@ class CurrentFile {
     ~Change();
     Change(const Change&) = delete;
     Change& operator=(const Change&) = delete;
-    // Writes n bytes at offset; returns what the write returned.
+    // Writes n bytes at offset; returns what the write returned, or why the change could
+    // not begin (nothing is written then).
     DosResult<int32_t> overwrite(int64_t offset, const uint8_t* bytes, int32_t n);
+    // Why the change could not begin; none when it did.
+    DosError refusal() const { return refusal_; }
+    // Writes everything out and goes back to reading only; the result says whether that
+    // worked. The destructor does it when nobody did.
+    DosError finish();
 
    private:
     CurrentFile& file_;
+    DosError refusal_ = DosError::none;
+    bool finished_ = false;
   };
 
   // The change that an Abort unwound through, if one did.
@@ -149,6 +178,17 @@ class CurrentFile {
   DosError stamp_primitive(FileStamp stamp);
   void file_changed() { loaded_offset_ = kNoPage; }
 
+  // Every change is framed by these. begin_writing opens the file for writing when it is
+  // open for reading only, checks that it is still the file its path names, and that the
+  // disk has room for grow_by more bytes. end_writing writes it all to the disk and goes
+  // back to reading only when no change is pending; its result is that of the close.
+  DosError begin_writing(int64_t grow_by);
+  DosError end_writing();
+  DosError reopen(OpenMode mode);
+  DosError check_identity();
+  DosError check_room(int64_t grow_by);
+  DosError write_changed_runs(int64_t at, int32_t n);
+
   // One change in progress, from its first write to its last. When an Abort (thrown by
   // the hard-error handler) unwinds through it, the change is noted as cut short; the
   // outermost scope of a change is the one noted.
@@ -168,6 +208,7 @@ class CurrentFile {
 
   Dos& dos_;
   int16_t handle_ = 0;  // 0: no file open
+  bool writing_ = false;  // handle_ is open for writing
   bool read_only_ = false;
   std::string file_name_;
   std::string full_path_;
@@ -178,6 +219,7 @@ class CurrentFile {
   alignas(64) PageBuffer page_{};
   int16_t page_length_ = 0;
   bool page_modified_ = false;
+  std::bitset<kPageBytes> changed_;  // the page's bytes the user changed
   std::string backup_name_;
   bool backup_made_ = false;
   bool in_change_ = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "screen/messages.h"
@@ -13,6 +15,20 @@ inline constexpr std::string_view kReadOnlyMessage = " File is read-only. ~";
 [[nodiscard]] inline bool refuse_read_only(Messages& messages, const CurrentFile& file) {
   if (!file.read_only()) return false;
   messages.show_message(kReadOnlyMessage);
+  return true;
+}
+
+// The message for a change of the current file that was refused or failed with e:
+// read-only, in use by another program, replaced or deleted by another program, no room
+// on the disk for the `needed` bytes it would add, or `what` ("The page could not be
+// written") and the error's own words.
+std::string change_failure_text(DosError e, std::string_view what, CurrentFile& file, int64_t needed = 0);
+
+// Shows that message when e is an error; true when it did.
+inline bool report_change_failure(Messages& messages, DosError e, std::string_view what, CurrentFile& file,
+                                  int64_t needed = 0) {
+  if (e == DosError::none) return false;
+  messages.show_message(change_failure_text(e, what, file, needed));
   return true;
 }
 

@@ -24,7 +24,19 @@ enum class [[nodiscard]] DosError : int16_t {
   no_more_files = 18,
   write_fault = 29,
   read_fault = 30,
+  sharing_violation = 32,  // another program holds the file (a lock, a running program)
+  invalid_disk_change = 34,  // the name now leads to another file than the one open
+  disk_full = 39,
 };
+
+// A host error DOS has no code for (a file too large, a stale network handle …), carried
+// as itself so that a message can name it.
+inline constexpr int16_t kHostErrorBase = 0x1000;
+inline constexpr DosError host_error(int errno_value) {
+  return static_cast<DosError>(kHostErrorBase + errno_value);
+}
+// What an error is, in words for a message ("access denied", "File too large").
+std::string error_text(DosError error);
 
 // A value or an error, never both: a failed call has no value to misread.
 template <class T>
@@ -58,6 +70,14 @@ inline constexpr unsigned year_from_two_digits(unsigned two_digits) {
   return two_digits >= 80 ? 1900 + two_digits : 2000 + two_digits;
 }
 inline constexpr unsigned stamp_year(FileStamp stamp) { return 1980 + (stamp.date >> 9); }
+
+// A file's identity on the host (device and inode): two names or handles with the same
+// identity are one file, whatever links lead to it.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
 
 struct FindEntry {
   std::string name;  // 8.3 name as DOS shows it (upper case, or the ~N alias)
@@ -107,6 +127,9 @@ class Dos {
   // Files. Handles are small positive numbers; 0 is never a valid handle. A file the user
   // may not write, and a block device, open for reading only (access denied otherwise);
   // fifos, sockets and character devices open for writing only, so no read ever blocks.
+  // A file opened for reading and writing is locked against another such opening (an
+  // advisory lock while it is open): a held one is a sharing violation, as is a program
+  // that runs from the file.
   virtual DosResult<int16_t> open(std::string_view path, OpenMode mode) = 0;
   virtual DosResult<int16_t> create(std::string_view path) = 0;  // create or truncate
   virtual DosError close(int16_t handle) = 0;
@@ -124,6 +147,9 @@ class Dos {
   virtual DosError set_stamp(int16_t handle, FileStamp stamp) = 0;
   // True when the handle is a character device (printer, serial port).
   virtual bool is_device(int16_t handle) = 0;
+  // Commit file: every byte written through the handle, and its size, is on the disk
+  // once this returns none.
+  virtual DosError commit(int16_t) { return DosError::invalid_function; }
 
   virtual bool exists(std::string_view path) = 0;
   virtual DosError remove(std::string_view path) = 0;
@@ -165,6 +191,17 @@ class Dos {
   // The host directory the program was started in when it could not be entered (deleted
   // before the start); the program then starts in the root. Empty when all was well.
   virtual std::string lost_start_directory() { return {}; }
+
+  // The identity of the file a path names (links followed; a device name such as LPT1 as
+  // what it stands for) or a handle holds; nothing when there is no such file.
+  [[nodiscard]] virtual std::optional<FileId> file_id(std::string_view) { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<FileId> handle_id(int16_t) { return std::nullopt; }
+
+  // The bytes the user may still take on the disk of an open file (get disk free space).
+  virtual DosResult<int64_t> free_space(int16_t) { return DosError::invalid_function; }
+  // Whether the file a path names may be opened for reading and writing now: the user
+  // may write it and its disk is not mounted read-only. Nothing is opened.
+  [[nodiscard]] virtual bool may_write(std::string_view) { return true; }
 
   // Called at every key wait: caches are written out and dropped, so that a file changed
   // by another program is read afresh. A write-out that fails goes to the critical-error

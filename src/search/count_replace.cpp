@@ -52,7 +52,7 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
 
 // Walks the whole file in overlapping blocks, counting (and when replacing, changing)
 // every occurrence; returns the count.
-int64_t CountReplace::walk_file(bool replacing) {
+int64_t CountReplace::walk_file(bool replacing, DosError* refused) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
@@ -63,6 +63,8 @@ int64_t CountReplace::walk_file(bool replacing) {
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
   if (!replacing) return walk.count(stride, blocks);
   CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
+  if (refused != nullptr) *refused = change.refusal();
+  if (change.refusal() != DosError::none) return 0;
   change_ = &change;
   const int64_t count = walk.replace(stride, blocks, *this);
   change_ = nullptr;
@@ -81,8 +83,10 @@ void CountReplace::count_occurrences() {
 void CountReplace::replace_all() {
   if (refuse_read_only(ui_.messages, file_)) return;
   if (!start_walk()) return;
-  const int64_t count = walk_file(true);
-  ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
+  DosError refused = DosError::none;
+  const int64_t count = walk_file(true, &refused);
+  if (!report_change_failure(ui_.messages, refused, "Search and Replace could not begin", file_))
+    ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();
 }
 

@@ -28,7 +28,8 @@ class CountReplace final : private BlockWalk::BlockHandler {
 
  private:
   bool start_walk();  // the common start; false when there is no pattern
-  int64_t walk_file(bool replacing);
+  // refused: why a replace could not begin (none when it did).
+  int64_t walk_file(bool replacing, DosError* refused = nullptr);
   int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
 
   Ui& ui_;

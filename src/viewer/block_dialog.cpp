@@ -67,10 +67,10 @@ int BlockDialogs::value_digits() const { return decimal_digits(std::max<int64_t>
 
 // The moves work on the size the file has now: had another program lengthened it
 // meanwhile, a deletion cut to the size measured at opening would lose its new end.
-MoveResult BlockDialogs::move(Kind kind, int64_t position, int64_t length) {
+MoveOutcome BlockDialogs::move(Kind kind, int64_t position, int64_t length) {
   const int64_t size = file_.refresh_size();
   if (kind == Kind::remove) length = std::min(length, size - position);
-  if (length <= 0 || position > size) return MoveResult::done;
+  if (length <= 0 || position > size) return {};
   ui_.messages.show_keyhelp(kPleaseWait);
   return kind == Kind::remove ? file_.delete_bytes(position, length) : file_.insert_zeros(position, length);
 }
@@ -89,7 +89,7 @@ void BlockDialogs::run(Kind kind) {
   d.x = static_cast<int16_t>(window_.origin_x + cursor_.column);
   d.y = static_cast<int16_t>(cursor_.row == 0 ? window_.origin_y + 1 : window_.origin_y + cursor_.row - 4);
   int64_t length = 0;
-  MoveResult result = MoveResult::done;
+  MoveOutcome result;
   if (ui_.windows.menu_window(window_op::kOpen, d, title, items) == 0) {
     length = ask_length(kind, d, position);
     // A negative length has no meaning: refused. A deletion takes at most the bytes
@@ -106,8 +106,21 @@ void BlockDialogs::run(Kind kind) {
   if (length == 0) return;
   page_.invalidate();  // shown again even when nothing moved
   page_.draw_page();
-  if (result == MoveResult::cannot_grow) ui_.messages.show_message(" The file cannot grow - nothing was inserted. ~");
-  if (result == MoveResult::failed) ui_.messages.show_message(" Disk error - the block move is not complete. ~");
+  report(kind, result, length);
+}
+
+// A move refused before anything changed names its reason; one that failed part-way
+// says that it is not complete.
+void BlockDialogs::report(Kind kind, const MoveOutcome& result, int64_t length) {
+  switch (result.result) {
+    case MoveResult::done: return;
+    case MoveResult::failed: ui_.messages.show_message(" Disk error - the block move is not complete. ~"); return;
+    case MoveResult::cannot_grow: ui_.messages.show_message(" The file cannot grow - nothing was inserted. ~"); return;
+    case MoveResult::refused:
+      report_change_failure(ui_.messages, result.error, kind == Kind::remove ? "Nothing was deleted" : "Nothing was inserted",
+                            file_, length);
+      return;
+  }
 }
 
 }  // namespace bl

@@ -43,7 +43,8 @@ class BlockDialogs {
   void run(Kind kind);
   // In the open dialog: the length typed, 0 when the field was left without Enter.
   int64_t ask_length(Kind kind, WindowDesc& d, int64_t position);
-  MoveResult move(Kind kind, int64_t position, int64_t length);
+  MoveOutcome move(Kind kind, int64_t position, int64_t length);
+  void report(Kind kind, const MoveOutcome& result, int64_t length);
   int value_digits() const;  // of the largest position and length the dialog shows
   void mark_cursor(uint8_t attr);
 

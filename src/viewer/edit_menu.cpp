@@ -125,10 +125,8 @@ void EditMenu::edit_size() {
     show_value(kEditSize, old_text);
     return;
   }
-  if (file_.set_size(size) != DosError::none) {
-    ui_.messages.show_message(" The size could not be changed. ~");
+  if (report_change_failure(ui_.messages, file_.set_size(size), "The size could not be changed", file_, size - file_.file_size()))
     show_value(kEditSize, old_text);
-  }
 }
 
 void EditMenu::edit_date() {
@@ -144,10 +142,8 @@ void EditMenu::edit_date() {
   if (!edit_value(kEditDate, kDateWidth, text)) return;
   FileStamp changed = stamp.value;
   changed.date = date_from_text(text);
-  if (file_.set_stamp(changed) != DosError::none) {
-    ui_.messages.show_message(" The date could not be changed. ~");
+  if (report_change_failure(ui_.messages, file_.set_stamp(changed), "The date could not be changed", file_))
     show_value(kEditDate, old_text);
-  }
 }
 
 void EditMenu::edit_time() {
@@ -163,10 +159,8 @@ void EditMenu::edit_time() {
   if (!edit_value(kEditTime, kTimeWidth, text)) return;
   FileStamp changed = stamp.value;
   changed.time = time_from_text(text, stamp.value.time);
-  if (file_.set_stamp(changed) != DosError::none) {
-    ui_.messages.show_message(" The time could not be changed. ~");
+  if (report_change_failure(ui_.messages, file_.set_stamp(changed), "The time could not be changed", file_))
     show_value(kEditTime, old_text);
-  }
 }
 
 void EditMenu::globally_modify() {

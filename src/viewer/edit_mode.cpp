@@ -85,11 +85,12 @@ void EditMode::edit_mode() {
 
   while (!leave_) {
     move_marker();
-    flush_page();
+    // A page that could not be written stays, with the user's bytes, until it is
+    // written or its changes are ignored.
+    if (!flush_page()) file_.set_page_offset(file_.loaded_offset());
     page_.draw_page();
     run_key_loop();
   }
-  flush_page();
   page_.close_window();
   ui_.keys.set_busy_notice(true);
   ui_.screen.set_cursor_shape(kNormalCursor);
@@ -165,38 +166,38 @@ bool EditMode::act_on_command(int16_t scan) {
       settings_.hex_entry = settings_.hex_entry == 0 ? 1 : 0;
       return false;
     case scan::F3:
-      flush_page();
+      if (!flush_page()) return false;
       help_.set_help_leaf(kGoToLeaf);
       page_.go_to_offset();
       return true;
     case scan::F4:
-      flush_page();
+      if (!flush_page()) return false;
       dialog_.search_dialog(kSearchLeaf);
       cursor_to_match();
       return true;
     case scan::F5:
     case scan::ShiftF5: {
-      flush_page();
+      if (!flush_page()) return false;
       help_.set_help_leaf(kFoundLeaf);
       const bool found = scan == scan::F5 ? engine_.search_forward() : engine_.search_backward();
       if (found) cursor_to_match();
       return true;
     }
     case scan::F6:
-      flush_page();
+      if (!flush_page()) return false;
       help_.set_help_leaf(kCountLeaf);
       counter_.count_occurrences();
       return true;
     case scan::F7:
-      flush_page();
+      if (!flush_page()) return false;
       if (refuse_read_only(ui_.messages, file_)) return true;
       dialog_.replace_form = true;
       dialog_.search_dialog(kSearchLeaf);
       dialog_.replace_form = false;
       return true;
     case scan::F10:
-      leave_ = true;
-      return true;
+      leave_ = flush_page();
+      return leave_;
     case scan::Home: cursor_.index = 0; return false;
     case scan::End: cursor_.index = kPageBytes - 1; return false;
     case scan::Up: cursor_.index -= kLineBytes; return false;
@@ -219,14 +220,16 @@ bool EditMode::act_on_command(int16_t scan) {
       return true;
     case scan::Ins:
     case scan::Del:
-      flush_page();
+      if (!flush_page()) return false;
       // The dialog marks the byte from its first digit, whichever digit was next.
       place_cursor();
       if (scan == scan::Ins)
         blocks_.insert_block();
       else
         blocks_.delete_block();
-      return false;
+      // Whatever the dialog did, the page is drawn from the file again before the next
+      // key edits it: a cancelled one leaves the page flushed and not loaded.
+      return true;
     default:
       return false;
   }
@@ -242,18 +245,20 @@ bool EditMode::act_on_data(uint8_t ch) {
     return false;
   }
   if (refuse_read_only(ui_.messages, file_)) return false;
+  const uint8_t old = file_.page()[static_cast<size_t>(cursor_.index)];
+  const auto b = settings_.hex_entry == 0 ? ch
+                 : digit_phase_ == 0      ? static_cast<uint8_t>((old & 0x0F) | (v << 4))
+                                          : static_cast<uint8_t>((old & 0xF0) | v);
+  // The first change of a page opens the file for writing, which can be refused.
+  if (report_change_failure(ui_.messages, file_.set_page_byte(cursor_.index, b), "The page could not be written", file_)) return false;
   if (settings_.hex_entry != 0)
-    put_hex_digit(static_cast<uint8_t>(v));
+    put_hex_digit(static_cast<uint8_t>(v), b);
   else
     put_byte(ch);
   return true;
 }
 
-void EditMode::put_hex_digit(uint8_t v) {
-  const uint8_t old = file_.page()[static_cast<size_t>(cursor_.index)];
-  const auto b = digit_phase_ == 0 ? static_cast<uint8_t>((old & 0x0F) | (v << 4))
-                                   : static_cast<uint8_t>((old & 0xF0) | v);
-  file_.set_page_byte(cursor_.index, b);
+void EditMode::put_hex_digit(uint8_t v, uint8_t b) {
   const CursorCells cells = cursor_cells();
   const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
   Screen& s = ui_.screen;
@@ -268,7 +273,6 @@ void EditMode::put_hex_digit(uint8_t v) {
 }
 
 void EditMode::put_byte(uint8_t value) {
-  file_.set_page_byte(cursor_.index, value);
   const CursorCells cells = cursor_cells();
   const auto changed = static_cast<uint8_t>(dialog_.desc.text_attr);
   Screen& s = ui_.screen;
@@ -278,8 +282,8 @@ void EditMode::put_byte(uint8_t value) {
   ++cursor_.index;
 }
 
-void EditMode::flush_page() {
-  if (!file_.page_modified()) return;
+bool EditMode::flush_page() {
+  if (!file_.page_modified()) return true;
   WindowDesc& p = modified_prompt;
   if (ui_.windows.menu_window(window_op::kOpen, p, prompt_title, prompt_items) == 0) {
     help_.set_help_leaf(kPromptLeaf);
@@ -287,21 +291,24 @@ void EditMode::flush_page() {
     ui_.windows.menu_window(window_op::kChoose, p, prompt_title, prompt_items);
     ui_.windows.menu_window(window_op::kClose, p, prompt_title, prompt_items);
     // Ignore changes, Esc: nothing is written.
-    if (p.current == kWriteIt) write_page_back();
+    if (p.current == kWriteIt && !write_page_back()) return false;
   }
   // The page is read again, so screen and page buffer show what the file now holds.
   file_.drop_page_changes();
   page_.reset_colours();
+  return true;
 }
 
-void EditMode::write_page_back() {
-  switch (file_.write_page()) {
+bool EditMode::write_page_back() {
+  const PageWriteResult r = file_.write_page();
+  switch (r.outcome) {
     case PageWrite::written: break;
-    case PageWrite::failed: ui_.messages.show_message(" The page could not be written. ~"); break;
+    case PageWrite::failed: report_change_failure(ui_.messages, r.error, "The page could not be written", file_); return false;
     case PageWrite::shortened:
       ui_.messages.show_message(" The file is shorter now: changes past its end were not written. ~");
       break;
   }
+  return true;
 }
 
 }  // namespace bl

@@ -44,8 +44,9 @@ class EditMode {
   // Runs until F10.
   void edit_mode();
   // When the page holds changes: asks whether to write them and does so on "Write it";
-  // either way the page is read afresh when it is drawn next.
-  void flush_page();
+  // then the page is read afresh when it is drawn next. False when the write failed
+  // (and was reported): the page keeps its changes and stays.
+  [[nodiscard]] bool flush_page();
 
   WindowDesc modified_prompt;
   std::string prompt_title;
@@ -62,10 +63,10 @@ class EditMode {
   CursorCells place_cursor();        // also sets cursor_row and cursor_column
   bool act_on_command(int16_t scan);  // true: leave the key loop
   bool act_on_data(uint8_t ch);  // false: refused
-  void put_hex_digit(uint8_t digit);
+  void put_hex_digit(uint8_t digit, uint8_t byte);
   void put_byte(uint8_t value);
   void cursor_to_match();
-  void write_page_back();
+  bool write_page_back();
   void move_marker();
 
   Ui& ui_;

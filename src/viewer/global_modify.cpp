@@ -9,6 +9,7 @@
 #include "platform/letter_case.h"
 #include "screen/ui.h"
 #include "document/page_view.h"
+#include "document/read_only.h"
 
 namespace bl {
 
@@ -117,6 +118,7 @@ GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
 
 CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
+  if (change.refusal() != DosError::none) return {0, change.refusal()};
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
   const size_t piece_bytes = static_cast<size_t>(blocks_per_piece) * kPageBytes;  // a multiple of 64
   const AlignedBytes buffer = aligned_bytes(piece_bytes);
@@ -140,6 +142,7 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     if (got.value < blocks * kPageBytes) break;
     position += int64_t{blocks} * kPageBytes;
   }
+  result.error = change.finish();
   return result;
 }
 
@@ -151,6 +154,8 @@ void GlobalModify::global_modify(CaseChange mode) {
   const std::string count = std::to_string(r.changes);
   if (r.error == DosError::none)
     ui_.messages.show_message(" Global Modify Done - " + count + " changes ~");
+  else if (r.changes == 0)  // refused before it began, or stopped at its first write: the reason
+    report_change_failure(ui_.messages, r.error, "Global Modify stopped, nothing was changed", file_);
   else
     ui_.messages.show_message(" Global Modify stopped: the file could not be read or written.~ " + count +
                               " changes were made. ~");

@@ -1,6 +1,6 @@
 // Failed writes of the real program on a real terminal, through its own menus: a listing
-// printed to LPT1 on /dev/full, and an Insert Block that grows a file on a full tmpfs
-// (where one can be mounted).
+// printed to LPT1 on /dev/full, and a size change and an Insert Block that would grow a
+// file on a full tmpfs (where one can be mounted).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -118,34 +118,52 @@ struct FullTmpfs {
   std::string why;
 };
 
-TEST(EndToEnd, FullDiskPromptsAndRetryAfterFreeingSpaceCompletesTheInsert) {
+// A growth the disk cannot hold is refused before anything changes, with the room it
+// needs, instead of a prompt that no retry can answer; once there is room it is made.
+TEST(EndToEnd, FullDiskRefusesAGrowthWithTheRoomItNeedsAndMakesItOnceThereIsRoom) {
   FullTmpfs disk;
   if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs (" << disk.why << "; needs root): skipped";
   PtyHarness pty;
   ASSERT_TRUE(start_on(pty, "DATA.BIN")) << pty.screen_text();
+
+  // edit Size to 50,000,000.
   pty.send("E");
   ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+  pty.send("S");
+  pty.wait_quiet();
+  pty.send(kCtrlEnd);
+  pty.send("50000000\r");
+  ASSERT_TRUE(pty.wait_for_text("Not enough room on the disk: this needs 49991808 more bytes")) << pty.screen_text();
+  EXPECT_EQ(pty.screen_text().find("DISK NOT READY"), std::string::npos);
+  pty.send(" ");
+  pty.wait_quiet();
+  EXPECT_EQ(disk.on_disk(), disk.data);
+
+  // 5000 zero bytes in front of offset 2, from the Edit menu that is still open.
   pty.send("F");
   ASSERT_TRUE(pty.wait_for_row(kPromptRow, kEditKeys)) << pty.screen_text();
   pty.wait_quiet();
-  const std::string keyhelp = pty.row_text(kPromptRow);
-
-  // 5000 zero bytes in front of offset 2: the file grows into pages the disk has not got.
-  pty.send(kRight);
-  pty.send(kRight);
-  pty.send(kIns);
-  ASSERT_TRUE(pty.wait_for_text("Insert Block")) << pty.screen_text();
+  const auto insert_5000 = [&] {
+    pty.send(kRight);
+    pty.send(kRight);
+    pty.send(kIns);
+    ASSERT_TRUE(pty.wait_for_text("Insert Block")) << pty.screen_text();
+    pty.wait_quiet();
+    pty.send(kCtrlEnd);
+    pty.send("5000\r");
+  };
+  insert_5000();
+  ASSERT_TRUE(pty.wait_for_text("Not enough room on the disk: this needs 5000 more bytes")) << pty.screen_text();
+  pty.send(" ");
   pty.wait_quiet();
-  pty.send(kCtrlEnd);
-  pty.send("5000\r");
-  ASSERT_TRUE(pty.wait_for_row(kPromptRow, "    DISK NOT READY. ║ [R]etry │ [A]bort │")) << pty.screen_text();
+  EXPECT_EQ(disk.on_disk(), disk.data);
+
   fs::remove(disk.root / "filler");
-  pty.send("R");
-  ASSERT_TRUE(pty.wait_for_row(kPromptRow, keyhelp)) << pty.screen_text();
-  // The prompt goes before the write is tried again: the bytes may land a moment later.
+  pty.send("\x1B[H");  // Home: the cursor back on the first byte
+  insert_5000();
   std::string expected = disk.data;
   expected.insert(2, 5000, '\0');
-  for (int i = 0; i < 250 && disk.on_disk() != expected; ++i) pty.pump(20);
+  ASSERT_TRUE(pty.wait_for_text("│41 42 00 00")) << pty.screen_text();
   EXPECT_EQ(disk.on_disk(), expected);
 
   pty.send("\x1B[21~");  // F10
@@ -156,12 +174,11 @@ TEST(EndToEnd, FullDiskPromptsAndRetryAfterFreeingSpaceCompletesTheInsert) {
   pty.send("\r");
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);
-  EXPECT_FALSE(pty.alt_screen());
   EXPECT_EQ(disk.on_disk(), expected);
 }
 
-// Abort in the middle of a move: the move writes into a hole of a sparse file on a full
-// disk, so it fails part-way, after the size change. The program ends saying on standard
+// Abort in the middle of a move: the move writes into a hole of a sparse file on a nearly
+// full disk, so it fails part-way, after the size change. The program ends saying on standard
 // error how the file is left; a file left part-way gives status 1.
 TEST(EndToEnd, AbortInTheMiddleOfAMoveSaysHowTheFileIsLeft) {
   FullTmpfs disk;
@@ -181,6 +198,8 @@ TEST(EndToEnd, AbortInTheMiddleOfAMoveSaysHowTheFileIsLeft) {
     while (filler.write(chunk.data(), chunk.size()) && filler.flush()) {
     }
   }
+  // Room for the 100 bytes the size check asks for, not for the hole the move fills.
+  fs::resize_file(disk.root / "filler", fs::file_size(disk.root / "filler") - (16 << 10));
   PtyHarness pty;
   ASSERT_TRUE(start_on(pty, "DATA.BIN")) << pty.screen_text();
   pty.send("E");

@@ -38,7 +38,7 @@ TEST_F(ViewerTest, BlockMovesAgainstAModel) {
     open(model);
     Dos& dos = ui.platform.dos;
     const auto p = static_cast<int64_t>(c.position), l = static_cast<int64_t>(c.length);
-    const MoveResult r = c.insert ? file.insert_zeros(p, l) : file.delete_bytes(p, l);
+    const MoveResult r = (c.insert ? file.insert_zeros(p, l) : file.delete_bytes(p, l)).result;
     dos.at_key_wait();
     if (c.insert)
       model.insert(c.position, c.length, '\0');

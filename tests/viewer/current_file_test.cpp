@@ -217,11 +217,11 @@ TEST_F(CurrentFileTest, EveryChangeOfTheFileMakesThePageStaleAndNothingElseDoes)
       {"read_at", [&] { uint8_t b[4]; (void)file.read_at(0, b, 4); }, false},
       {"stamp", [&] { (void)file.set_stamp(file.stamp().value); }, false},
       {"refresh_size", [&] { (void)file.refresh_size(); }, false},
-      {"edit in memory", [&] { file.set_page_byte(0, 'b'); }, false},
-      {"write_page", [&] { EXPECT_EQ(file.write_page(), PageWrite::written); }, true},
+      {"edit in memory", [&] { EXPECT_EQ(file.set_page_byte(0, 'b'), DosError::none); }, false},
+      {"write_page", [&] { EXPECT_EQ(file.write_page().outcome, PageWrite::written); }, true},
       {"set_size", [&] { EXPECT_EQ(file.set_size(900), DosError::none); }, true},
-      {"insert", [&] { EXPECT_EQ(file.insert_zeros(10, 5), MoveResult::done); }, true},
-      {"delete", [&] { EXPECT_EQ(file.delete_bytes(10, 5), MoveResult::done); }, true},
+      {"insert", [&] { EXPECT_EQ(file.insert_zeros(10, 5).result, MoveResult::done); }, true},
+      {"delete", [&] { EXPECT_EQ(file.delete_bytes(10, 5).result, MoveResult::done); }, true},
       {"empty change", [&] { CurrentFile::Change c(file, ChangeKind::replace, "nothing"); }, true},
   };
   for (const Case& c : cases) {

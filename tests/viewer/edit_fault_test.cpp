@@ -118,12 +118,10 @@ TEST_F(EditFaultTest, APlainFailureOfAPieceWriteDuringAnInsertionIsReported) {
   }
 }
 
-TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
+TEST_F(EditFaultTest, ADiskErrorInTheWriteBackIsRetriedAtThePrompt) {
   const std::string data = random_data(1000);
   std::string changed = data;
   changed[320] = 'Z';
-
-  // A disk error: the prompt, Retry, and the whole page is written.
   open(data);
   settings.hex_entry = 0;
   file.set_page_offset(320);
@@ -132,16 +130,58 @@ TEST_F(EditFaultTest, TheWriteBackOfAPageIsWholeOrNothing) {
   edit("WR");
   EXPECT_EQ(beeps(), 2);
   EXPECT_EQ(contents(), changed);
+  EXPECT_TRUE(messages.empty());
+}
 
-  // A plain error: nothing of the page is written, and the message says so.
+// An error no retry mends is named, nothing of the page is lost: it stays, changed, and
+// a second "Write it" writes it.
+TEST_F(EditFaultTest, AnyOtherWriteBackErrorIsNamedAndThePageStaysChanged) {
+  const struct {
+    int errno_value;
+    const char* message;
+  } cases[] = {
+      {EFBIG, " The page could not be written: File too large.~"},
+      {ESTALE, " The page could not be written: Stale file handle.~"},
+      {EPERM, " The page could not be written: Operation not permitted.~"},
+  };
+  const std::string data = random_data(1000);
+  std::string changed = data;
+  changed[320] = 'Z';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    messages.clear();
+    open(data);
+    settings.hex_entry = 0;
+    file.set_page_offset(320);
+    type("Z");
+    faulty.fail(FaultyDos::Op::write, 1, c.errno_value);
+    press(scan::PgDn);
+    type("W ");  // "Write it" fails; the message takes a key
+    edit("W");   // F10 asks again, and now it is written
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_EQ(file.page_offset(), 320) << "the changed page stays";
+    EXPECT_EQ(contents(), changed);
+  }
+}
+
+// The close of the handle the page was written through is where a network file system
+// or a quota reports a lost write: its failure is named, and the page stays changed.
+TEST_F(EditFaultTest, AFailedCloseAfterTheWriteBackIsReported) {
+  const std::string data = random_data(1000);
+  std::string changed = data;
+  changed[0] = 'Z';
   open(data);
-  file.set_page_offset(320);
-  type("Z");
-  faulty.fail(FaultyDos::Op::write, 1, EACCES);
-  edit("W ");
-  EXPECT_EQ(contents(), data);
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), " The page could not be written.~");
+  settings.hex_entry = 0;
+  type("Z");  // opens the file for writing: the handle for reading is closed (1st close)
+  faulty.fail(FaultyDos::Op::close, 2, ESTALE);  // the written handle's close
+  press(scan::F10);
+  type("W ");  // "Write it"; the message takes a key
+  edit("W");   // asked again at F10: written and closed
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " The page could not be written: Stale file handle.~");
+  EXPECT_EQ(faulty.failures(), 1);
+  EXPECT_EQ(contents(), changed);
 }
 
 }  // namespace

@@ -219,14 +219,16 @@ TEST_F(EditMenuTest, ASizeChangeThatFailsIsReportedAndChangesNothing) {
   const struct {
     const char* what;
     int errno_value;
-  } cases[] = {{"a full disk, given up at the prompt", ENOSPC}, {"a size the file system refuses", EFBIG}};
+    const char* message;
+  } cases[] = {{"a full disk, given up at the prompt", ENOSPC, " The size could not be changed: write fault.~"},
+               {"a size the file system refuses", EFBIG, " The size could not be changed: File too large.~"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     messages.clear();
     open_file("DATA.BIN", std::string(1000, 'x'));
     faulty.fail(FaultyDos::Op::set_size, 1, c.errno_value);
     EXPECT_EQ(run({'S', -scan::CtrlEnd, '5', '0', '0', '0', kEnter, ' ', kEsc}), 0);
-    EXPECT_EQ(messages, std::vector<std::string>{" The size could not be changed.~"});
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
     EXPECT_EQ(file.file_size(), 1000);
     EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x'));
     EXPECT_EQ(row_text(ui.video, 6, 25, 32), "1000    ") << "the panel shows the size as it is";
@@ -238,8 +240,8 @@ TEST_F(EditMenuTest, AStampChangeThatFailsIsReportedAndChangesNothing) {
     int item, row;
     const char* shown;
     const char* message;
-  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed.~"},
-               {'T', 8, "10:20   ", " The time could not be changed.~"}};
+  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed: write fault.~"},
+               {'T', 8, "10:20   ", " The time could not be changed: write fault.~"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     messages.clear();
@@ -400,6 +402,37 @@ TEST_F(EditMenuTest, AReadOnlyFileRefusesEveryChangeButMayBeBackedUp) {
   EXPECT_EQ(on_disk("DATA.TXT"), "Hello");
   EXPECT_EQ(tp->dir->read("data.bk!"), "Hello");
   EXPECT_EQ(stamp(), kStamp);
+}
+
+// A growth the disk cannot hold is refused before anything changes, saying how much room
+// it needs; one it can hold, and a cut, go through.
+TEST_F(EditMenuTest, AGrowthTheDiskCannotHoldIsRefusedWithTheRoomItNeeds) {
+  open_file("DATA.BIN", std::string(1000, 'x'));
+  faulty.free_bytes = 100;
+  EXPECT_EQ(run({'S', -scan::CtrlEnd, '5', '0', '0', '0', kEnter, ' ', kEsc}), 0);
+  EXPECT_EQ(messages, std::vector<std::string>{" Not enough room on the disk: this needs 4000 more bytes, 100 are free.~"});
+  EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x'));
+  EXPECT_EQ(faulty.failures(), 0) << "nothing was tried";
+
+  messages.clear();
+  EXPECT_EQ(run({'S', -scan::CtrlEnd, '1', '0', '5', '0', kEnter, kEsc}), 0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(on_disk("DATA.BIN"), std::string(1000, 'x') + std::string(50, '\0'));
+}
+
+// A file another program renamed over the open one: the case change writes into
+// neither, and says why.
+TEST_F(EditMenuTest, ACaseChangeOfAFileReplacedMeanwhileWritesNothing) {
+  open_file("DATA.TXT", "Hello");
+  std::filesystem::create_hard_link(host("DATA.TXT"), host("ORPHAN.TXT"));
+  tp->dir->write("NEW.TXT", "World");
+  std::filesystem::rename(host("NEW.TXT"), host("DATA.TXT"));
+  keys_push(' ');
+  modify.global_modify(CaseChange::upper);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " The file was replaced or deleted by another program -~ nothing was written to it.~");
+  EXPECT_EQ(contents("ORPHAN.TXT"), "Hello");
+  EXPECT_EQ(contents("DATA.TXT"), "World");
 }
 
 }  // namespace

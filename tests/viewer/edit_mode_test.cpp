@@ -156,7 +156,7 @@ std::string pattern(size_t n) {
   return s;
 }
 
-TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
+TEST_F(EditTest, WriteItWritesTheChangedBytesAtTheirOffsetAndKeepsAnotherProgramsChange) {
   const std::string data = pattern(1000);
   open(data);
   file.set_page_offset(320);
@@ -164,8 +164,8 @@ TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
   press(scan::End);
   press(scan::Left);  // byte 638
   type("#");
-  // Another program changes a byte of the page meanwhile: the page written back holds
-  // the bytes as they were read, unchanged ones included.
+  // Another program changes a byte of the page meanwhile: only the byte the user changed
+  // is written back, so the other program's change stays.
   at_wait = [this](int n) {
     if (n == 4) {
       std::string now = contents();
@@ -178,6 +178,7 @@ TEST_F(EditTest, WriteItWritesTheWholeOldPageAtItsOffset) {
   edit();
   std::string expected = data;
   expected[638] = '#';
+  expected[400] = '!';
   EXPECT_EQ(contents(), expected);
   EXPECT_EQ(file.page_offset(), 640);
   // The question was asked before the new page was read.
@@ -340,6 +341,75 @@ TEST(CursorAdjustment, StepsInOrder) {
   EXPECT_TRUE(a.leave_key_loop);
   EXPECT_EQ(page, 16);
   EXPECT_EQ(cursor, 304);
+}
+
+// A byte written back before an Insert or Delete whose length field is left without a
+// move: the byte typed afterwards is written too, whatever key leaves the page next.
+TEST_F(EditTest, ABlockDialogThatMovesNothingLosesNoEditTypedAfterIt) {
+  struct Length {
+    const char* what;
+    std::function<void()> keys;
+  };
+  const Length lengths[] = {
+      {"Esc", [this] { type("\x1B"); }},
+      {"0", [this] { press(scan::CtrlEnd); type("0\r"); }},
+      {"abc", [this] { press(scan::CtrlEnd); type("abc\r"); }},
+      {"-5", [this] { press(scan::CtrlEnd); type("-5\r"); }},
+  };
+  struct Next {
+    const char* what;
+    std::function<void()> keys;  // leaves the page and answers "Write it"
+    const char* after_f10;
+  };
+  const Next nexts[] = {
+      {"PgDn", [this] { press(scan::PgDn); type("W"); }, ""},
+      {"Ctrl+Home", [this] { press(scan::CtrlHome); type("W"); }, ""},
+      {"Ins", [this] { press(scan::Ins); type("W\x1B"); }, ""},
+      {"F10", [] {}, "W"},  // edit() itself ends with F10
+  };
+  const std::string data = pattern(1000);
+  std::string expected = data;
+  expected[0] = 'Z';
+  expected[1] = 'Y';
+  for (const int16_t block : {scan::Ins, scan::Del})
+    for (const Length& l : lengths)
+      for (const Next& n : nexts) {
+        const std::string what = std::string(block == scan::Ins ? "Ins" : "Del") + ", length " + l.what +
+                                 ", then " + n.what;
+        open(data);
+        settings.hex_entry = 0;
+        type("Z");
+        press(block);
+        type("W");  // the page with Z is written before the dialog
+        l.keys();
+        type("Y");
+        n.keys();
+        edit(n.after_f10);
+        EXPECT_TRUE(contents() == expected) << what << ": " << contents().substr(0, 4);
+        EXPECT_FALSE(file.page_modified()) << what;
+        EXPECT_EQ(keys().pending(), 0u) << what;
+      }
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// "Ignore changes" before a dialog: the page shows the file's bytes again at once, and
+// the next edit changes the file's bytes, not the ignored ones.
+TEST_F(EditTest, IgnoredChangesLeaveThePageAtADialog) {
+  const std::string data = pattern(1000);
+  open(data);
+  settings.hex_entry = 0;
+  type("ZZ");
+  press(scan::Left);
+  press(scan::Ins);
+  type("I\x1B");  // Ignore changes, then Esc in the length field
+  type("Y");
+  edit("W");
+  // The wait for the key after the dialog (the 7th, "Y") shows the bytes of the file.
+  ASSERT_GT(waits.size(), 6u);
+  EXPECT_EQ(row_text(wait(6), 4, 61, 63), "ABC") << screen_dump(wait(6));
+  std::string expected = data;
+  expected[1] = 'Y';
+  EXPECT_EQ(contents(), expected);
 }
 
 }  // namespace

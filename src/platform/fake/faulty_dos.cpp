@@ -28,7 +28,7 @@ DosError FaultyDos::inject(Op op, int16_t handle, DosError failure) {
   if (!is_critical_errno(fault.errno_value)) {
     ++failures_;
     if (fault.times > 1) planned.push_back({0, fault.errno_value, fault.times - 1});
-    return DosError::access_denied;
+    return fault.errno_value == EACCES ? DosError::access_denied : host_error(fault.errno_value);
   }
   for (int attempt = 1;; ++attempt) {
     ++failures_;
@@ -55,6 +55,11 @@ DosError FaultyDos::set_size(int16_t handle, int64_t size) {
 DosError FaultyDos::set_stamp(int16_t handle, FileStamp stamp) {
   if (const DosError e = inject(Op::set_stamp, handle, DosError::write_fault); e != DosError::none) return e;
   return inner_.set_stamp(handle, stamp);
+}
+
+DosError FaultyDos::commit(int16_t handle) {
+  if (const DosError e = inject(Op::commit, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.commit(handle);
 }
 
 DosError FaultyDos::close(int16_t handle) {

@@ -12,7 +12,8 @@ namespace bl {
 // a temporary directory) and makes chosen calls fail as the host would. A critical
 // error (EIO, ENOSPC, EROFS …) goes to the installed critical-error handler exactly as
 // a real one does: "retry" tries the failing call again, and each attempt counts
-// against `times`; any other errno (EACCES) is a plain DOS error. Example:
+// against `times`; EACCES is access denied, and any other errno (EFBIG, ESTALE) the
+// host error itself. Example:
 //
 //   FaultyDos dos(real);                          // wraps any Dos
 //   dos.fail(FaultyDos::Op::write, 2, ENOSPC, 3);  // the 2nd write from now fails
@@ -22,7 +23,7 @@ namespace bl {
 class FaultyDos final : public Dos {
  public:
   // close stands for the write-out at close failing: the handle is closed all the same.
-  enum class Op : uint8_t { read, write, set_size, set_stamp, close };
+  enum class Op : uint8_t { read, write, set_size, set_stamp, close, commit };
 
   explicit FaultyDos(Dos& inner) : inner_(inner) {}
 
@@ -33,11 +34,20 @@ class FaultyDos final : public Dos {
   int failures() const { return failures_; }
   // Every open for writing is refused, as for a file the user may not write.
   bool read_only_opens = false;
+  // Set: the disk has this many bytes free.
+  std::optional<int64_t> free_bytes;
 
   DosResult<int16_t> open(std::string_view path, OpenMode mode) override {
     if (read_only_opens && mode != OpenMode::read) return DosError::access_denied;
     return inner_.open(path, mode);
   }
+  bool may_write(std::string_view path) override { return !read_only_opens && inner_.may_write(path); }
+  DosResult<int64_t> free_space(int16_t handle) override {
+    if (free_bytes) return *free_bytes;
+    return inner_.free_space(handle);
+  }
+  std::optional<FileId> file_id(std::string_view path) override { return inner_.file_id(path); }
+  std::optional<FileId> handle_id(int16_t handle) override { return inner_.handle_id(handle); }
   DosResult<int16_t> create(std::string_view path) override { return inner_.create(path); }
   DosError close(int16_t handle) override;
   DosResult<int64_t> seek(int16_t handle, int64_t offset, SeekFrom from) override {
@@ -48,6 +58,7 @@ class FaultyDos final : public Dos {
   DosError set_size(int16_t handle, int64_t size) override;
   DosResult<FileStamp> get_stamp(int16_t handle) override { return inner_.get_stamp(handle); }
   DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  DosError commit(int16_t handle) override;
   bool is_device(int16_t handle) override { return inner_.is_device(handle); }
   bool exists(std::string_view path) override { return inner_.exists(path); }
   DosError remove(std::string_view path) override { return inner_.remove(path); }
@@ -82,7 +93,7 @@ class FaultyDos final : public Dos {
 
   Dos& inner_;
   CriticalErrorGate gate_;
-  std::array<std::vector<Fault>, 5> faults_;
+  std::array<std::vector<Fault>, 6> faults_;
   int failures_ = 0;
 };
 

@@ -22,7 +22,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,6 +95,9 @@ DosError open_error(int e) {
     case EMFILE:
     case ENFILE:
       return DosError::too_many_open_files;
+    case ETXTBSY:  // a program runs from the file
+    case EWOULDBLOCK:  // another program holds its lock
+      return DosError::sharing_violation;
     default:
       return DosError::access_denied;
   }
@@ -145,6 +150,11 @@ class PosixDos final : public Dos {
   DosResult<FileStamp> get_stamp(int16_t handle) override;
   DosError set_stamp(int16_t handle, FileStamp stamp) override;
   bool is_device(int16_t handle) override;
+  DosError commit(int16_t handle) override;
+  std::optional<FileId> file_id(std::string_view path) override;
+  std::optional<FileId> handle_id(int16_t handle) override;
+  DosResult<int64_t> free_space(int16_t handle) override;
+  bool may_write(std::string_view path) override;
   bool exists(std::string_view path) override;
   DosError remove(std::string_view path) override;
   DosError rename(std::string_view from, std::string_view to) override;
@@ -485,6 +495,13 @@ DosResult<int16_t> PosixDos::open(std::string_view path, OpenMode mode) {
     ::close(fd);
     return DosError::access_denied;
   }
+  // A file opened to be changed is locked while it is open, so that two programs that
+  // take the lock never patch it at once.
+  if (mode == OpenMode::read_write && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return open_error(e);
+  }
   return add_handle(fd);
 }
 
@@ -555,6 +572,49 @@ DosError PosixDos::set_stamp(int16_t handle, FileStamp stamp) {
 bool PosixDos::is_device(int16_t handle) {
   CachedFile* f = file(handle);
   return f != nullptr && f->is_character_device();
+}
+
+DosError PosixDos::commit(int16_t handle) {
+  CachedFile* f = file(handle);
+  return f ? f->commit() : DosError::invalid_handle;
+}
+
+std::optional<FileId> PosixDos::file_id(std::string_view path) {
+  std::optional<std::string> host;
+  auto split = split_path(path, false);
+  if (split.ok() && is_device_name(split.value.name)) {
+    bool from_variable = false;
+    host = device_host_path(split.value.name, &from_variable);
+  } else if (auto f = resolve_file(path); f.ok() && f.value.entry) {
+    host = f.value.host();
+  }
+  struct stat st {};
+  if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<FileId> PosixDos::handle_id(int16_t handle) {
+  CachedFile* f = file(handle);
+  struct stat st {};
+  if (f == nullptr || fstat(f->descriptor(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+DosResult<int64_t> PosixDos::free_space(int16_t handle) {
+  CachedFile* f = file(handle);
+  return f ? f->free_space() : DosResult<int64_t>{DosError::invalid_handle};
+}
+
+// A program running from the file makes it busy, not read-only: that passes.
+bool PosixDos::may_write(std::string_view path) {
+  auto split = split_path(path, false);
+  if (split.ok() && is_device_name(split.value.name)) return false;
+  auto f = resolve_file(path);
+  if (!f.ok() || !f.value.entry) return false;
+  const std::string host = f.value.host();
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || open_refusal(st, OpenMode::read_write) != DosError::none) return false;
+  return faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0 || errno == ETXTBSY;
 }
 
 bool PosixDos::exists(std::string_view path) {

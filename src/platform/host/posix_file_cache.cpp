@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ CachedFile::~CachedFile() {
 }
 
 namespace {
+
+// What a failed write, size or stamp change reports once no retry is left: a fault the
+// handler was asked about is a write fault; any other error is named as itself.
+DosError write_error(int e) {
+  if (e == EBADF || e == EACCES) return DosError::access_denied;
+  return is_critical_errno(e) ? DosError::write_fault : host_error(e);
+}
 
 // 0 or the errno of the change. A longer file gets its new blocks at once: a hole would
 // let a full disk show only at a later write into it, after a block insertion has begun
@@ -82,18 +90,43 @@ DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
       continue;
     }
     if (retry(e)) continue;
-    return e == EBADF ? DosError::access_denied : DosError::write_fault;
+    return write_error(e);
   }
   return DosError::none;
 }
 
-// The pending range is cleared only once it is on disk: a failed write-out keeps it for
-// the next attempt, and the window goes on showing it through this handle.
+// The pending range is cleared only once it is on disk: a write-out that a retry may
+// mend (the handler gave up on it) keeps it for the next attempt, and the window goes on
+// showing it through this handle. One no retry mends (a file too large, a stale handle)
+// drops it, so that the window shows the disk again; the caller has been told.
 DosError CachedFile::flush() {
   if (fd_ < 0 || !dirty()) return DosError::none;
   const DosError e = host_write(buf_.get() + dirty_lo_, dirty_hi_ - dirty_lo_, win_off_ + dirty_lo_);
-  if (e == DosError::none) dirty_lo_ = dirty_hi_ = 0;
+  if (e == DosError::none || static_cast<int16_t>(e) >= kHostErrorBase) {
+    dirty_lo_ = dirty_hi_ = 0;
+    if (e != DosError::none) win_len_ = 0;
+  }
   return e;
+}
+
+DosError CachedFile::commit() {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
+  if (!cacheable_) return DosError::none;
+  while (fdatasync(fd_) != 0) {
+    const int e = errno;
+    if (e == EINVAL) return DosError::none;  // a file system that keeps nothing to flush
+    if (retry(e)) continue;
+    return write_error(e);
+  }
+  return DosError::none;
+}
+
+DosResult<int64_t> CachedFile::free_space() {
+  if (fd_ < 0) return DosError::invalid_handle;
+  struct statvfs vfs {};
+  if (fstatvfs(fd_, &vfs) != 0) return host_error(errno);
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 
 DosError CachedFile::drop_cache() {
@@ -212,7 +245,7 @@ DosError CachedFile::set_size(int64_t size) {
     const int e = resize(fd_, size);
     if (e == 0) return DosError::none;
     if (retry(e)) continue;
-    return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
+    return write_error(e);
   }
 }
 
@@ -236,7 +269,7 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
   while (futimens(fd_, times) != 0) {
     const int e = errno;
     if (retry(e)) continue;
-    return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
+    return write_error(e);
   }
   return DosError::none;
 }
@@ -245,8 +278,9 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
 // the handler has given up on the pending bytes, and the failure is reported.
 DosError CachedFile::close() {
   if (fd_ < 0) return DosError::invalid_handle;
-  const DosError e = flush();
-  ::close(fd_);
+  DosError e = flush();
+  // A network file system or a quota reports a failed write-out at close.
+  if (::close(fd_) != 0 && e == DosError::none && errno != EINTR) e = write_error(errno);
   fd_ = -1;
   win_len_ = 0;
   dirty_lo_ = dirty_hi_ = 0;

@@ -42,7 +42,10 @@ class CachedFile {
   DosError close();  // after close the object holds no descriptor, even when it failed
   DosError flush();
   DosError drop_cache();  // the window stays when its pending bytes could not be written
+  DosError commit();      // written out and on the disk
+  DosResult<int64_t> free_space();
   bool is_character_device() const { return character_device_; }
+  int descriptor() const { return fd_; }
 
  private:
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
