@@ -93,7 +93,8 @@ TEST(EndToEndSignals, ASignalDuringTheBackupCopyLeavesNoTemporaryFile) {
     pty.wait_quiet();
     pty.send("B");
     bool copying = false;
-    for (int i = 0; i < 500 && !copying; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!copying && std::chrono::steady_clock::now() < deadline) {
       pty.pump(2);
       for (const auto& entry : fs::directory_iterator(folder.path))
         copying = copying || entry.path().filename().string().rfind(".bytelore-copy-", 0) == 0;
@@ -121,7 +122,10 @@ TEST(EndToEndSignals, TerminationStopsALongCount) {
   pty.wait_quiet();
   const size_t before = pty.output().size();
   pty.send("\x1B[17~");  // F6: count
-  for (int i = 0; i < 250 && pty.output().find("Please", before) == std::string::npos; ++i) pty.pump(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pty.output().find("Please", before) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    pty.pump(2);
+  ASSERT_NE(pty.output().find("Please", before), std::string::npos) << "the count never began";
   pty.kill_child(SIGTERM);
   ASSERT_TRUE(pty.wait_exit(30000));
   EXPECT_EQ(pty.exit_signal(), SIGTERM);

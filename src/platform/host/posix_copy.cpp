@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/end_request.h"
@@ -91,12 +92,17 @@ int copy_host_file(const std::string& source, const std::string& target) {
     return 1;
   }
   std::string temp = join_host_path(directory_of(target), ".bytelore-copy-XXXXXX");
-  const int out = mkstemp(temp.data());
+  std::optional<TemporaryFile> registered;  // removed unless renamed into place
+  int out = -1;
+  {
+    const HoldEndingSignals held;  // no signal finds it made but not registered
+    out = mkstemp(temp.data());
+    if (out >= 0) registered.emplace(temp);
+  }
   if (out < 0) {
     close(in);
     return 1;
   }
-  TemporaryFile registered(temp);  // removed unless renamed into place
   bool ok = copy_contents(in, out);
   ok = ok && fchmod(out, src.st_mode & 0777) == 0;  // no set-id or sticky bits, as cp without -p
   const timespec times[2] = {src.st_atim, src.st_mtim};
@@ -104,7 +110,7 @@ int copy_host_file(const std::string& source, const std::string& target) {
   ok = close(out) == 0 && ok;
   close(in);
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (ok) registered.kept();
+  if (ok) registered->kept();
   return ok ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/host/temporary_files.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +53,15 @@ int registered_temporary_files() noexcept {
   for (const Slot& s : g_slots) n += s.used ? 1 : 0;
   return n;
 }
+
+HoldEndingSignals::HoldEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) sigaddset(&ending, sig);
+  ::sigprocmask(SIG_BLOCK, &ending, &old_);
+}
+
+HoldEndingSignals::~HoldEndingSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 TemporaryFile::TemporaryFile(std::string host_path) : path_(std::move(host_path)), slot_(claim_slot(path_)) {}
 

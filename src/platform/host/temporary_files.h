@@ -1,4 +1,6 @@
 #pragma once
+#include <signal.h>
+
 #include <string>
 
 namespace bl {
@@ -34,6 +36,20 @@ class TemporaryFile {
   std::string path_;
   int slot_ = -1;
   bool kept_ = false;
+};
+
+// Holds back the signals that end the program while it lives, so that none can come
+// between the making of a temporary file and its registration. Faults (SEGV …) cannot
+// wait and are not held; SIGKILL cannot be held at all.
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals();
+  ~HoldEndingSignals();
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+
+ private:
+  sigset_t old_;
 };
 
 // How many registrations are held now (for tests).
