@@ -39,12 +39,18 @@ void FileOperations::open_file() {
   open_at(path, settings_.file_name, alias ? cp437(*host) : std::string());
 }
 
+FileOperations::OpenedAs FileOperations::opened_as() const {
+  return {file_.full_path(), file_.file_name(), file_.host_name()};
+}
+
+void FileOperations::reopen(const OpenedAs& file) {
+  close_file();
+  open_at(file.path, file.name, file.host_name);
+}
+
 void FileOperations::reopen_if_replaced(std::string_view path) {
   if (!file_.is_open() || upper_ascii(file_.full_path()) != upper_ascii(path)) return;
-  // Copies: closing clears the file's own.
-  const std::string full = file_.full_path(), name = file_.file_name(), host = file_.host_name();
-  close_file();
-  open_at(full, name, host);
+  reopen(opened_as());
 }
 
 void FileOperations::open_at(const std::string& path, const std::string& name, const std::string& host_name) {
@@ -59,13 +65,16 @@ void FileOperations::open_at(const std::string& path, const std::string& name, c
 }
 
 void FileOperations::make_backup() {
-  file_.copy_backup([this](bool copied) {
+  // Opened again by the path it was opened under: the data path may name another folder
+  // by now, with another file of the same name or none.
+  const OpenedAs copied_file = opened_as();
+  file_.copy_backup([this, &copied_file](bool copied) {
     // A copy that failed is said so, not reported as a backup.
     if (copied)
       ui_.messages.show_message(line_with_path(" Backup file is ", file_.backup_name(), " ~"));
     else
       ui_.messages.show_message(line_with_path(" No backup made: copying to ", file_.backup_name(), " failed. ~"));
-    open_file();
+    reopen(copied_file);
   });
 }
 

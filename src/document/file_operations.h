@@ -23,7 +23,7 @@ class FileOperations {
   // it may only be read) and resets everything that belonged to the previous file. A file
   // that cannot be opened is reported, and no file is open afterwards.
   void open_file();
-  // Copies the file to its backup name, says how that went, and opens the file again.
+  // Copies the file to its backup name, says how that went, and opens the same file again.
   void make_backup();
   // A save that put a new file in place of path (a rename over it) leaves the open handle
   // on the file it replaced: when path is the open file, it is opened again, so that what
@@ -36,6 +36,13 @@ class FileOperations {
   void show_file_info();
 
  private:
+  // What opens the open file again, whatever the settings name by then (copies: closing
+  // clears the file's own).
+  struct OpenedAs {
+    std::string path, name, host_name;
+  };
+  OpenedAs opened_as() const;
+  void reopen(const OpenedAs& file);
   // Opens path as name; a failure is reported and leaves no file open.
   void open_at(const std::string& path, const std::string& name, const std::string& host_name);
 

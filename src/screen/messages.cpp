@@ -1,6 +1,7 @@
 #include "screen/messages.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "display/keyhelp_line.h"
 #include "platform/cp437.h"
@@ -52,6 +53,16 @@ void Messages::push_keyhelp() { ui_.keyhelp.push(); }
 void Messages::pop_keyhelp() { ui_.keyhelp.pop(); }
 
 int16_t Messages::show_message(std::string_view text) {
+  // A hot key in a message's key wait may show a message of its own. The outer box's
+  // place and the cells under it are set aside meanwhile: the inner box would otherwise
+  // take them over, and the outer box would stay on the screen after it closed.
+  if (message_window.is_open()) {
+    WindowDesc outer = message_window;
+    message_window.saved_screen.clear();
+    const int16_t key = show_message(text);
+    message_window = std::move(outer);
+    return key;
+  }
   static const std::string title = cp437("┤ MESSAGE ├");
   beep();
   push_keyhelp();

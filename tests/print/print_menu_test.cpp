@@ -284,6 +284,9 @@ TEST_F(PrintMenuTest, AnOutputThatCannotBeOpenedIsNamedAndNothingIsPrinted) {
   for (const VideoMemory& v : waits) EXPECT_EQ(row(v, 25).find("Printing Complete"), std::string::npos);
 }
 
+const std::string kEscapeMessage =
+    " ESCAPE pressed.~ Press ESCAPE again to cancel this operation.~ Press any other key to continue this operation.~";
+
 // Two Esc: the check asks, the second confirms; the listing ends behind the line printed.
 TEST_F(PrintMenuTest, TwoEscapesStopBehindTheCurrentLineAndTheFormFeedIsWritten) {
   open(std::string(5000, 'e'));
@@ -291,7 +294,7 @@ TEST_F(PrintMenuTest, TwoEscapesStopBehindTheCurrentLineAndTheFormFeedIsWritten)
   after_listing(" ");
   print->print_menu();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind(" ESCAPE pressed.~", 0), 0u) << messages[0];
+  EXPECT_EQ(messages[0], kEscapeMessage);
   EXPECT_EQ(lpt1(), header(0, 5000, 5000) + "\r\n      0  " + "65 65 65 65 65 65 65 65  65 65 65 65 65 65 65 65  |" +
                         std::string(16, 'e') + "|\x0C");
   EXPECT_TRUE(any_wait_shows(25, "Printing Complete"));
@@ -303,11 +306,36 @@ TEST_F(PrintMenuTest, EscapeThenAnotherKeyGoesOn) {
   keys("P\x1Bx");
   after_listing(" ");
   print->print_menu();
-  EXPECT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], kEscapeMessage);
   const std::string out = lpt1();
   EXPECT_NE(out.find("\r\n   4992  65 65 65 65 65 65 65 65 "), std::string::npos);
   EXPECT_EQ(out.back(), '\x0C');
   EXPECT_EQ(row(waits.back(), 21, 3, 24), " Print    5000/5000   ");
+}
+
+// A hot key inside the Esc question shows a message of its own (Alt+R without a macro);
+// after it the question is whole, and once answered it is gone: the count is drawn
+// into the ACTION box, not over the question's text.
+TEST_F(PrintMenuTest, AMessageInsideTheEscapeQuestionLeavesNoBoxForTheCount) {
+  struct NoMacro final : HotKeyHandler {
+    Messages* m = nullptr;
+    void start_macro_replay() override { m->show_message(" No Keyboard Macro Defined. ~"); }
+  } hot_keys;
+  hot_keys.m = &ui->messages;
+  ui->keys.set_hot_keys(&hot_keys);
+  open(std::string(5000, 'e'));
+  keys("P\x1B");
+  key(scan::AltR);
+  keys("\r\x1B");
+  after_listing(" ");
+  print->print_menu();
+  ui->keys.set_hot_keys(nullptr);
+  EXPECT_EQ(messages, (std::vector<std::string>{kEscapeMessage, " No Keyboard Macro Defined.~", kEscapeMessage}));
+  EXPECT_TRUE(any_wait_shows(25, "Printing Complete"));
+  const VideoMemory& done = waits.back();
+  EXPECT_EQ(row(done, 21, 3, 24), " Print      15/5000   ");
+  for (int y = 18; y <= 22; ++y) EXPECT_EQ(row(done, y).find("Press"), std::string::npos) << row(done, y);
 }
 
 TEST_F(PrintMenuTest, AFileShortenedDuringTheListingIsReportedNotComplete) {

@@ -102,6 +102,31 @@ TEST_F(MessagesTest, ThreeLineMessageStandsAboveTheKeyHelpLine) {
   EXPECT_EQ(changed_outside_clock(video, before), 0) << "box closed, key-help line restored";
 }
 
+// A hot key in a message's key wait may show a message of its own (no help file, no
+// macro): the outer box must come back whole and close whole.
+TEST_F(MessagesTest, AMessageFromAHotKeyInsideAnotherLeavesBothWhole) {
+  struct MessageOnF1 final : HotKeyHandler {
+    Messages* m = nullptr;
+    void show_help() override { m->show_message(" Inner~"); }
+  } hot_keys;
+  hot_keys.m = &m;
+  ui.keys.set_hot_keys(&hot_keys);
+  fill_pattern();
+  const VideoMemory before = video;
+  std::vector<std::string> outer_rows;
+  tp.keyboard.on_poll = [&] { outer_rows.push_back(row(21, 3, 8)); };
+  tp.keyboard.push_scan(scan::F1);
+  tp.keyboard.push_char('x');  // answers the inner message
+  tp.keyboard.push_char('y');  // answers the outer one
+
+  EXPECT_EQ(m.show_message(" First~ Second~ Third~"), 'Y');
+  ASSERT_FALSE(outer_rows.empty());
+  EXPECT_EQ(outer_rows.back(), " Third") << "the outer box is back after the inner one";
+  EXPECT_FALSE(m.message_window.is_open());
+  EXPECT_EQ(changed_outside_clock(video, before), 0) << "both boxes closed, nothing left behind";
+  ui.keys.set_hot_keys(nullptr);
+}
+
 TEST_F(MessagesTest, MessageResultForEachKind) {
   const struct { KeyEvent key; int16_t result; } cases[] = {
       {plain_key('y'), 0x59}, {plain_key('Y'), 0x59}, {plain_key(0x1B), 0},

@@ -111,6 +111,44 @@ TEST_F(EditMenuTest, BackupCopiesTheFileAndTheMenuComesBackOnEditFile) {
   EXPECT_EQ(edit_mode_runs, 2);
 }
 
+// The backup closes the file to copy it and opens it again: by the path it was opened
+// under, not by the data path, which setUp may have changed since.
+TEST_F(EditMenuTest, BackupReopensTheFileItCopiedWhateverTheDataPathSaysNow) {
+  const struct {
+    const char* what;
+    bool twin;  // the new data path holds a file of the same name
+  } cases[] = {{"a same-named file in the new data path", true}, {"no such file in the new data path", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    std::filesystem::remove(tp->dir->path() / "data.txt");
+    if (c.twin) tp->dir->write("data.txt", "other file");
+    tp->dir->write("sub/data.txt", "precious bytes");
+    std::filesystem::remove(tp->dir->path() / "sub" / "data.bk!");
+    settings.data_path = "C:\\SUB";
+    settings.file_name = "DATA.TXT";
+    files.open_file();
+    ASSERT_TRUE(file.is_open());
+    settings.data_path = "C:\\";
+
+    EXPECT_EQ(run({'B', ' ', kEsc}), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{" Backup file is C:\\SUB\\DATA.BK!~"});
+    EXPECT_EQ(tp->dir->read("sub/data.bk!"), "precious bytes");
+    ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(file.full_path(), "C:\\SUB\\DATA.TXT");
+
+    // An edit after the backup goes to the file that was copied.
+    file.load_page();
+    ASSERT_EQ(file.set_page_byte(0, 'P'), DosError::none);
+    ASSERT_EQ(file.write_page().outcome, PageWrite::written);
+    EXPECT_EQ(on_disk("sub/data.txt"), "Precious bytes");
+    EXPECT_EQ(tp->dir->read("sub/data.bk!"), "precious bytes");
+    if (c.twin) {
+      EXPECT_EQ(contents("data.txt"), "other file");
+    }
+  }
+}
+
 TEST_F(EditMenuTest, AnExistingBackupIsReplacedOnlyAfterAskingFirst) {
   const std::string question =
       " .BK! Backup file already exists.~ Press ESCAPE to cancel the backup, any other key to replace.~";
