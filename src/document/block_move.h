@@ -9,6 +9,7 @@ enum class MoveResult {
   done,
   cannot_grow,  // the file could not be lengthened: nothing was moved
   failed,       // a seek, read, write or size change failed part-way
+  declined,     // it could not have been undone, and the user chose not to make it
   refused,      // the change could not begin (read-only, replaced, no room): nothing moved
 };
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <utility>
+
+#include "document/file_stamp_text.h"
 
 namespace bl {
 
@@ -23,6 +26,7 @@ DosError CurrentFile::open(std::string_view path, std::string_view name, std::st
   file_name_ = std::string(name);
   full_path_ = std::string(path);
   host_name_ = std::move(host_name);
+  open_journal();
   const DosResult<int64_t> end = dos_.seek(handle_, 0, SeekFrom::end);
   file_size_ = end.ok() ? end.value : 0;
   page_offset_ = 0;
@@ -35,7 +39,21 @@ DosError CurrentFile::open(std::string_view path, std::string_view name, std::st
   return DosError::none;
 }
 
+// The journal first: another BYTELORE may hold the file, and a change an earlier run left
+// half done is repaired (through a handle open for writing) before the file is shown.
+void CurrentFile::open_journal() {
+  locked_by_another_ = false;
+  if (read_only_) return;
+  if (journal_.open(full_path_) == FileJournal::Opened::locked) {
+    locked_by_another_ = true;
+    read_only_ = true;
+    return;
+  }
+  if (Journal* j = journal_.journal(); j != nullptr && j->in_change()) journal_.tell(settle_change());
+}
+
 void CurrentFile::close() {
+  journal_.close();
   if (handle_ > 0) (void)dos_.close(handle_);
   handle_ = 0;
   writing_ = false;
@@ -43,7 +61,11 @@ void CurrentFile::close() {
 
 DosResult<int32_t> CurrentFile::read_at(int64_t offset, void* buffer, int32_t n) {
   if (const DosResult<int64_t> s = dos_.seek(handle_, offset, SeekFrom::start); !s.ok()) return s.error;
-  return dos_.read(handle_, buffer, n);
+  const DosResult<int32_t> r = dos_.read(handle_, buffer, n);
+  // Inside a change the journal may still hold back bytes written: they are read as written.
+  if (Journal* j = journal_.journal(); r.ok() && in_change_ && j != nullptr)
+    j->overlay(offset, static_cast<uint8_t*>(buffer), r.value);
+  return r;
 }
 
 int64_t CurrentFile::refresh_size() {
@@ -95,6 +117,10 @@ PageWriteResult CurrentFile::write_page() {
   if (!end.ok()) return {PageWrite::failed, end.error};
   const auto n = static_cast<int32_t>(std::clamp<int64_t>(end.value - at, 0, page_length_));
   DosError e = write_changed_runs(at, n);
+  if (e == DosError::declined) {
+    drop_page_changes();
+    return {PageWrite::declined, e};
+  }
   if (e == DosError::none) e = dos_.commit(handle_);
   if (e != DosError::none) {
     // The page keeps the user's bytes and stays shown, so they can be written again.
@@ -150,21 +176,28 @@ DosError CurrentFile::set_stamp(FileStamp stamp) {
 
 CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string description) : file_(file) {
   refusal_ = file_.begin_writing(0);
-  // Where the journal opens a change record (its kind and description).
+  Journal* j = file_.journal_.journal();
+  if (refusal_ == DosError::none && j != nullptr) {
+    const ChangeOutcome begun = j->begin_overwrite(description);
+    if (begun != ChangeOutcome::done) {
+      refusal_ = begun == ChangeOutcome::declined ? DosError::declined : file_.journal_.last_error();
+      (void)file_.end_writing();
+    }
+  }
   file_.in_change_ = refusal_ == DosError::none;
   if (file_.in_change_) file_.change_in_progress_.emplace(file_, std::move(description));
 }
 
-CurrentFile::Change::~Change() { (void)finish(); }
-
-DosError CurrentFile::Change::finish() {
-  if (finished_ || refusal_ != DosError::none) return DosError::none;
-  finished_ = true;
-  // Where the journal closes the change record.
-  file_.change_in_progress_.reset();
+// Unwinding (the hard-error handler's Abort): the journal keeps the change for
+// settle_change or the next start; nothing more is written on the way out.
+CurrentFile::Change::~Change() {
+  if (std::uncaught_exceptions() == 0) {
+    (void)finish();
+    return;
+  }
+  file_.change_in_progress_.reset();  // notes the change as cut short
   file_.in_change_ = false;
   file_.file_changed();
-  return file_.end_writing();
 }
 
 CurrentFile::InProgress::InProgress(CurrentFile& file, std::string description)
@@ -179,12 +212,46 @@ CurrentFile::InProgress::InProgress(CurrentFile& file, std::string description)
 CurrentFile::InProgress::~InProgress() {
   if (!outermost_) return;
   file_.in_progress_ = false;
-  if (std::uncaught_exceptions() > unwinding_) file_.cut_short_ = CutShort{description_, LeftAs::part_way};
+  if (std::uncaught_exceptions() <= unwinding_) return;
+  LeftAs left = LeftAs::journal_kept;
+  try {
+    switch (file_.settle_change().what) {
+      case RepairReport::What::restored_before: left = LeftAs::before; break;
+      case RepairReport::What::restored_after: left = LeftAs::after; break;
+      case RepairReport::What::none: left = file_.journal_.journal() == nullptr ? LeftAs::part_way : LeftAs::before; break;
+      default: break;
+    }
+  } catch (...) {
+    // Settling is tried once on the way out; what it could not do, the next start does.
+  }
+  file_.cut_short_ = CutShort{description_, left};
 }
 
-DosResult<int32_t> CurrentFile::Change::overwrite(int64_t offset, const uint8_t* bytes, int32_t n) {
+DosError CurrentFile::Change::finish() {
+  if (finished_ || refusal_ != DosError::none) return refusal_ == DosError::declined ? refusal_ : DosError::none;
+  finished_ = true;
+  file_.in_change_ = false;
+  file_.file_changed();
+  Journal* j = file_.journal_.journal();
+  DosError e = DosError::none;
+  switch (j != nullptr ? j->end_overwrite() : ChangeOutcome::failed) {
+    case ChangeOutcome::done: break;
+    case ChangeOutcome::declined: e = DosError::declined; break;
+    case ChangeOutcome::failed:
+      // What was cut short is taken back: the file is as before the change.
+      e = file_.journal_.last_error();
+      taken_back_ = file_.settle_change().what == RepairReport::What::restored_before;
+      break;
+  }
+  const DosError closed = file_.end_writing();
+  file_.change_in_progress_.reset();  // ended: an Abort from here on is no longer inside it
+  return e != DosError::none ? e : closed;
+}
+
+DosResult<int32_t> CurrentFile::Change::overwrite(int64_t offset, const uint8_t* bytes, int32_t n,
+                                                  const uint8_t* old_bytes) {
   if (refusal_ != DosError::none) return refusal_;
-  return file_.write_primitive(offset, bytes, n);
+  return file_.write_primitive(offset, bytes, n, old_bytes);
 }
 
 void CurrentFile::copy_backup(const std::function<void(bool)>& then) {
@@ -264,8 +331,27 @@ DosError CurrentFile::check_room(int64_t grow_by) {
   return room.ok() && room.value < grow_by ? DosError::disk_full : DosError::none;
 }
 
-// The runs of changed bytes among the first n of the page, each in one write.
+// The runs of changed bytes among the first n of the page, each in one write, all of them
+// one change of the journal ("Write it").
 DosError CurrentFile::write_changed_runs(int64_t at, int32_t n) {
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;
+  switch (j->begin_overwrite("Write it (page at " + std::to_string(at) + ")")) {
+    case ChangeOutcome::done: break;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: return journal_.last_error();
+  }
+  in_change_ = true;
+  const DosError e = write_runs(at, n);
+  in_change_ = false;
+  const ChangeOutcome end = e == DosError::none ? j->end_overwrite() : ChangeOutcome::failed;
+  if (end == ChangeOutcome::done) return DosError::none;
+  (void)settle_change();
+  if (end == ChangeOutcome::declined || j->declined()) return DosError::declined;
+  return e != DosError::none ? e : journal_.last_error();
+}
+
+DosError CurrentFile::write_runs(int64_t at, int32_t n) {
   for (int32_t i = 0; i < n;) {
     if (!changed_[static_cast<size_t>(i)]) {
       ++i;
@@ -292,39 +378,104 @@ DosError CurrentFile::write_changed_runs(int64_t at, int32_t n) {
 // in_change_ tells a primitive that belongs to a Change from one that is a change alone.
 // ---------------------------------------------------------------------------------------
 
-DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* bytes, int32_t n) {
-  // Journal first: offset, n, bytes.
+DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* bytes, int32_t n,
+                                                const uint8_t* old_bytes) {
   file_changed();
   const InProgress change(*this, "A write of " + std::to_string(n) + " bytes at " + std::to_string(offset));
-  if (const DosResult<int64_t> s = dos_.seek(handle_, offset, SeekFrom::start); !s.ok()) return s.error;
-  return dos_.write(handle_, bytes, n);
+  Journal* j = journal_.journal();
+  // Writes belong to a change the journal has begun (a page's "Write it", a case change,
+  // a replace).
+  if (j == nullptr || !in_change_) return DosError::access_denied;
+  if (j->declined()) return DosError::declined;
+  if (j->overwrite(offset, bytes, n, old_bytes)) return n;
+  return j->declined() ? DosError::declined : journal_.last_error();
 }
 
 MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t length) {
-  // Journal first: insert, position, length, file_size_.
   file_changed();
-  const InProgress change(*this, std::string(insert ? "Insert Block of " : "Delete Block of ") +
-                                     std::to_string(length) + " bytes at " + std::to_string(position));
+  Journal* j = journal_.journal();
+  if (j == nullptr) return MoveResult::failed;
   const int64_t size = file_size_;
-  const MoveResult result = insert ? insert_bytes(dos_, handle_, position, length, size)
-                                   : bl::delete_bytes(dos_, handle_, position, length, size);
-  if (result == MoveResult::done)
+  if (insert && length > std::numeric_limits<int64_t>::max() - size) return MoveResult::cannot_grow;
+  const std::string label = (insert ? "Insert Block of " : "Delete Block of ") + std::to_string(length) +
+                            (length == 1 ? " byte at " : " bytes at ") + std::to_string(position);
+  const InProgress change(*this, label);
+  switch (insert ? j->insert(position, length, label) : j->remove(position, length, label)) {
+    case ChangeOutcome::done:
+      file_size_ = insert ? size + length : size - length;
+      return MoveResult::done;
+    case ChangeOutcome::declined:
+      return MoveResult::declined;
+    case ChangeOutcome::failed:
+      break;
+  }
+  // Part of the move may be done: settled, it is complete or the file is as before, and the
+  // size is what the file now says it is. An insertion that could not even lengthen the
+  // file has moved nothing.
+  const RepairReport settled = settle_change();
+  if (settled.what == RepairReport::What::restored_after) {
     file_size_ = insert ? size + length : size - length;
-  else  // part of the move may be done: the size is what the file now says it is
-    refresh_size();
-  return result;
+    return MoveResult::done;
+  }
+  return insert && refresh_size() == size ? MoveResult::cannot_grow : MoveResult::failed;
 }
 
 DosError CurrentFile::resize_primitive(int64_t size) {
-  // Journal first: file_size_, size.
   file_changed();
-  const InProgress change(*this, "The size change to " + std::to_string(size) + " bytes");
-  return dos_.set_size(handle_, size);
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;
+  const std::string label = "edit Size from " + std::to_string(file_size_) + " to " + std::to_string(size) + " bytes";
+  const InProgress change(*this, label);
+  switch (j->resize(size, label)) {
+    case ChangeOutcome::done: return DosError::none;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: break;
+  }
+  const DosError e = journal_.last_error();
+  (void)settle_change();
+  return e;
 }
 
 DosError CurrentFile::stamp_primitive(FileStamp stamp) {
-  // Journal first: the present stamp, stamp.
-  return dos_.set_stamp(handle_, stamp);
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;
+  const DosResult<FileStamp> now = dos_.get_stamp(handle_);
+  const bool date = !now.ok() || now.value.date != stamp.date;
+  const std::string label = date ? "edit Date to " + date_text(stamp) : "edit Time to " + time_text(stamp);
+  switch (j->set_stamp(stamp, label)) {
+    case ChangeOutcome::done: return DosError::none;
+    case ChangeOutcome::declined: return DosError::declined;
+    case ChangeOutcome::failed: break;
+  }
+  const DosError e = journal_.last_error();
+  (void)settle_change();
+  return e;
+}
+
+bool CurrentFile::undo(std::string& message) {
+  if (const DosError e = begin_writing(0); e != DosError::none) {
+    message = e == DosError::access_denied ? " File is read-only. ~" : " Nothing can be undone now: " + error_text(e) + ". ~";
+    return false;
+  }
+  const bool changed = journal_.undo(message);
+  if (changed) {
+    file_changed();
+    refresh_size();
+  }
+  (void)end_writing();
+  return changed;
+}
+
+RepairReport CurrentFile::settle_change() {
+  Journal* j = journal_.journal();
+  if (j == nullptr || !j->in_change()) return {};
+  const bool was_writing = writing_;
+  if (!was_writing && begin_writing(0) != DosError::none) return {};
+  const RepairReport report = j->settle();
+  file_changed();
+  refresh_size();
+  if (!was_writing) (void)end_writing();
+  return report;
 }
 
 std::string backup_name(std::string_view full_path) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "document/block_move.h"
+#include "document/file_journal.h"
 #include "platform/dos.h"
 
 namespace bl {
@@ -39,6 +40,7 @@ enum class PageWrite : uint8_t {
   written,
   shortened,  // the file is shorter now: bytes past its end were not written
   failed,     // error says why; the page keeps its changes, so it can be written again
+  declined,   // it could not have been undone, and the user chose not to write it
 };
 struct PageWriteResult {
   PageWrite outcome = PageWrite::written;
@@ -63,7 +65,7 @@ class CurrentFile {
   static constexpr int kPageBytes = 320;
   using PageBuffer = std::array<uint8_t, kPageBytes>;
 
-  explicit CurrentFile(Dos& dos) : dos_(dos) {}
+  explicit CurrentFile(Dos& dos) : dos_(dos), journal_(dos, handle_) {}
   CurrentFile(const CurrentFile&) = delete;
   CurrentFile& operator=(const CurrentFile&) = delete;
   ~CurrentFile() { close(); }
@@ -79,6 +81,10 @@ class CurrentFile {
   void close();
 
   bool is_open() const { return handle_ > 0; }
+  // The journal every change goes through (set once by the program, before any file opens).
+  void set_journal_setup(JournalSetup setup) { journal_.set_setup(std::move(setup)); }
+  // Opened read-only because another BYTELORE is changing the file.
+  bool locked_by_another() const { return locked_by_another_; }
   // Opened for reading only (the user may not write it, or a block device): it can be
   // viewed, searched, counted and printed; whatever would change it is refused.
   bool read_only() const { return read_only_; }
@@ -98,6 +104,9 @@ class CurrentFile {
   // file_size; the recorded one when it cannot be measured.
   int64_t refresh_size();
   DosResult<FileStamp> stamp();
+  // Which file is open, by device and inode: an output with the same identity is this
+  // file, whatever name leads to it. Nothing when no file is open.
+  std::optional<FileId> identity() { return is_open() ? dos_.handle_id(handle_) : std::nullopt; }
 
   // The page: the 320 bytes at page_offset, read by load_page and edited in memory.
   int64_t page_offset() const { return page_offset_; }
@@ -139,6 +148,13 @@ class CurrentFile {
   // A change made of many writes (a case conversion, a replace): begun and ended once,
   // every byte it writes through overwrite. Ends when it goes out of scope, also when an
   // Abort unwinds through it.
+  // Takes back the last change written (Alt+Backspace); message says what was undone, or
+  // why nothing was. True when the file changed.
+  bool undo(std::string& message);
+  // Brings the file to its state before or after the change in progress or cut short: an
+  // overwrite is taken back, a block move or an undo completed. What it did, for a message.
+  RepairReport settle_change();
+
   class Change {
    public:
     Change(CurrentFile& file, ChangeKind kind, std::string description);
@@ -147,17 +163,24 @@ class CurrentFile {
     Change& operator=(const Change&) = delete;
     // Writes n bytes at offset; returns what the write returned, or why the change could
     // not begin (nothing is written then).
-    DosResult<int32_t> overwrite(int64_t offset, const uint8_t* bytes, int32_t n);
+    // old_bytes, when given, are the bytes read there just before (saves reading them
+    // again); declined: the user chose not to go on without undo, and it was taken back.
+    DosResult<int32_t> overwrite(int64_t offset, const uint8_t* bytes, int32_t n, const uint8_t* old_bytes = nullptr);
     // Why the change could not begin; none when it did.
     DosError refusal() const { return refusal_; }
     // Writes everything out and goes back to reading only; the result says whether that
     // worked. The destructor does it when nobody did.
     DosError finish();
+    // The user chose at its start not to make it: nothing will be written.
+    bool declined() const { return refusal_ == DosError::declined; }
+    // It failed, and the file is as it was before it.
+    bool taken_back() const { return taken_back_; }
 
    private:
     CurrentFile& file_;
     DosError refusal_ = DosError::none;
     bool finished_ = false;
+    bool taken_back_ = false;
   };
 
   // The change that an Abort unwound through, if one did.
@@ -172,7 +195,8 @@ class CurrentFile {
 
  private:
   // The choke point: every write of the file goes through these.
-  DosResult<int32_t> write_primitive(int64_t offset, const uint8_t* bytes, int32_t n);
+  DosResult<int32_t> write_primitive(int64_t offset, const uint8_t* bytes, int32_t n,
+                                     const uint8_t* old_bytes = nullptr);
   MoveResult move_primitive(bool insert, int64_t position, int64_t length);
   DosError resize_primitive(int64_t size);
   DosError stamp_primitive(FileStamp stamp);
@@ -188,6 +212,8 @@ class CurrentFile {
   DosError check_identity();
   DosError check_room(int64_t grow_by);
   DosError write_changed_runs(int64_t at, int32_t n);
+  DosError write_runs(int64_t at, int32_t n);
+  void open_journal();
 
   // One change in progress, from its first write to its last. When an Abort (thrown by
   // the hard-error handler) unwinds through it, the change is noted as cut short; the
@@ -223,6 +249,8 @@ class CurrentFile {
   std::string backup_name_;
   bool backup_made_ = false;
   bool in_change_ = false;
+  bool locked_by_another_ = false;
+  FileJournal journal_;  // after handle_, which it refers to
   bool in_progress_ = false;
   std::optional<CutShort> cut_short_;
   std::optional<InProgress> change_in_progress_;  // the Change's

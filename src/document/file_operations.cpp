@@ -48,9 +48,11 @@ void FileOperations::reopen(const OpenedAs& file) {
   open_at(file.path, file.name, file.host_name);
 }
 
-void FileOperations::reopen_if_replaced(std::string_view path) {
-  if (!file_.is_open() || upper_ascii(file_.full_path()) != upper_ascii(path)) return;
-  reopen(opened_as());
+void FileOperations::reopen_if_replaced(std::string_view path, std::optional<FileId> replaced) {
+  if (!file_.is_open()) return;
+  const std::optional<FileId> open = file_.identity();
+  const bool same = replaced && open ? *replaced == *open : upper_ascii(file_.full_path()) == upper_ascii(path);
+  if (same) reopen(opened_as());
 }
 
 void FileOperations::open_at(const std::string& path, const std::string& name, const std::string& host_name) {
@@ -58,6 +60,7 @@ void FileOperations::open_at(const std::string& path, const std::string& name, c
     ui_.messages.show_message(line_with_path(kInvalidFileName, path, " ~"));
     return;
   }
+  if (file_.locked_by_another()) ui_.messages.show_message(kLockedByAnother);
   // A file with offsets of 9 digits keeps room for the full offset at the title's end.
   const std::string box = offset_box(0, file_.file_size());
   rewrite_page_title(page_window_.title, path, file_.host_name(), box.empty() ? 0 : box.size() + 1);

@@ -26,9 +26,10 @@ class FileOperations {
   // Copies the file to its backup name, says how that went, and opens the same file again.
   void make_backup();
   // A save that put a new file in place of path (a rename over it) leaves the open handle
-  // on the file it replaced: when path is the open file, it is opened again, so that what
-  // is shown and written is the new file.
-  void reopen_if_replaced(std::string_view path);
+  // on the file it replaced: when the open file is that one (by identity, whatever name
+  // it was opened under; by name where there are no identities), it is opened again
+  // under its own path, so that what is shown and written is the new file.
+  void reopen_if_replaced(std::string_view path, std::optional<FileId> replaced);
 
   // Called after each file opened, for what belongs to the file outside it (the search).
   std::function<void()> on_opened;

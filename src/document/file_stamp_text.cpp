@@ -13,12 +13,23 @@ int64_t number_at(std::string_view text, size_t place) {
   return place < text.size() ? parse_offset(std::string(text.substr(place))) : 0;
 }
 
+constexpr int64_t kFirstYear = 1980, kLastYear = 2107;
+constexpr int64_t kLastTwoDigitYear = 2079;
+
+bool leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int64_t days_in_month(int64_t month, int64_t year) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap(year) ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 std::string date_text(FileStamp s) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02u-%02u-%02u", (s.date >> 5) & 0x0Fu, s.date & 0x1Fu,
-                two_digit_year(stamp_year(s)));
+  char buf[24];
+  const unsigned year = stamp_year(s);
+  std::snprintf(buf, sizeof buf, year > kLastTwoDigitYear ? "%02u-%02u-%04u" : "%02u-%02u-%02u",
+                (s.date >> 5) & 0x0Fu, s.date & 0x1Fu, year > kLastTwoDigitYear ? year : two_digit_year(year));
   return buf;
 }
 
@@ -28,16 +39,18 @@ std::string time_text(FileStamp s) {
   return buf;
 }
 
-uint16_t date_from_text(std::string_view text) {
+std::optional<uint16_t> date_from_text(std::string_view text) {
   const int64_t month = number_at(text, 0), day = number_at(text, 3), year = number_at(text, 6);
-  // Two digits name a year from 1980 to 2079; anything else (a sign) counts from 1900.
-  const int64_t full_year = year >= 0 && year <= 99 ? year_from_two_digits(static_cast<unsigned>(year)) : 1900 + year;
-  return static_cast<uint16_t>(((full_year - 1980) & 0x7F) << 9 | (month & 0x0F) << 5 | (day & 0x1F));
+  const int64_t full_year = year >= 0 && year <= 99 ? year_from_two_digits(static_cast<unsigned>(year)) : year;
+  if (full_year < kFirstYear || full_year > kLastYear || month < 1 || month > 12) return std::nullopt;
+  if (day < 1 || day > days_in_month(month, full_year)) return std::nullopt;
+  return static_cast<uint16_t>((full_year - kFirstYear) << 9 | month << 5 | day);
 }
 
-uint16_t time_from_text(std::string_view text, uint16_t old_time) {
+std::optional<uint16_t> time_from_text(std::string_view text, uint16_t old_time) {
   const int64_t hours = number_at(text, 0), minutes = number_at(text, 3);
-  return static_cast<uint16_t>((hours & 0x1F) << 11 | (minutes & 0x3F) << 5 | (old_time & 0x1F));
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return std::nullopt;
+  return static_cast<uint16_t>(hours << 11 | minutes << 5 | (old_time & 0x1F));
 }
 
 }  // namespace bl

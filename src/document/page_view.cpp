@@ -102,13 +102,14 @@ void PageView::reset_colours() {
 
 void PageView::open_window() {
   window_.desc.fill_attr = slot_mark(5);
-  ui_.windows.menu_window(window_op::kOpen, window_.desc, window_.title, window_.items);
+  window_open_ = ui_.windows.menu_window(window_op::kOpen, window_.desc, window_.title, window_.items) == 0;
   // The window was drawn empty: whatever page was loaded before is not on the screen.
   invalidate();
   draw_search_status();
 }
 
 void PageView::close_window() {
+  window_open_ = false;
   ui_.windows.menu_window(window_op::kClose, window_.desc, window_.title, window_.items);
 }
 

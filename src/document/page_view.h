@@ -68,6 +68,7 @@ class PageView {
   // The page window opened empty, with its search line; no page counts as shown yet.
   void open_window();
   void close_window();
+  bool window_open() const { return window_open_; }
   // The position marker (row 0..19 of the interior) on the right frame, or the frame
   // put back in its place.
   void put_marker(int row, bool shown);
@@ -83,6 +84,7 @@ class PageView {
   Settings& settings_;
   CurrentFile& file_;
   PageWindow& window_;
+  bool window_open_ = false;
   int64_t shown_offset_ = kNoPage;  // the page_offset the window shows
 };
 

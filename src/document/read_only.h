@@ -28,7 +28,8 @@ std::string change_failure_text(DosError e, std::string_view what, CurrentFile& 
 inline bool report_change_failure(Messages& messages, DosError e, std::string_view what, CurrentFile& file,
                                   int64_t needed = 0) {
   if (e == DosError::none) return false;
-  messages.show_message(change_failure_text(e, what, file, needed));
+  // The user chose not to make a change that could not be undone: nothing to say.
+  if (e != DosError::declined) messages.show_message(change_failure_text(e, what, file, needed));
   return true;
 }
 

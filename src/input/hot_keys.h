@@ -4,14 +4,15 @@
 namespace bl {
 
 // The calls the key wait makes "upwards": F1 opens help, Alt+D and Alt+R drive the
-// keyboard macro. The program object installs the real handler; until then these keys
-// are consumed and do nothing.
+// keyboard macro, Alt+Backspace takes back the last change of the file. The program
+// object installs the real handler; until then these keys are consumed and do nothing.
 class HotKeyHandler {
  public:
   virtual ~HotKeyHandler() = default;
   virtual void show_help() {}
   virtual void toggle_macro_definition() {}
   virtual void start_macro_replay() {}
+  virtual void undo_last_change() {}
   // Macro replay: while playing, the key wait takes its events from here.
   virtual bool macro_playing() { return false; }
   virtual KeyEvent replay_macro_key() { return {}; }

@@ -114,6 +114,12 @@ int16_t KeyInput::get_key(CtrlZ ctrl_z) {
     if (!read_key_event()) return 0;
     if (ctrl_z == CtrlZ::suspends) take_suspend_key();
     handle_hot_key();
+    // Undo only where the program waits for a key, never in the Esc check of a long
+    // operation that is still working on the file.
+    if (last_key_.scan_code == scan::AltBackspace && last_key_.char_code == 0) {
+      hot_keys_->undo_last_change();
+      last_key_ = {};
+    }
   }
   show_busy_line();
   return last_key_.char_code;

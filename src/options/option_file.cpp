@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/letter_case.h"
 #include "options/option_language.h"
 #include "options/program_files.h"
 
@@ -15,11 +16,40 @@ constexpr size_t kReadChunk = 4096;
 
 std::string yes_no(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 
-// The directory part of a path with its separator: "C:\UTIL\" of "C:\UTIL\BYTELORE.cfg",
-// "C:" of "C:BYTELORE.cfg".
-std::string directory_part(std::string_view path) {
-  const size_t end = path.find_last_of("\\:");
-  return std::string(end == std::string_view::npos ? std::string_view{} : path.substr(0, end + 1));
+// A host name the option reader gives back unchanged: no line end or other control byte
+// in it, and no blank at its end (trailing blanks of a value are cut).
+bool reads_back(std::string_view host) {
+  for (char c : host)
+    if (static_cast<uint8_t>(c) < 0x20) return false;
+  return !host.empty() && host.back() != ' ';
+}
+
+// An alias names whichever file holds it when the folder is read again; what is saved
+// is the host's own name of the file or folder, which the reader takes as well. dos_path
+// names the entry, dos_name is its last part.
+std::string saved_name(Dos& dos, const std::string& dos_path, std::string_view dos_name) {
+  const std::optional<std::string> host = dos.host_name(dos_path);
+  if (!host || upper_ascii(*host) == upper_ascii(dos_name) || !reads_back(*host)) return std::string(dos_name);
+  return *host;
+}
+
+// "C:\LONGFO~1\SUB" as "C:\Long Folder Name\SUB".
+std::string saved_path(Dos& dos, std::string_view path) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return std::string(path);
+  std::string dos_prefix(path.substr(0, 3)), saved = dos_prefix;
+  size_t i = 3;
+  while (i < path.size()) {
+    const size_t end = std::min(path.find('\\', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    dos_prefix += part;
+    saved += saved_name(dos, dos_prefix, part);
+    if (end < path.size()) {
+      dos_prefix += '\\';
+      saved += '\\';
+    }
+    i = end + 1;
+  }
+  return saved;
 }
 
 // Collects the joined text the way a line reader with a 90-byte buffer does: each piece
@@ -45,41 +75,37 @@ class TextJoiner {
   std::string text_;
 };
 
-// The temporary file of a save: closed and removed unless the save went through, also
-// when a hard error's Abort unwinds through the save.
-class TemporaryFile {
+// The new content of the option file, written through the platform's replacement: the
+// file changes only at the commit, and a save that fails (also when a hard error's Abort
+// unwinds through it) closes the handle uncommitted, which leaves the file as it was.
+class Replacement {
  public:
-  TemporaryFile(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
+  explicit Replacement(Dos& dos) : dos_(dos) {}
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
     if (handle_ > 0) static_cast<void>(dos_.close(handle_));
-    if (!kept_) static_cast<void>(dos_.remove(path_));
   }
-  [[nodiscard]] bool create() {
-    const DosResult<int16_t> created = dos_.create(path_);
-    if (created.ok()) handle_ = created.value;
-    return created.ok();
+  [[nodiscard]] bool open(const std::string& target) {
+    const DosResult<int16_t> opened = dos_.open_replacement(target);
+    if (opened.ok()) handle_ = opened.value;
+    return opened.ok();
   }
-  // All of text, and the write-out at the close: the handle's cache goes to the disk
-  // there, so its result counts as much as the write's.
-  [[nodiscard]] bool write_and_close(std::string_view text) {
+  // All of text, the size cut to it (a file written in place may have been longer), and
+  // the write-out at the commit: each result counts as much as the write's.
+  [[nodiscard]] bool write_and_commit(std::string_view text) {
     const auto length = static_cast<int32_t>(text.size());
     const DosResult<int32_t> written = dos_.write(handle_, text.data(), length);
-    const DosError closed = dos_.close(handle_);
+    if (!written.ok() || written.value != length) return false;
+    if (dos_.set_size(handle_, length) != DosError::none) return false;
+    if (dos_.commit_replacement(handle_) != DosError::none) return false;
     handle_ = 0;
-    return written.ok() && written.value == length && closed == DosError::none;
-  }
-  [[nodiscard]] bool rename_to(const std::string& target) {
-    kept_ = dos_.rename(path_, target) == DosError::none;
-    return kept_;
+    return true;
   }
 
  private:
   Dos& dos_;
-  std::string path_;
   int16_t handle_ = 0;
-  bool kept_ = false;
 };
 
 }  // namespace
@@ -121,8 +147,9 @@ void OptionFile::write_options(std::string& text) const {
   write_option_line(text, 'C', 'C', yes_no(s.print_control_chars));
   write_option_line(text, 'C', 'S', s.print_start_codes);
   write_option_line(text, 'C', 'E', s.print_end_codes);
-  write_option_line(text, 'D', 0, s.data_path);
-  write_option_line(text, 'F', 0, file_name_);
+  write_option_line(text, 'D', 0, saved_path(dos_, s.data_path));
+  const std::string file_path = s.data_path + (s.data_path.size() > 3 ? "\\" : "") + file_name_;
+  write_option_line(text, 'F', 0, file_name_.empty() ? file_name_ : saved_name(dos_, file_path, file_name_));
   write_option_line(text, 'G', 0, std::to_string(s.animation_delay));
   write_option_line(text, 'H', 0, yes_no(s.hex_entry));
   // The colours windows are drawn in: with the MONO choice all eight are 47.
@@ -154,31 +181,21 @@ OptionFile::SaveOutcome OptionFile::write_option_file() {
     outcome.target = kProgramName;
     return outcome;
   }
+  outcome.replaced = dos_.file_id(outcome.target);
   outcome.result = write_file(outcome.target);
   return outcome;
 }
 
 // A read-only option file, and anything under its name that is not a plain file, stays
-// as it is: the rename of a save would replace it otherwise.
-bool OptionFile::may_replace(const std::string& target) {
-  constexpr uint8_t kAnyEntry = attr::read_only | attr::hidden | attr::system | attr::directory | attr::archive;
-  FindState state;
-  const DosResult<FindEntry> found = dos_.find_first(target, kAnyEntry, state);
-  if (!found.ok()) return true;
-  return (found.value.attributes & (attr::read_only | attr::system | attr::directory)) == 0;
-}
-
-// The lines go to a temporary file beside the target, which replaces the target only
-// once it is completely written and closed: a failed save (a full disk, a write error)
-// leaves the old option file as it was and says so, instead of a truncated file and a
-// message that it was updated.
+// as it is: the platform refuses to replace it. A failed save (a full disk, a write
+// error) leaves the old option file as it was and says so, instead of a truncated file
+// and a message that it was updated.
 OptionFile::SaveResult OptionFile::write_file(const std::string& target) {
-  if (!may_replace(target)) return SaveResult::write_protected;
-  TemporaryFile temporary(dos_, directory_part(target) + std::string(kTemporaryName));
-  if (!temporary.create()) return SaveResult::write_protected;
+  Replacement replacement(dos_);
+  if (!replacement.open(target)) return SaveResult::write_protected;
   std::string text;
   write_options(text);
-  if (!temporary.write_and_close(text) || !temporary.rename_to(target)) return SaveResult::write_failed;
+  if (!replacement.write_and_commit(text)) return SaveResult::write_failed;
   return SaveResult::updated;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class OptionFile {
   struct SaveOutcome {
     SaveResult result = SaveResult::no_program;
     std::string target;  // the option file written, or that could not be written
+    // The file the save replaced (a link leads to it, a hard link shares it): a handle
+    // still open on it no longer shows the option file.
+    std::optional<FileId> replaced;
   };
   // Writes the option file where it was found, else beside the first program file
   // along the search list. A save that fails leaves an existing option file as it was.
@@ -40,8 +44,6 @@ class OptionFile {
 
   static constexpr std::string_view kName = "BYTELORE.cfg";
   static constexpr std::string_view kProgramName = "BYTELORE.EXE";
-  // Written first and renamed over the option file once complete.
-  static constexpr std::string_view kTemporaryName = "BYTELORE.$$$";
   // The joined text holds at most this many characters; the rest of the file is ignored.
   static constexpr size_t kTextMax = 999;
   // Lines are read in pieces of at most this many characters.
@@ -51,7 +53,6 @@ class OptionFile {
 
  private:
   [[nodiscard]] SaveResult write_file(const std::string& target);
-  [[nodiscard]] bool may_replace(const std::string& target);
 
   Dos& dos_;
   Settings& settings_;

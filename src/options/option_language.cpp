@@ -141,7 +141,12 @@ void OptionLanguage::parse_options(std::string_view text) {
         break;
       case 'F':
         read_value();
-        set_cut(file_name_, option_value_, kFileNameMax);
+        // A host name of the data path stands for its file, however long; any other
+        // value is a DOS name of at most 12 characters.
+        if (auto dos_name = actions_.dos_name_in_data_path(option_value_))
+          file_name_ = *dos_name;
+        else
+          set_cut(file_name_, option_value_, kFileNameMax);
         if (!file_name_.empty()) actions_.open_file();
         break;
       case 'G':

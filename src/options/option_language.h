@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ class OptionActions {
   virtual std::string start_directory() = 0;
   // The program's own DOS path (/T7 makes the listing file beside it).
   virtual std::string program_path() = 0;
+  // The DOS name (an alias, perhaps) of the file of data_path whose host name is name;
+  // nothing when there is none. A saved /F holds the host's own name.
+  virtual std::optional<std::string> dos_name_in_data_path(std::string_view) { return std::nullopt; }
 };
 
 // The slash-option language of the option file, BLOR and the command line.

@@ -22,8 +22,11 @@ enum class [[nodiscard]] DosError : int16_t {
   insufficient_memory = 8,
   invalid_drive = 15,
   no_more_files = 18,
+  not_ready = 21,  // a device that takes no data (a fifo nobody reads, a port off line)
   write_fault = 29,
   read_fault = 30,
+  // Not DOS's: the user chose not to make a change that could not have been undone.
+  declined = 256,
   sharing_violation = 32,  // another program holds the file (a lock, a running program)
   invalid_disk_change = 34,  // the name now leads to another file than the one open
   disk_full = 39,
@@ -70,6 +73,16 @@ inline constexpr unsigned year_from_two_digits(unsigned two_digits) {
   return two_digits >= 80 ? 1900 + two_digits : 2000 + two_digits;
 }
 inline constexpr unsigned stamp_year(FileStamp stamp) { return 1980 + (stamp.date >> 9); }
+
+// The host's view of an open file: which file it is and its size and modification time
+// to the nanosecond, as another program would see them.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // A file's identity on the host (device and inode): two names or handles with the same
 // identity are one file, whatever links lead to it.
@@ -145,6 +158,10 @@ class Dos {
   virtual DosError set_size(int16_t handle, int64_t size) = 0;
   virtual DosResult<FileStamp> get_stamp(int16_t handle) = 0;
   virtual DosError set_stamp(int16_t handle, FileStamp stamp) = 0;
+  // What the file is on the host, after pending bytes are written out.
+  virtual DosResult<FileIdentity> identity(int16_t) { return DosError::invalid_function; }
+  // The modification time to the nanosecond (an undo gives a file back its old time).
+  virtual DosError set_mtime(int16_t, int64_t) { return DosError::invalid_function; }
   // True when the handle is a character device (printer, serial port).
   virtual bool is_device(int16_t handle) = 0;
   // Commit file: every byte written through the handle, and its size, is on the disk
@@ -196,6 +213,14 @@ class Dos {
   // what it stands for) or a handle holds; nothing when there is no such file.
   [[nodiscard]] virtual std::optional<FileId> file_id(std::string_view) { return std::nullopt; }
   [[nodiscard]] virtual std::optional<FileId> handle_id(int16_t) { return std::nullopt; }
+
+  // Writing a whole file anew (the option file). open_replacement gives a handle to write
+  // the new content through from offset 0, with the file's size then set to its length;
+  // commit_replacement writes it to the disk and makes it the file's content; a plain
+  // close instead leaves the file as it was where the host can (see the host's notes).
+  // A link to the file is written through, the file keeps its mode, owner and links.
+  virtual DosResult<int16_t> open_replacement(std::string_view) { return DosError::invalid_function; }
+  virtual DosError commit_replacement(int16_t) { return DosError::invalid_function; }
 
   // The bytes the user may still take on the disk of an open file (get disk free space).
   virtual DosResult<int64_t> free_space(int16_t) { return DosError::invalid_function; }

@@ -19,7 +19,7 @@ inline constexpr int16_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, 
                          End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53,
                          CtrlEnd = 0x75, CtrlHome = 0x77, CtrlIns = 0x92, AltR = 0x13,
                          AltD = 0x20, AltU = 0x16, AltV = 0x2F, AltE = 0x12, AltP = 0x19,
-                         AltX = 0x2D;
+                         AltX = 0x2D, AltBackspace = 0x0E;
 }  // namespace scan
 
 inline constexpr KeyEvent plain_key(int ch) { return {static_cast<int16_t>(ch), 0}; }

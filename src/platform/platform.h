@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/speaker.h"
+#include "platform/state_files.h"
 
 namespace bl {
 
@@ -17,6 +18,9 @@ struct Platform {
   Dos& dos;
   Clock& clock;
   Speaker& speaker;
+  // The program's own state folder (the journals of changed files); none: changes cannot be
+  // undone and each asks first.
+  StateFiles* state = nullptr;
 };
 
 }  // namespace bl

@@ -48,6 +48,7 @@ std::string dos_error_text(DosError e) {
     case DosError::file_not_found: return "no such file or device";
     case DosError::path_not_found: return "no such path";
     case DosError::access_denied: return "access denied";
+    case DosError::not_ready: return "not ready, nothing takes the data";
     case DosError::too_many_open_files: return "too many open files";
     case DosError::write_fault: return "write fault";
     case DosError::read_fault: return "read fault";
@@ -163,9 +164,19 @@ void PrintJob::report_open_failure(DosError error) {
 }
 
 // Erase would delete the file being listed, Append would write into it while it is read.
-bool PrintJob::output_is_current_file() const {
+// The file is known by its identity, so that no link, second name or device variable
+// leads the listing into it; a platform without identities is asked by name.
+bool PrintJob::output_is_current_file(int16_t output) const {
+  Dos& dos = ui_.platform.dos;
+  const std::optional<FileId> listed = file_.identity();
+  const std::optional<FileId> out = output != 0 ? dos.handle_id(output) : dos.file_id(settings_.output_name);
+  if (listed && out) return *listed == *out;
   return settings_.output_device == kListingFileDevice &&
          upper_ascii(settings_.output_name) == upper_ascii(listed_path());
+}
+
+void PrintJob::report_output_is_current_file() {
+  ui_.messages.show_message(line_with_path(" The listing cannot go into ", settings_.output_name, ", the file printed. ~"));
 }
 
 std::string PrintJob::listed_path() const {
@@ -176,8 +187,8 @@ std::string PrintJob::listed_path() const {
 
 void PrintJob::print_listing(int64_t first, int64_t last) {
   Dos& dos = ui_.platform.dos;
-  if (output_is_current_file()) {
-    ui_.messages.show_message(line_with_path(" The listing cannot go into ", settings_.output_name, ", the file printed. ~"));
+  if (output_is_current_file(0)) {
+    report_output_is_current_file();
     return;
   }
   bool append = false;
@@ -207,6 +218,13 @@ void PrintJob::print_listing(int64_t first, int64_t last) {
   if (out == 0) {
     report_open_failure(open_error);
     ui_.messages.action_box(action::kPop);
+    return;
+  }
+  // Checked again on what was opened: the name may lead elsewhere by now.
+  if (output_is_current_file(out)) {
+    (void)dos.close(out);  // nothing was written through it
+    ui_.messages.action_box(action::kPop);
+    report_output_is_current_file();
     return;
   }
 

@@ -36,7 +36,9 @@ class PrintJob {
   int16_t ask_erase_or_append();
   [[nodiscard]] int16_t open_output(bool append, DosError& error);
   void report_open_failure(DosError error);
-  bool output_is_current_file() const;
+  // output: the opened output's handle, or 0 to look at the output's name.
+  bool output_is_current_file(int16_t output) const;
+  void report_output_is_current_file();
   std::string listed_path() const;
 
   Ui& ui_;

@@ -86,7 +86,8 @@ int16_t PrintMenu::print_menu() {
     if (!done) {
       switch (menu.current) {
         case kPrintFullFile:
-          print_listing();
+          // The whole file, whatever a range dialog left behind.
+          job.print_listing(0, file_.file_size());
           done = true;
           break;
         case kPrintSelected: done = range_dialog(); break;

@@ -44,7 +44,7 @@ int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
   }
   if (changed) {
     // A block that could not be written holds no changes: they are not counted as made.
-    if (!change_->overwrite(position, block_.data(), n).ok()) return 0;
+    if (!change_->overwrite(position, block_.data(), n, bytes).ok()) return 0;
     std::memcpy(bytes, block_.data(), static_cast<size_t>(n));
   }
   return found;
@@ -68,7 +68,10 @@ int64_t CountReplace::walk_file(bool replacing, DosError* refused) {
   change_ = &change;
   const int64_t count = walk.replace(stride, blocks, *this);
   change_ = nullptr;
-  return count;
+  // The last blocks reach the file here; a replace that fails now is taken back whole.
+  const DosError finished = change.finish();
+  if (refused != nullptr) *refused = finished;
+  return finished == DosError::none ? count : 0;
 }
 
 void CountReplace::count_occurrences() {
@@ -85,7 +88,7 @@ void CountReplace::replace_all() {
   if (!start_walk()) return;
   DosError refused = DosError::none;
   const int64_t count = walk_file(true, &refused);
-  if (!report_change_failure(ui_.messages, refused, "Search and Replace could not begin", file_))
+  if (!report_change_failure(ui_.messages, refused, "Search and Replace was not made", file_))
     ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();
 }

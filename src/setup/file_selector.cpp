@@ -12,6 +12,7 @@
 #include "screen/window_op.h"
 #include "document/current_file.h"
 #include "document/file_operations.h"
+#include "setup/data_path.h"
 
 namespace bl {
 
@@ -44,6 +45,13 @@ int16_t drive_of(std::string_view path) {
 }
 
 bool has_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+// The page PgUp or PgDn leads to in a table of count entries; the same page at either end.
+int next_page(int page_start, int16_t key, int count) {
+  if (key == op::kChosePgUp && page_start >= FileSelector::kPageSize) return page_start - FileSelector::kPageSize;
+  if (key == op::kChosePgDn && page_start + FileSelector::kPageSize < count) return page_start + FileSelector::kPageSize;
+  return page_start;
+}
 
 }  // namespace
 
@@ -251,28 +259,46 @@ void FileSelector::report_unreadable(std::string_view path) {
   ui_.messages.show_message(line_with_path(" Unable to read the directory ", path, " ~"));
 }
 
-// A directory that cannot be entered or listed is reported and the walk stays in the
-// one it came from, so work_path always names the directory shown.
+// A directory that is gone (another program deleted it) is said so and the walk goes on
+// in the nearest one above it that is left; one that cannot be listed is reported and
+// the walk stays in the one it came from. So work_path always names the directory shown.
 bool FileSelector::select_data_path(const WindowDesc& menu) {
   if (!choose_drive(menu)) return false;
   work_path = ui_.platform.dos.current_directory();
   std::string previous;
+  int page_start = 0;
   for (;;) {
     show_work_path(menu);
-    if (!enter_directory(work_path) || !read_walk_directory()) {
+    if (!enter_directory(work_path)) {
+      const std::string gone = work_path;
+      if (!has_drive(work_path) || !enter_nearest_folder(ui_.platform.dos, work_path)) {
+        report_unreadable(gone);
+        return false;
+      }
+      ui_.messages.show_message(folder_gone_message(gone, work_path));
+      page_start = 0;
+      continue;
+    }
+    if (!read_walk_directory()) {
       report_unreadable(work_path);
       if (previous.empty() || previous == work_path) return false;
       work_path = previous;
+      page_start = 0;
       continue;
     }
+    if (page_start >= static_cast<int>(entries.size())) page_start = 0;
     help_.set_help_context(help_page::kDataPath);
     help_.set_help_leaf(help_leaf::kDirectoryWalk);
-    const Pick chosen = pick(0, kWalkRow, cp437("╡ Select the NEXT SUBDIRECTORY IN THE PATH ╞"),
+    const Pick chosen = pick(page_start, kWalkRow, cp437("╡ Select the NEXT SUBDIRECTORY IN THE PATH ╞"),
                              kDirectoryWalkKeys);
     if (!chosen.shown) return false;
-    if (chosen.key != 0) continue;  // PgUp, PgDn, Del: the same first page again
+    if (chosen.key != 0) {  // PgUp and PgDn page as in the file list; Del does nothing
+      page_start = next_page(page_start, chosen.key, static_cast<int>(entries.size()));
+      continue;
+    }
     if (chosen.index < 0) return false;
     if (chosen.index == 0) return true;
+    page_start = 0;
     previous = work_path;
     step_into(entries[static_cast<size_t>(chosen.index)]);
     if (work_path.size() > kWorkPathMax) work_path.resize(kWorkPathMax);
@@ -305,10 +331,8 @@ bool FileSelector::select_file() {
     switch (chosen.key) {
       case 0: return false;
       case op::kChosePgUp:
-        if (page_start >= kPageSize) page_start -= kPageSize;
-        break;
       case op::kChosePgDn:
-        if (page_start + kPageSize < scan.count) page_start += kPageSize;
+        page_start = next_page(page_start, chosen.key, scan.count);
         break;
       case op::kChoseDel:
         files_.close_file();

@@ -23,7 +23,7 @@ void SaveOptions::save_options() {
       break;
     }
     case OptionFile::SaveResult::updated:
-      if (on_replaced) on_replaced(saved.target);
+      if (on_replaced) on_replaced(saved.target, saved.replaced);
       messages_.show_message(line_with_path(" ", target, " option file updated. ~"));
       break;
     case OptionFile::SaveResult::write_protected:

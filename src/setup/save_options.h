@@ -1,6 +1,9 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/dos.h"
 
 namespace bl {
 
@@ -14,8 +17,9 @@ class SaveOptions {
   SaveOptions(Messages& messages, OptionFile& option_file);
   void save_options();
 
-  // Called with the option file's path after a save put the new file in its place.
-  std::function<void(const std::string& path)> on_replaced;
+  // Called with the option file's path and the identity of the file it replaced after a
+  // save put the new file in its place.
+  std::function<void(const std::string& path, std::optional<FileId> replaced)> on_replaced;
 
  private:
   Messages& messages_;

@@ -141,7 +141,10 @@ bool SetupMenu::run_item(int16_t item) {
 // An accepted path closes the current file even when the path cannot be reached; the
 // menu bar then offers View, Edit and Print no more.
 void SetupMenu::choose_data_path() {
-  if (!p_.selector.select_data_path(window)) return;
+  if (!p_.selector.select_data_path(window)) {
+    p_.data_path.keep_existing();
+    return;
+  }
   p_.data_path.change_data_path(p_.selector.work_path);
   p_.files.close_file();
   p_.settings.file_name.clear();

@@ -1,5 +1,6 @@
 #include "shell/exit_menu.h"
 
+#include "platform/letter_case.h"
 #include "display/help_context.h"
 #include "display/keyhelp_line.h"
 #include "screen/ui.h"
@@ -22,8 +23,13 @@ ExitMenu::ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& qu
   window = window_at({.style = 13, .x = 56, .y = 3, .rows = 3, .fill_attr = slot_mark(0)});
 }
 
+// Only a backup this run made of another file is offered: a file whose own name is a
+// backup name (*.BK!) has itself as its backup name, and erasing that would delete the
+// file being viewed; a .BK! file from some earlier run is not this menu's to delete.
 bool ExitMenu::backup_exists() {
-  return !file_.backup_name().empty() && ui_.platform.dos.exists(file_.backup_name());
+  if (!file_.backup_made() || file_.backup_name().empty()) return false;
+  if (upper_ascii(file_.backup_name()) == upper_ascii(file_.full_path())) return false;
+  return ui_.platform.dos.exists(file_.backup_name());
 }
 
 void ExitMenu::erase_backup() {

@@ -13,7 +13,7 @@ struct HelpContext;
 class SaveOptions;
 
 // The eXit pull-down: Return to DOS, save Options, and Erase Backup file while the
-// current file's backup exists.
+// backup this run made of the current file exists.
 class ExitMenu {
  public:
   ExitMenu(Ui& ui, CurrentFile& file, HelpContext& help, ProgramQuit& quit, SaveOptions& options);

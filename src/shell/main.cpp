@@ -10,6 +10,7 @@
 #include "platform/end_request.h"
 #include "platform/host/posix_dos.h"
 #include "platform/host/process_signals.h"
+#include "platform/host/posix_state_files.h"
 #include "platform/host/terminal.h"
 #include "print/list_command.h"
 #include "shell/program.h"
@@ -28,7 +29,7 @@ constexpr const char* kUsage =
     "  bytelore /DC:\\HOME\\ME /Fa.txt  first change the data path, then open A.TXT\n"
     "\n"
     "Options (letters in either case; later ones win; BLOR is read before the command line):\n"
-    "  /Fname      open the file name in the data path (at most 12 characters)\n"
+    "  /Fname      open the file name (DOS or host name) in the data path\n"
     "  /Dpath      data path (a DOS path such as C:\\HOME\\ME); /D* the start directory\n"
     "  /Gn         logo animation delay in ms (/G* 25, /G0 off, negative: no logo)\n"
     "  /Stext      search string (20 characters)    /Rtext   replace string (20)\n"
@@ -46,12 +47,14 @@ constexpr const char* kUsage =
     "  BYTELORE_MOUSE=0   no mouse\n"
     "  BYTELORE_LPT1..3, BYTELORE_COM1..4  host file or device for a port\n"
     "  NO_COLOR           monochrome screen\n"
+    "  BYTELORE_UNDO_LIMIT  MiB of undo (Alt+Backspace), in $XDG_STATE_HOME/bytelore\n"
     "\n"
     "--list writes the hexadecimal listing of the host file FILE to standard\n"
     "output, as Print writes it to the listing file (option file and BLOR applied),\n"
     "from FIRST (rounded down to a multiple of 16) up to the line holding LAST-1;\n"
-    "by default the whole file. Exit status 1, with a message, when FILE cannot be\n"
-    "read or the output cannot be written.\n"
+    "by default the whole file. Exit status 1, with a message, when FILE is a\n"
+    "folder, cannot be read, or the output cannot be written. To a terminal,\n"
+    "control characters show as glyphs; a file or pipe gets the bytes as they are.\n"
     "\n"
     "The option file BYTELORE.cfg and the help file BYTELORE.HLP are looked for in the\n"
     "current directory, along PATH and beside the executable.\n";
@@ -97,8 +100,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});
   bl::PosixClock clock;
+  std::unique_ptr<bl::StateFiles> state = bl::make_posix_state_files();
   bl::Platform platform{terminal->console(), terminal->keyboard(), terminal->mouse(), *dos, clock,
-                        terminal->speaker()};
+                        terminal->speaker(), state.get()};
   int status = 0;
   int end_signal = 0;
   std::string last_word;

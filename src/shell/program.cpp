@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "document/journal_repair.h"
 #include "platform/cp437.h"
 #include "shell/start_arguments.h"
 #include "screen/window_op.h"
@@ -35,7 +36,10 @@ Program::Program(Platform& platform)
                            settings_.left_button, settings_.button_key_1, settings_.button_key_2,
                            settings_.button_key_4}) {
   files_.on_opened = [this] { viewer_.search = SearchState{}; };
-  save_options_.on_replaced = [this](const std::string& path) { files_.reopen_if_replaced(path); };
+  file_.set_journal_setup(journal_setup());
+  save_options_.on_replaced = [this](const std::string& path, std::optional<FileId> replaced) {
+    files_.reopen_if_replaced(path, replaced);
+  };
   ui_.keys.set_hot_keys(this);
   ui_.keys.set_mouse(&mouse_);
   ui_.keys.set_animation_delay_source(&settings_.animation_delay);
@@ -134,6 +138,8 @@ void Program::start_up(int argc, const char* const* argv) {
   main_screen_.draw_logo_panel();
   ui_.screen.present();
 
+  repair_interrupted_changes();
+
   const std::string lost_start = dos.lost_start_directory();
   if (!lost_start.empty())
     ui_.messages.show_message(line_with_path(" Start directory not found - ", cp437(lost_start), " ~"));
@@ -154,6 +160,52 @@ void Program::start_up(int argc, const char* const* argv) {
   main_screen_.loading_done();
   dos.set_critical_error_handler(&hard_error_);
   ui_.messages.action_box(action::kEnable);
+}
+
+JournalSetup Program::journal_setup() {
+  JournalSetup setup;
+  setup.state = platform_.state;
+  const int64_t free = setup.state != nullptr && setup.state->ready() ? setup.state->free_bytes() : -1;
+  setup.limits.undo_limit = undo_limit(platform_.dos.getenv("BYTELORE_UNDO_LIMIT"), free);
+  setup.confirm_without_undo = [this] { return confirm_without_undo(); };
+  setup.tell = [this](const std::string& message) { ui_.messages.show_message(message); };
+  return setup;
+}
+
+// Y goes on; N and Esc change nothing; other keys ask again.
+bool Program::confirm_without_undo() {
+  for (;;) {
+    const int16_t key = ui_.messages.show_message(kCannotUndoQuestion);
+    if (key == 'Y') return true;
+    if (key == 'N' || key == 0) return false;
+  }
+}
+
+// Before anything else reads a file: the changes an earlier run left half done.
+void Program::repair_interrupted_changes() {
+  StateFiles* state = platform_.state;
+  if (state == nullptr) return;
+  for (const StartRepair& repair : repair_journals(*state, platform_.dos, journal_setup().limits))
+    ui_.messages.show_message(repair_message(repair, state->location()));
+}
+
+void Program::undo_last_change() {
+  std::string message = kNothingToUndo;
+  bool changed = false;
+  if (file_.is_open() && file_.page_modified()) {
+    // The page's unwritten changes are taken back first, as "Ignore changes" does.
+    file_.drop_page_changes();
+    message = " Undone: the changes on the page, not written yet. ~";
+    changed = true;
+  } else if (file_.is_open()) {
+    changed = file_.undo(message);
+  }
+  ui_.messages.show_message(message);
+  if (!changed || !viewer_.page.window_open()) return;
+  if (file_.page_offset() > file_.file_size()) file_.set_page_offset(file_.file_size() / 16 * 16);
+  viewer_.page.reset_colours();
+  viewer_.page.invalidate();
+  viewer_.page.draw_page();
 }
 
 // A host file given as an argument: its folder becomes the data path and it is opened
@@ -216,5 +268,18 @@ void Program::redraw_main_screen() {
 void Program::mouse_sensitivity_changed() { init_mouse(); }
 
 std::string Program::program_path() { return platform_.dos.program_path(); }
+
+// Looked up as one name of the data path, never as a pattern or a path of its own.
+std::optional<std::string> Program::dos_name_in_data_path(std::string_view name) {
+  if (name.empty() || name.find_first_of("*?\\/:") != std::string_view::npos) return std::nullopt;
+  std::string path = settings_.data_path;
+  if (path.size() > 3) path += '\\';
+  path += name;
+  FindState state;
+  constexpr uint8_t kFiles = attr::read_only | attr::hidden | attr::system | attr::archive;
+  const DosResult<FindEntry> found = platform_.dos.find_first(path, kFiles, state);
+  if (!found.ok()) return std::nullopt;
+  return found.value.name;
+}
 
 }  // namespace bl

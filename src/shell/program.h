@@ -71,6 +71,8 @@ class Program final : public HotKeyHandler,
   void show_help() override;
   void toggle_macro_definition() override { macro_.toggle_macro_definition(); }
   void start_macro_replay() override { macro_.start_macro_replay(); }
+  // Alt+Backspace: unwritten changes of the page go first, then the file's last change.
+  void undo_last_change() override;
   bool macro_playing() override { return macro_.macro_playing(); }
   KeyEvent replay_macro_key() override { return macro_.replay_macro_key(); }
   void stop_macro_replay() override { macro_.stop_macro_replay(); }
@@ -109,6 +111,9 @@ class Program final : public HotKeyHandler,
   int16_t run_function(int16_t choice);
   void open_host_path(const DosLocation& at);
   void say_how_the_file_is_left(const CutShort& cut, bool by_signal);
+  JournalSetup journal_setup();
+  bool confirm_without_undo();
+  void repair_interrupted_changes();
 
   // What the options do beyond the settings.
   void open_file() override;
@@ -116,6 +121,7 @@ class Program final : public HotKeyHandler,
   void monitor_changed() override;
   std::string start_directory() override { return start_directory_; }
   std::string program_path() override;
+  std::optional<std::string> dos_name_in_data_path(std::string_view name) override;
   bool escape_pressed() override { return hard_error_.escape_pressed(); }
 
   // What the setUp menu asks of the program.

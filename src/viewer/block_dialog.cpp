@@ -113,7 +113,8 @@ void BlockDialogs::run(Kind kind) {
 // says that it is not complete.
 void BlockDialogs::report(Kind kind, const MoveOutcome& result, int64_t length) {
   switch (result.result) {
-    case MoveResult::done: return;
+    case MoveResult::done:
+    case MoveResult::declined: return;  // the user chose not to make it
     case MoveResult::failed: ui_.messages.show_message(" Disk error - the block move is not complete. ~"); return;
     case MoveResult::cannot_grow: ui_.messages.show_message(" The file cannot grow - nothing was inserted. ~"); return;
     case MoveResult::refused:

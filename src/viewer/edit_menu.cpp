@@ -17,7 +17,10 @@ namespace {
 
 constexpr int kOptionsSlot = 0, kViewSlot = 5;  // colour slots: menus, the page window
 
+// The date's field shows 8 characters, the room before the menu's frame, and scrolls for
+// the four-digit years beyond 2079.
 constexpr int16_t kSizeWidth = 8, kDateWidth = 8, kTimeWidth = 5;
+constexpr auto kDateLength = static_cast<int16_t>(kDateTextMax);
 constexpr int16_t kFieldLeftOfMenu = 8;  // the panel's values stand 8 columns left of the menu
 
 
@@ -93,19 +96,30 @@ void EditMenu::backup_before_edit() {
   files_.make_backup();
 }
 
-bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text) {
+bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text, int16_t max_length) {
   field.x = static_cast<int16_t>(menu.x - kFieldLeftOfMenu);
   field.y = static_cast<int16_t>(menu.y + item);
   field.width = width;
-  field.max_length = width;
+  field.max_length = std::max(width, max_length);
   ui_.messages.show_keyhelp(kValueFieldKeys);
   return ui_.fields.edit_field(field, text) == 0;
 }
 
+// In the field's place, never over the menu's frame beside it.
 void EditMenu::show_value(int16_t item, const std::string& text) {
   std::string shown = text;
-  shown.resize(static_cast<size_t>(std::max<int>(field.width, static_cast<int>(text.size()))), ' ');
+  shown.resize(static_cast<size_t>(field.width), ' ');
   ui_.screen.put_text(menu.x - kFieldLeftOfMenu, menu.y + item, shown);
+}
+
+// A value that names no real date or time is refused: the message quotes it and the
+// panel shows the old value again.
+void EditMenu::refuse_value(int16_t item, std::string_view what, const std::string& typed, const std::string& old_text) {
+  std::string shown = typed;
+  trim_right(shown);
+  std::replace(shown.begin(), shown.end(), '~', ' ');  // "~" would end the message's line
+  ui_.messages.show_message(std::string(what) + shown + ". Nothing changed. ~");
+  show_value(item, old_text);
 }
 
 void EditMenu::edit_size() {
@@ -139,9 +153,16 @@ void EditMenu::edit_date() {
   }
   const std::string old_text = date_text(stamp.value);
   std::string text = old_text;
-  if (!edit_value(kEditDate, kDateWidth, text)) return;
+  // An unchanged field writes nothing: a stamp the words cannot hold exactly (a file
+  // older than 1980) keeps its real date.
+  if (!edit_value(kEditDate, kDateWidth, text, kDateLength) || text == old_text) return;
+  const std::optional<uint16_t> date = date_from_text(text);
+  if (!date) {
+    refuse_value(kEditDate, " There is no such date: ", text, old_text);
+    return;
+  }
   FileStamp changed = stamp.value;
-  changed.date = date_from_text(text);
+  changed.date = *date;
   if (report_change_failure(ui_.messages, file_.set_stamp(changed), "The date could not be changed", file_))
     show_value(kEditDate, old_text);
 }
@@ -156,9 +177,14 @@ void EditMenu::edit_time() {
   }
   const std::string old_text = time_text(stamp.value);
   std::string text = old_text;
-  if (!edit_value(kEditTime, kTimeWidth, text)) return;
+  if (!edit_value(kEditTime, kTimeWidth, text) || text == old_text) return;
+  const std::optional<uint16_t> time = time_from_text(text, stamp.value.time);
+  if (!time) {
+    refuse_value(kEditTime, " There is no such time: ", text, old_text);
+    return;
+  }
   FileStamp changed = stamp.value;
-  changed.time = time_from_text(text, stamp.value.time);
+  changed.time = *time;
   if (report_change_failure(ui_.messages, file_.set_stamp(changed), "The time could not be changed", file_))
     show_value(kEditTime, old_text);
 }

@@ -302,7 +302,8 @@ bool EditMode::flush_page() {
 bool EditMode::write_page_back() {
   const PageWriteResult r = file_.write_page();
   switch (r.outcome) {
-    case PageWrite::written: break;
+    case PageWrite::written:
+    case PageWrite::declined: break;
     case PageWrite::failed: report_change_failure(ui_.messages, r.error, "The page could not be written", file_); return false;
     case PageWrite::shortened:
       ui_.messages.show_message(" The file is shorter now: changes past its end were not written. ~");

@@ -76,8 +76,8 @@ void convert_blocks(CaseChange mode, uint8_t* buf, int32_t n, std::vector<int>& 
 
 // Only changed blocks go back, each run of them in one write; `written` counts the
 // changes of the runs written.
-DosError write_changed_blocks(CurrentFile::Change& change, int64_t position, const uint8_t* buf, int32_t n,
-                              const std::vector<int>& block_changes, int64_t& written) {
+DosError write_changed_blocks(CurrentFile::Change& change, int64_t position, const uint8_t* buf, const uint8_t* old,
+                              int32_t n, const std::vector<int>& block_changes, int64_t& written) {
   const auto changes = [&](int32_t b) { return block_changes[static_cast<size_t>(b)]; };
   for (int32_t b = 0; b * kPageBytes < n;) {
     if (changes(b) == 0) {
@@ -88,7 +88,7 @@ DosError write_changed_blocks(CurrentFile::Change& change, int64_t position, con
     int64_t run_changes = 0;
     for (; b * kPageBytes < n && changes(b) != 0; ++b) run_changes += changes(b);
     const int32_t from = first * kPageBytes, to = std::min(b * kPageBytes, n);
-    if (const auto w = change.overwrite(position + from, buf + from, to - from); !w.ok()) return w.error;
+    if (const auto w = change.overwrite(position + from, buf + from, to - from, old + from); !w.ok()) return w.error;
     written += run_changes;
   }
   return DosError::none;
@@ -124,6 +124,10 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   const AlignedBytes buffer = aligned_bytes(piece_bytes);
   if (!buffer) return {0, DosError::insufficient_memory};
   uint8_t* const buf = buffer.get();
+  // The bytes as read, so the journal keeps what each changed block held without reading it again.
+  const AlignedBytes old_buffer = aligned_bytes(piece_bytes);
+  if (!old_buffer) return {0, DosError::insufficient_memory};
+  uint8_t* const old = old_buffer.get();
   std::vector<int> block_changes(static_cast<size_t>(blocks_per_piece));
 
   CaseChangeResult result;
@@ -135,14 +139,18 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     const auto blocks = static_cast<int32_t>(std::min<int64_t>(blocks_per_piece, blocks_left));
     const DosResult<int32_t> got = file_.read_at(position, buf, blocks * kPageBytes);
     if (!got.ok()) return {result.changes, got.error};
+    std::memcpy(old, buf, static_cast<size_t>(got.value));
     convert_blocks(mode, buf, got.value, block_changes, word_start);
-    result.error = write_changed_blocks(change, position, buf, got.value, block_changes, result.changes);
+    result.error = write_changed_blocks(change, position, buf, old, got.value, block_changes, result.changes);
     if (result.error != DosError::none) return result;
     // A file that ended early (shortened meanwhile) has nothing more to read.
     if (got.value < blocks * kPageBytes) break;
     position += int64_t{blocks} * kPageBytes;
   }
+  // The last bytes reach the file here; a change that fails now is taken back whole.
   result.error = change.finish();
+  result.taken_back = change.taken_back();
+  if (result.taken_back) result.changes = 0;
   return result;
 }
 
@@ -154,7 +162,7 @@ void GlobalModify::global_modify(CaseChange mode) {
   const std::string count = std::to_string(r.changes);
   if (r.error == DosError::none)
     ui_.messages.show_message(" Global Modify Done - " + count + " changes ~");
-  else if (r.changes == 0)  // refused before it began, or stopped at its first write: the reason
+  else if (r.changes == 0)  // refused, declined, or taken back whole: the reason
     report_change_failure(ui_.messages, r.error, "Global Modify stopped, nothing was changed", file_);
   else
     ui_.messages.show_message(" Global Modify stopped: the file could not be read or written.~ " + count +

@@ -21,6 +21,7 @@ int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start);
 struct CaseChangeResult {
   int64_t changes = 0;
   DosError error = DosError::none;
+  bool taken_back = false;  // the run failed and the file is as it was before it
 };
 
 // Lower, upper or proper case over the whole current file, in place. The file is walked

@@ -195,6 +195,61 @@ TEST(PosixOpen, KindsOfFileAndWhatTheyOpenFor) {
   close(sfd);
 }
 
+// What a name leads to is known by identity, not by name: a symbolic link, a second hard
+// link and a device variable naming the file are the file. A device name is never opened
+// for reading, whatever it stands for.
+TEST(PosixOpen, IdentityAndDeviceNamesAcrossLinksAndVariables) {
+  test::TempDir dir;
+  dir.write("plain.txt", "data");
+  dir.write("other.txt", "else");
+  fs::create_symlink("plain.txt", dir.path() / "link.txt");
+  fs::create_hard_link(dir.path() / "plain.txt", dir.path() / "hard.txt");
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0666), 0);
+  PosixDosConfig config;
+  config.drives['C'] = dir.path().string();
+  config.read_drive_variable = false;
+  config.use_process_environment = false;
+  config.start_directory = dir.path().string();
+  config.environment["BYTELORE_LPT1"] = (dir.path() / "plain.txt").string();
+  config.environment["BYTELORE_COM1"] = (dir.path() / "pipe").string();
+  const std::unique_ptr<Dos> dos = make_posix_dos(config);
+  const auto h = dos->open("C:\\PLAIN.TXT", OpenMode::read);
+  ASSERT_TRUE(h.ok());
+  const std::optional<FileId> open_file = dos->handle_id(h.value);
+  ASSERT_TRUE(open_file.has_value());
+  struct Case {
+    const char* name;
+    bool same;
+  };
+  for (const Case& c : {Case{"C:\\LINK.TXT", true}, Case{"C:\\HARD.TXT", true}, Case{"LPT1", true},
+                        Case{"C:\\OTHER.TXT", false}, Case{"COM1", false}}) {
+    const std::optional<FileId> id = dos->file_id(c.name);
+    ASSERT_TRUE(id.has_value()) << c.name;
+    EXPECT_EQ(*id == *open_file, c.same) << c.name;
+  }
+  for (const char* device : {"LPT1", "COM1", "COM2", "NUL"})
+    for (const OpenMode mode : {OpenMode::read, OpenMode::read_write})
+      EXPECT_EQ(dos->open(device, mode).error, DosError::access_denied) << device << " mode " << int(mode);
+  const auto printer = dos->open("LPT1", OpenMode::write);
+  ASSERT_TRUE(printer.ok());
+  EXPECT_EQ(dos->handle_id(printer.value), open_file) << "the variable's file, by its identity";
+  EXPECT_EQ(dos->close(printer.value), DosError::none);
+  EXPECT_EQ(dos->close(h.value), DosError::none);
+}
+
+// A replacement closed without its commit leaves the file and its folder as they were.
+TEST_F(PosixFiles, AReplacementNotCommittedChangesNothing) {
+  dir.write("keep.cfg", "old text");
+  const auto r = dos.open_replacement("C:\\KEEP.CFG");
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(dos.write(r.value, "new", 3).value, 3);
+  EXPECT_EQ(dos.close(r.value), DosError::none);
+  EXPECT_EQ(dir.read("keep.cfg"), "old text");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"keep.cfg"}) << "no temporary file is left";
+}
+
 // A disk opens for reading with its real size, never for writing.
 TEST(PosixOpen, BlockDeviceReadOnlyWithItsSize) {
   std::string device;
@@ -331,6 +386,49 @@ TEST_F(PosixFiles, StampIsLocalModificationTimeInTwoSecondSteps) {
   EXPECT_EQ(back.tm_hour, 23);
   EXPECT_EQ(back.tm_sec, 58);
   EXPECT_EQ(dir.read("t.txt"), "y");
+}
+
+// A stamp holds what it can: a part the caller left as it read it keeps the file's own
+// value, so a date before 1980 survives a change of the time, and the odd second and
+// the fraction survive a change of the date.
+TEST_F(PosixFiles, AStampChangeKeepsThePartThatWasLeftAsItWas) {
+  const auto p = dir.write("old.txt", "x");
+  const auto set_host = [&](int year, int mon, int day, int hour, int min, int sec, long nsec) {
+    std::tm tm{};
+    tm.tm_year = year - 1900, tm.tm_mon = mon - 1, tm.tm_mday = day, tm.tm_hour = hour, tm.tm_min = min;
+    tm.tm_sec = sec, tm.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&tm), nsec}, {std::mktime(&tm), nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  };
+  const auto host = [&] {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    std::tm tm{};
+    localtime_r(&st.st_mtim.tv_sec, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%09ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(st.st_mtim.tv_nsec));
+    return std::string(buf);
+  };
+  struct Case {
+    const char* what;
+    bool new_time, new_date;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"the time of a file of 1975", true, false, "1975-06-15 08:00:00.000000000"},
+                        Case{"the date of a file with an odd second", false, true, "2001-02-03 12:34:57.250000000"},
+                        Case{"nothing", false, false, "1975-06-15 12:34:57.250000000"}}) {
+    SCOPED_TRACE(c.what);
+    set_host(1975, 6, 15, 12, 34, 57, 250000000);
+    const int16_t h = open_ok("OLD.TXT", OpenMode::read_write);
+    FileStamp s = dos.get_stamp(h).value;
+    EXPECT_EQ(s.date, (0 << 9 | 1 << 5 | 1)) << "shown as 1980-01-01";
+    if (c.new_time) s.time = static_cast<uint16_t>(8 << 11);
+    if (c.new_date) s.date = static_cast<uint16_t>((2001 - 1980) << 9 | 2 << 5 | 3);
+    ASSERT_EQ(dos.set_stamp(h, s), DosError::none);
+    EXPECT_EQ(dos.close(h), DosError::none);
+    EXPECT_EQ(host(), c.expected);
+  }
 }
 
 TEST_F(PosixFiles, SparseFileBeyondFourGigabytes) {

@@ -1,13 +1,15 @@
-// The registry of temporary files that a signal ending the program removes.
+// The registry of temporary files that a signal ending the program removes: every
+// temporary file is registered from its making until it is kept or removed.
 #include "platform/host/temporary_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/host/host_files.h"
 #include "support/test_platform.h"
 
 namespace bl::test {
@@ -15,53 +17,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string make(const TempDir& dir, const std::string& name) {
-  return dir.write(name, "half a copy").string();
+std::string make(const TempDir& dir) {
+  std::string path;
+  const int fd = create_temporary_file(dir.path().string(), ".t-", 0600, path);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  return path;
 }
 
-TEST(TemporaryFiles, RemovedUnlessKeptAndRegisteredOnlyWhileTheyLive) {
+TEST(TemporaryFiles, RegisteredFromTheirMakingUntilKeptOrRemoved) {
   TempDir dir;
   const int before = registered_temporary_files();
-  const std::string dropped = make(dir, "dropped"), kept = make(dir, "kept");
-  {
-    TemporaryFile a(dropped), b(kept);
-    EXPECT_TRUE(a.registered() && b.registered());
-    EXPECT_EQ(registered_temporary_files(), before + 2);
-    b.kept();  // renamed into place
-    EXPECT_EQ(registered_temporary_files(), before + 1);
-  }
+  const std::string dropped = make(dir), kept = make(dir);
+  EXPECT_EQ(registered_temporary_files(), before + 2);
+  temporary_file_kept(kept);  // renamed into place
+  remove_temporary_file(dropped);
+  EXPECT_EQ(registered_temporary_files(), before);
   EXPECT_FALSE(fs::exists(dropped));
   EXPECT_TRUE(fs::exists(kept));
-  EXPECT_EQ(registered_temporary_files(), before);
+  remove_temporary_files();
+  EXPECT_TRUE(fs::exists(kept)) << "a kept file is no temporary any more";
 }
 
 // What a signal's way out does: every registered file goes, the table is empty again.
 TEST(TemporaryFiles, TheSignalPathRemovesEveryRegisteredFile) {
   TempDir dir;
   std::vector<std::string> paths;
-  std::vector<std::unique_ptr<TemporaryFile>> temporaries;
-  for (int i = 0; i < 3; ++i) {
-    paths.push_back(make(dir, "t" + std::to_string(i)));
-    temporaries.push_back(std::make_unique<TemporaryFile>(paths.back()));
-  }
+  for (int i = 0; i < 3; ++i) paths.push_back(make(dir));
   remove_temporary_files();
   for (const std::string& p : paths) EXPECT_FALSE(fs::exists(p)) << p;
   EXPECT_EQ(registered_temporary_files(), 0);
-  temporaries.clear();  // their own removal finds nothing left: no harm
 }
 
 // A full table still lets the file be made; only its maker removes it then.
-TEST(TemporaryFiles, BeyondTheTableAFileIsNotRegisteredButStillRemovedByItsMaker) {
+TEST(TemporaryFiles, BeyondTheTableAFileIsStillMadeAndRemovedByItsMaker) {
   TempDir dir;
-  std::vector<std::unique_ptr<TemporaryFile>> held;
-  for (int i = registered_temporary_files(); i < kTemporaryFileSlots; ++i)
-    held.push_back(std::make_unique<TemporaryFile>(make(dir, "held" + std::to_string(i))));
-  const std::string extra = make(dir, "extra");
-  {
-    TemporaryFile t(extra);
-    EXPECT_FALSE(t.registered());
-  }
+  std::vector<std::string> held;
+  while (registered_temporary_files() < kTemporaryFileSlots) held.push_back(make(dir));
+  const std::string extra = make(dir);
+  EXPECT_TRUE(fs::exists(extra));
+  EXPECT_EQ(registered_temporary_files(), kTemporaryFileSlots);
+  remove_temporary_file(extra);
   EXPECT_FALSE(fs::exists(extra));
+  for (const std::string& p : held) remove_temporary_file(p);
+  EXPECT_EQ(registered_temporary_files(), 0);
 }
 
 }  // namespace

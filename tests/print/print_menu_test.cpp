@@ -1,6 +1,7 @@
 // The Print pull-down, the range dialog, the outputs, the Disk File Exists question, the
 // progress box, the end of a listing and the printer codes dialog, on real files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cerrno>
@@ -67,6 +68,7 @@ struct PrintMenuTest : ::testing::Test {
     platform = std::make_unique<Platform>(Platform{tp->console, *keyboard, tp->mouse, *faulty, tp->clock, tp->speaker});
     ui = std::make_unique<Ui>(*platform);
     current = std::make_unique<CurrentFile>(*faulty);
+    current->set_journal_setup(JournalSetup{tp->state_files.get(), {}, {}, {}});
     hard_error = std::make_unique<HardError>(ui->hard_error_parts(), quit);
     faulty->set_critical_error_handler(hard_error.get());
     escape.real = hard_error.get();
@@ -227,6 +229,19 @@ TEST_F(PrintMenuTest, EscInARangeFieldReturnsToTheMenuWithoutPrinting) {
   EXPECT_FALSE(print->range_window.is_open());
 }
 
+// A range whose First was typed and whose Last was cancelled leaves nothing behind for
+// Print full file: it lists the whole file.
+TEST_F(PrintMenuTest, PrintFullFileAfterACancelledRangeListsTheWholeFile) {
+  open("ABCDEFGHIJKLMNOPQRST");
+  keys("S");
+  key(kCtrlEnd);
+  keys("16\r\x1B");  // First 16, Last cancelled
+  keys("P");
+  after_listing(" ");
+  EXPECT_EQ(print->print_menu(), 0);
+  EXPECT_EQ(lpt1(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
+}
+
 struct ListingFileTest : PrintMenuTest {
   ListingFileTest() {
     settings.output_device = 7;
@@ -260,6 +275,30 @@ TEST_F(ListingFileTest, NewFileThenEraseOrAppendOrEsc) {
   EXPECT_EQ(listing(), full);
   for (size_t i = static_cast<size_t>(waits_before); i < waits.size(); ++i)
     EXPECT_EQ(row(waits[i], 20, 2, 12).find(cp437("ACTION")), std::string::npos);
+}
+
+// The listing file a link that someone else planted beside the program: Append does not
+// write through it, Erase replaces the link by a file of its own; the file it led to
+// keeps its bytes either way.
+TEST_F(ListingFileTest, AListingFileLinkOfAnotherUserIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  open("ABCDEFGHIJKLMNOPQRST");
+  const auto victim = tp->dir->write("victim.txt", "the user's own bytes");
+  const std::filesystem::path link = tp->dir->path() / "bytelore.prn";
+  std::filesystem::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  keys("PA ");
+  print->print_menu();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], " Cannot print to C:\\BYTELORE.PRN - access denied.~");
+  EXPECT_EQ(tp->dir->read("victim.txt"), "the user's own bytes");
+
+  keys("PE");
+  after_listing(" ");
+  print->print_menu();
+  EXPECT_EQ(tp->dir->read("victim.txt"), "the user's own bytes");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(listing(), header(0, 20, 20) + kLine0 + kLine16 + "\x0C");
 }
 
 TEST_F(ListingFileTest, TheListingNeverGoesIntoTheFileBeingPrinted) {

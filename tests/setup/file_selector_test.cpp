@@ -264,17 +264,53 @@ TEST_F(WalkTest, DriveWindowShowsTheDrivesThatExist) {
   EXPECT_EQ(attr_at(v, d.x + 1, d.y + 3), d.bar_attr) << "the current drive was preselected";
 }
 
-TEST_F(WalkTest, ADirectoryThatVanishedIsReportedAndTheWalkStaysWhereItWas) {
-  // The list of C:\ is shown; UTIL disappears before it is chosen.
-  tp->keyboard.on_poll = [this] {
-    if (tp->keyboard.reads == 2) fs::remove_all(tp->dir->path() / "UTIL");
-    watch();
+// A folder deleted by another program while the walk shows it: the walk goes on in the
+// nearest folder above it that is left, and says so.
+TEST_F(WalkTest, AFolderThatVanishedLeavesTheWalkInTheNearestOneLeft) {
+  struct Case {
+    const char* what;
+    const char* removed;              // once the second list is shown
+    std::initializer_list<int> keys;  // after the drive window
+    const char* message;
+    const char* path;
   };
-  keys({kEnter, 'U', kEnter, ' ', kEnter});
+  const Case cases[] = {
+      {"the chosen folder", "UTIL", {'U', kEnter, ' ', kEnter}, " The folder C:\\UTIL is gone:~ now in C:\\.~", "C:\\"},
+      {"the folder shown and its parent", "A", {'A', kEnter, 'B', kEnter, kEnter, ' ', kEnter},
+       " The folder C:\\A\\B is gone:~ now in C:\\.~", "C:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(tp->dir->path() / "UTIL");
+    fs::create_directories(tp->dir->path() / "A/B");
+    ASSERT_EQ(tp->dos().set_current_directory("C:\\"), DosError::none);
+    messages.clear();
+    const int start = tp->keyboard.reads;
+    tp->keyboard.on_poll = [this, start, &c] {
+      if (tp->keyboard.reads == start + 2 + (c.removed[0] == 'A' ? 1 : 0)) fs::remove_all(tp->dir->path() / c.removed);
+      watch();
+    };
+    keys({kEnter});
+    keys(c.keys);
+    ASSERT_TRUE(selector.select_data_path(menu));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_EQ(selector.work_path, c.path);
+  }
+}
+
+// More subfolders than one page holds: PgDn and PgUp page through them, so that every
+// one can be chosen.
+TEST_F(WalkTest, PgDnAndPgUpPageThroughManySubfolders) {
+  for (int i = 0; i < 80; ++i) fs::create_directories(tp->dir->path() / ("MANY/D" + std::to_string(100 + i)));
+  // Into MANY; PgDn shows the second page, whose first entry is chosen.
+  keys({kEnter, 'M', kEnter, -scan::PgDn, -scan::PgUp, -scan::PgDn, kEnter, kEnter});
   ASSERT_TRUE(selector.select_data_path(menu));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], " Unable to read the directory C:\\UTIL~");
-  EXPECT_EQ(selector.work_path, "C:\\");
+  // accept path, "." and ".." and D100-D171 fill the first page of 75; D172 starts the next.
+  EXPECT_EQ(selector.work_path, "C:\\MANY\\D172");
+  ASSERT_GE(waits.size(), 6u);
+  EXPECT_EQ(item(waits[4], selector.pick_window, 1), "D172") << "PgDn: the second page";
+  EXPECT_EQ(item(waits[5], selector.pick_window, 1), "accept path") << "PgUp: the first again";
 }
 
 }  // namespace

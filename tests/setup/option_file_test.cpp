@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "platform/fake/faulty_dos.h"
@@ -99,6 +100,14 @@ struct OptionFileTest : ::testing::Test {
   std::string read(const std::string& relative) const { return dir.read(relative); }
 };
 
+// The temporary files a save left in a folder (none, when all is well).
+std::vector<std::string> temporaries(const fs::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with(".bytelore")) left.push_back(e.path().filename().string());
+  return left;
+}
+
 // Defaults, data path C:\WORK, current file README.TXT, the mouse initialised.
 void example_settings(Settings& s, std::string& file_name) {
   s.data_path = "C:\\WORK";
@@ -118,7 +127,7 @@ TEST_F(OptionFileTest, TheExampleIsWrittenByteForByteBesideTheProgram) {
             "/CCN\r\n/CS\r\n/CE\r\n/DC:\\WORK\r\n/FREADME.TXT\r\n/G25\r\n/HN\r\n/L0159\r\n"
             "/L1249\r\n/L2143\r\n/L375\r\n/L423\r\n/L527\r\n/L646\r\n/L779\r\n/MV\r\n"
             "/MX128\r\n/MY64\r\n/ML1\r\n/M113\r\n/M227\r\n/M4-59\r\n/T0\r\n/VN\r\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "prog/bytelore.$$$")) << "no temporary file is left";
+  EXPECT_TRUE(temporaries(dir.path() / "prog").empty()) << "no temporary file is left";
 }
 
 TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
@@ -293,6 +302,106 @@ TEST_F(OptionFileTest, LineEndsBlankLinesAndSlashesInValues) {
   EXPECT_NE(read("start/bytelore.cfg").find("\r\n/CSab/cd\r\n"), std::string::npos);
 }
 
+// A save writes the file the option file's name stands for and keeps what the user made
+// of it: a link still leads to it, a hard link shares the new text, mode and owner stay.
+// Files that merely lie beside it (an old fixed temporary name, a link planted there by
+// someone else) are never opened.
+TEST_F(OptionFileTest, ASaveWritesThroughLinksAndKeepsModeOwnerAndLinks) {
+  const fs::path start = dir.path() / "start";
+  const auto victim = dir.write("victim.txt", "the user's own bytes\n");
+  fs::create_symlink(victim, start / "bytelore.$$$");
+  dir.write("start/other.$$$", "not ours");
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // makes start/bytelore.cfg
+    const char* written;         // the file that must hold the new text
+  };
+  const Case cases[] = {
+      {"a plain file", [&] { dir.write("start/bytelore.cfg", "/SOLD\r\n"); }, "start/bytelore.cfg"},
+      {"a symbolic link to a file elsewhere",
+       [&] {
+         dir.write("real.cfg", "/SOLD\r\n");
+         fs::create_symlink("../real.cfg", start / "bytelore.cfg");
+       },
+       "real.cfg"},
+      {"a hard link",
+       [&] {
+         dir.write("linked.cfg", "/SOLD\r\n/SA LONGER OLD TEXT THAN THE NEW ONE IS NOT\r\n");
+         fs::create_hard_link(dir.path() / "linked.cfg", start / "bytelore.cfg");
+       },
+       "linked.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* old : {"start/bytelore.cfg", "real.cfg", "linked.cfg"}) fs::remove(dir.path() / old);
+    c.make();
+    const fs::path written = dir.path() / c.written;
+    ASSERT_EQ(chmod(written.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(written.c_str(), 65534, 65534), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(written.c_str(), &before), 0);
+    const bool was_link = fs::is_symlink(start / "bytelore.cfg");
+    restart();
+    ASSERT_EQ(save(), " C:\\START\\BYTELORE.CFG option file updated.");
+    EXPECT_TRUE(read(c.written).starts_with("/CCN\r\n")) << read(c.written);
+    EXPECT_TRUE(read(c.written).ends_with("/VN\r\n")) << "cut to the new length";
+    EXPECT_EQ(read("start/bytelore.cfg"), read(c.written));
+    EXPECT_EQ(fs::is_symlink(start / "bytelore.cfg"), was_link);
+    struct stat after {};
+    ASSERT_EQ(stat(written.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (root) {
+      EXPECT_EQ(after.st_uid, 65534u);
+      EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(read("victim.txt"), "the user's own bytes\n");
+    EXPECT_TRUE(fs::is_symlink(start / "bytelore.$$$"));
+    EXPECT_EQ(read("start/other.$$$"), "not ours");
+    EXPECT_TRUE(temporaries(start).empty());
+  }
+}
+
+// A link that belongs to someone else (another user who may write the folder planted
+// it) is not followed: the save is refused and the file it leads to keeps its bytes.
+TEST_F(OptionFileTest, ALinkOfAnotherUserIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  const auto victim = dir.write("victim.txt", "the user's own bytes\n");
+  const fs::path link = dir.path() / "start/bytelore.cfg";
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  restart();
+  EXPECT_EQ(save(), " C:\\START\\BYTELORE.CFG write protected - cannot save!");
+  EXPECT_EQ(read("victim.txt"), "the user's own bytes\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// In a folder the user may not write, a writable option file is written in place. Root
+// may write any folder, so as root the save runs in a child process as an ordinary user.
+TEST_F(OptionFileTest, AWritableOptionFileInAReadOnlyFolderIsWrittenInPlace) {
+  dir.write("start/bytelore.cfg", "/SOLD\r\n/SA LONGER OLD TEXT\r\n");
+  const fs::path start = dir.path() / "start";
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(start.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((start / "bytelore.cfg").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(start.c_str(), 0555), 0);
+  const auto save_as_user = [&] {
+    if (root && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(2);
+    restart();
+    _exit(save() == " C:\\START\\BYTELORE.CFG option file updated." ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's folder
+  EXPECT_EXIT(save_as_user(), ::testing::ExitedWithCode(0), "");
+  chmod(start.c_str(), 0755);
+  EXPECT_TRUE(read("start/bytelore.cfg").starts_with("/CCN\r\n"));
+  EXPECT_TRUE(read("start/bytelore.cfg").ends_with("/VN\r\n"));
+  EXPECT_TRUE(temporaries(start).empty());
+}
+
 TEST_F(OptionFileTest, NoOptionFileIsNotReported) {
   EXPECT_FALSE(option_file->read_option_file());
   EXPECT_TRUE(messages.empty());
@@ -304,7 +413,7 @@ TEST_F(OptionFileTest, ReadOnlyOptionFileStaysAsItWas) {
   chmod(path.c_str(), 0444);
   EXPECT_EQ(save(), " C:\\START\\BYTELORE.CFG write protected - cannot save!");
   EXPECT_EQ(read("start/bytelore.cfg"), "/SOLD\r\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "start/bytelore.$$$"));
+  EXPECT_TRUE(temporaries(dir.path() / "start").empty());
 }
 
 TEST_F(OptionFileTest, ADirectoryOrAFifoUnderTheNameIsNeitherReadNorReplaced) {
@@ -405,7 +514,7 @@ TEST_F(OptionFileTest, AFailedWriteLeavesTheOldOptionFileAsItWas) {
     if (!c.saved) {
       EXPECT_EQ(read("start/bytelore.cfg"), "/SOLD\r\n");
     }
-    EXPECT_FALSE(fs::exists(dir.path() / "start/bytelore.$$$")) << "no temporary file is left";
+    EXPECT_TRUE(temporaries(dir.path() / "start").empty()) << "no temporary file is left";
   }
   // And the message names the file that was not written.
   dir.write("start/bytelore.cfg", "/SOLD\r\n");

@@ -117,6 +117,27 @@ TEST_F(SetupScenario, AnAcceptedPathClosesTheFileEvenWhenItCannotBeReached) {
   EXPECT_NE(row_text(waits[waits.size() - 2].video, 21).find(" Unable to find the requested drive-directory."),
             std::string::npos);
   EXPECT_EQ(row_text(last().video, 2, 18, 31), "     view     ") << "the bar offers View no more";
+  EXPECT_EQ(settings().data_path, "C:\\") << "the nearest folder that is left";
+}
+
+// The data path's folder deleted by another program: the walk starts in the nearest
+// folder left, and a cancelled walk leaves the data path there, each time said so.
+TEST_F(SetupScenario, ADeletedDataPathFallsBackToTheNearestFolderLeft) {
+  tp->dir->write("a/b/x.txt", "x");
+  tp->dir->write("a/keep.txt", "k");
+  on_wait = [this] {
+    if (program->setup_menu().window.is_open()) fs::remove_all(tp->dir->path() / "a/b");
+  };
+  keys({kEnter, -scan::Up, kEnter, kEnter, ' ', kEsc, ' '});
+  run({"/G0", "/DC:\\A\\B"});
+  std::vector<std::string> shown;
+  for (const Wait& w : waits)
+    if (const std::string line = row_text(w.video, 20); line.find(" is gone:") != std::string::npos) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find(" The folder C:\\A\\B is gone:"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find(" The data path C:\\A\\B is gone:"), std::string::npos) << shown[1];
+  EXPECT_EQ(settings().data_path, "C:\\A");
+  EXPECT_EQ(tp->dir->read("a/keep.txt"), "k");
 }
 
 TEST_F(SetupScenario, ACancelledWalkLeavesTheFileOpen) {

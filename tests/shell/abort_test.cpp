@@ -1,6 +1,5 @@
 // The hard-error handler's Abort from deep inside a file operation: the program quits
-// through program_quit and what can still be written is written; run returns 1 when a
-// change was cut short part-way, 0 otherwise.
+// through program_quit, what can still be written is written, and run returns 0.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -29,34 +28,33 @@ struct WritingKeyboard final : Keyboard {
   std::function<void()> write;
 };
 
-TEST(Abort, QuitsThroughProgramQuitAfterWritingOutWhatItCan) {
+TEST(Abort, QuitsThroughProgramQuitInTheMiddleOfAChangeAndRunReturnsZero) {
   auto tp = TestPlatform::with_files();
   tp->keyboard.idle_limit_ms = 0;
   tp->dir->write("data.bin", "0123456789");
   FaultyDos faulty(tp->dos());
   WritingKeyboard keyboard(tp->keyboard);
-  Platform platform{tp->console, keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
+  Platform platform{tp->console, keyboard, tp->mouse, faulty, tp->clock, tp->speaker, tp->state_files.get()};
   Program program(platform);
   int beeps_before = -1;
   keyboard.write = [&] {
     CurrentFile::Change change(program.current_file(), ChangeKind::replace, "two writes");
-    ASSERT_TRUE(change.overwrite(0, reinterpret_cast<const uint8_t*>("AB"), 2).ok());  // pending in the cache
+    ASSERT_TRUE(change.overwrite(0, reinterpret_cast<const uint8_t*>("AB"), 2).ok());  // held by the journal
+    ASSERT_TRUE(change.overwrite(2, reinterpret_cast<const uint8_t*>("CD"), 2).ok());
     faulty.fail(FaultyDos::Op::write, 1, EIO, 1000);
     beeps_before = tp->speaker.beeps;
-    (void)change.overwrite(2, reinterpret_cast<const uint8_t*>("CD"), 2);  // Abort answers: this never returns
+    (void)change.finish();  // their write fails; Abort answers: this never returns
     ADD_FAILURE() << "the failed write returned";
   };
   tp->keyboard.push_char(' ');  // the message about the missing help file
   tp->keyboard.push_char(kTrigger);
   tp->keyboard.push_char('a');
-  // The change's second write never happened: the file may be part-way, status 1.
-  EXPECT_EQ(program.run({"/G0", "/Fdata.bin"}), 1);
-  EXPECT_NE(program.last_word().find("two writes was cut short by Abort"), std::string::npos) << program.last_word();
+  EXPECT_EQ(program.run({"/G0", "/Fdata.bin"}), 0);
   EXPECT_TRUE(program.quit_requested());
   EXPECT_EQ(tp->speaker.beeps - beeps_before, 2) << "one prompt";
   EXPECT_EQ(faulty.failures(), 1);
   EXPECT_FALSE(program.current_file().is_open()) << "program_quit closed the file";
-  EXPECT_EQ(tp->dir->read("data.bin"), "AB23456789") << "the pending bytes were written out";
+  EXPECT_EQ(tp->dir->read("data.bin"), "0123456789") << "the change is before or after, never half";
   EXPECT_EQ(row_text(program.ui().video, 25).find(" DISK NOT READY"), std::string::npos)
       << "the prompt was taken off";
 }

@@ -48,7 +48,7 @@ struct Session {
   std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();
   FaultyDos faulty{tp->dos()};
   WatchedKeyboard keyboard{tp->keyboard};
-  Platform platform{tp->console, keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
+  Platform platform{tp->console, keyboard, tp->mouse, faulty, tp->clock, tp->speaker, tp->state_files.get()};
   Program program{platform};
 };
 
@@ -99,7 +99,7 @@ TEST_F(CutShortTest, AbortInTheMiddleOfAChangeSaysHowTheFileIsLeft) {
     const std::string after = change.after(before);
     t.tp->dir->write("data.bin", before);
     change.keys(t.tp->keyboard);
-    t.faulty.fail(FaultyDos::Op::write, 3, EIO, 1000);  // past the first pieces
+    t.faulty.fail(FaultyDos::Op::write, 1, EIO, 1000);
     t.tp->keyboard.push_char('a');
     const int status = t.run();
     ASSERT_TRUE(t.program.current_file().cut_short().has_value());

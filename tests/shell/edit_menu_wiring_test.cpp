@@ -41,21 +41,20 @@ TEST(EditMenuWiring, ACaseChangeWhoseWriteFailsPromptsAndNeverLeavesABlockHalfWr
   for (size_t i = 0; i < before.size(); i += 7) before[i] = ' ';
   std::string upper = before;
   for (char& c : upper) c = c == 'a' ? 'A' : c;
-  const size_t first_piece = 3276 * 320;  // the first write's bytes
   for (const char answer : {'R', 'A'}) {
     SCOPED_TRACE(std::string("answer ") + answer);
     auto tp = TestPlatform::with_files();
     tp->keyboard.idle_limit_ms = 0;
     tp->dir->write("data.txt", before);
     FaultyDos faulty(tp->dos());
-    Platform platform{tp->console, tp->keyboard, tp->mouse, faulty, tp->clock, tp->speaker};
+    Platform platform{tp->console, tp->keyboard, tp->mouse, faulty, tp->clock, tp->speaker, tp->state_files.get()};
     Program program(platform);
-    faulty.fail(FaultyDos::Op::write, 2, EIO);
+    // The run's bytes reach the file once the journal holds their old state: the first write.
+    faulty.fail(FaultyDos::Op::write, 1, EIO);
     for (const int k : {int{' '}, int{'E'}, int{'G'}, int{'U'}, int{answer}, int{' '}}) tp->keyboard.push_char(k);
     bool returned = false;
     try {
-      // Abort leaves the file part-way through the change: status 1.
-      EXPECT_EQ(program.run({"/G0", "/Fdata.txt"}), 1);
+      EXPECT_EQ(program.run({"/G0", "/Fdata.txt"}), 0);
       returned = true;
     } catch (const ScriptExhausted&) {
     }
@@ -67,8 +66,7 @@ TEST(EditMenuWiring, ACaseChangeWhoseWriteFailsPromptsAndNeverLeavesABlockHalfWr
       EXPECT_TRUE(after == upper) << "the retried run changed every letter";
     } else {
       EXPECT_TRUE(returned && program.quit_requested()) << "Abort ends the program";
-      EXPECT_TRUE(after.compare(0, first_piece, upper, 0, first_piece) == 0) << "the first write is in";
-      EXPECT_TRUE(after.compare(first_piece, std::string::npos, before, first_piece) == 0) << "the rest as it was";
+      EXPECT_TRUE(after == before) << "the failed write was the run's only one";
     }
   }
 }

@@ -143,11 +143,11 @@ TEST(ExitMenu, TwoItemsWithoutABackup) {
   EXPECT_EQ(s.attr(57, 4), 0xF9) << "the bar starts on Return to DOS";
 }
 
-TEST(ExitMenu, EraseBackupDeletesItAndSaysSo) {
+TEST(ExitMenu, EraseBackupDeletesTheBackupThisRunMadeAndSaysSo) {
   Scenario s;
   s.tp->dir->write("data.txt", "hello");
-  s.tp->dir->write("data.bk!", "old");
-  push(s, {kEsc});
+  s.keys("EB ");  // Edit, Backup before edit, the message
+  push(s, {kEsc, kEsc});
   ASSERT_FALSE(s.run({"/G0", "/Fdata.txt"}));
   ASSERT_EQ(s.program->exit_menu().window.rows, 3);
   EXPECT_EQ(s.row(6, 57, 75), " Erase Backup file ");
@@ -155,20 +155,48 @@ TEST(ExitMenu, EraseBackupDeletesItAndSaysSo) {
 
   Scenario erase;
   erase.tp->dir->write("data.txt", "hello");
-  erase.tp->dir->write("data.bk!", "old");
-  push(erase, {kEsc, kEnter});
+  erase.keys("EB ");
+  push(erase, {kEsc, kEsc, kEnter});
   ASSERT_FALSE(erase.run({"/G0", "/Fdata.txt"}));
   EXPECT_FALSE(std::filesystem::exists(erase.tp->dir->path() / "data.bk!"));
+  EXPECT_EQ(erase.tp->dir->read("data.txt"), "hello");
   EXPECT_NE(erase.row(21).find(" File C:\\DATA.BK! erased. "), std::string::npos) << erase.screen();
 
   Scenario after;
   after.tp->dir->write("data.txt", "hello");
-  after.tp->dir->write("data.bk!", "old");
-  push(after, {kEsc, 'E', ' '});
+  after.keys("EB ");
+  push(after, {kEsc, kEsc, 'E', ' '});
   ASSERT_FALSE(after.run({"/G0", "/Fdata.txt"}));
   EXPECT_EQ(after.program->exit_menu().window.rows, 2) << "reopened without the third item";
   EXPECT_FALSE(after.program->current_file().backup_made());
   EXPECT_EQ(after.row(6, 56, 76), "╚═══════════════════╝");
+}
+
+// Erase Backup is never offered for a file this run did not make as a backup of another:
+// not for a .BK! file left by an earlier run, and not for the open file itself when its
+// own name is a backup name (erasing it would delete the file being viewed).
+TEST(ExitMenu, NoEraseBackupForABackupThisRunDidNotMake) {
+  struct Case {
+    const char* what;
+    const char* open;
+    const char* keys;  // ending in the eXit menu
+  };
+  const Case cases[] = {
+      {"a backup left by an earlier run", "data.txt", "\x1B"},
+      {"the open file is a backup", "data.bk!", "\x1B"},
+      {"the open file is a backup and Backup before edit was chosen", "data.bk!", "EB  \x1B\x1B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    s.tp->dir->write("data.txt", "hello");
+    s.tp->dir->write("data.bk!", "the user's bytes");
+    s.keys(c.keys);
+    ASSERT_FALSE(s.run({"/G0", std::string("/F") + c.open}));
+    ASSERT_TRUE(exit_menu_shown(s)) << s.screen();
+    EXPECT_EQ(s.tp->dir->read("data.bk!"), "the user's bytes");
+    EXPECT_EQ(s.program->exit_menu().window.rows, 2) << s.screen();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The main functions and hot keys reached from the menu bar.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/key_event.h"
 #include "shell_scenario.h"
 
@@ -53,18 +55,28 @@ TEST(Wiring, OpeningAFileStartsAFreshSearch) {
 // the program goes on with the new one: it shows it, and an edit would be written to it
 // rather than to the file the save replaced.
 TEST(Wiring, SavingTheOptionsIntoTheOpenFileGoesOnWithTheNewFile) {
-  Scenario s;
-  s.tp->dir->write("bytelore.cfg", "/SOLD\r\n");
-  s.tp->keyboard.push_char(0x1B);  // the eXit menu
-  s.keys("O ");                    // save Options; the message answered
-  s.tp->keyboard.push_char(0x1B);  // back to the bar
-  s.keys("V");
-  ASSERT_FALSE(s.run({"/G0", "/Fbytelore.cfg"}));
-  const std::string disk = s.tp->dir->read("bytelore.cfg");
-  ASSERT_TRUE(disk.starts_with("/CCN\r\n")) << "the save wrote the file";
-  const CurrentFile& file = s.program->current_file();
-  EXPECT_EQ(file.file_size(), static_cast<int64_t>(disk.size()));
-  EXPECT_NE(s.row(4).find("/CCN"), std::string::npos) << s.screen();
+  struct Case {
+    const char* what;
+    const char* open;  // the file opened; bytelore.cfg is the option file
+    bool link;         // bytelore.cfg a symbolic link to real.cfg
+  };
+  for (const Case& c : {Case{"the option file itself", "bytelore.cfg", false},
+                        Case{"the file the option file links to", "real.cfg", true}}) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    const auto real = s.tp->dir->write(c.link ? "real.cfg" : "bytelore.cfg", "/SOLD\r\n");
+    if (c.link) std::filesystem::create_symlink(real, s.tp->dir->path() / "bytelore.cfg");
+    s.tp->keyboard.push_char(0x1B);  // the eXit menu
+    s.keys("O ");                    // save Options; the message answered
+    s.tp->keyboard.push_char(0x1B);  // back to the bar
+    s.keys("V");
+    ASSERT_FALSE(s.run({"/G0", std::string("/F") + c.open}));
+    const std::string disk = s.tp->dir->read(c.open);
+    ASSERT_TRUE(disk.starts_with("/CCN\r\n")) << "the save wrote the file";
+    const CurrentFile& file = s.program->current_file();
+    EXPECT_EQ(file.file_size(), static_cast<int64_t>(disk.size()));
+    EXPECT_NE(s.row(4).find("/CCN"), std::string::npos) << s.screen();
+  }
 }
 
 TEST(Wiring, F1OnTheBarShowsTheMainMenuHelpPage) {

@@ -13,6 +13,7 @@ struct FileOperationsParts {
   FileOperationsParts() {
     settings.data_path = "C:\\";
     tp->keyboard.idle_limit_ms = 0;
+    file.set_journal_setup(JournalSetup{tp->state_files.get(), {}, {}, {}});
   }
 
   std::unique_ptr<TestPlatform> tp = TestPlatform::with_files();

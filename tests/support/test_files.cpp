@@ -1,4 +1,5 @@
 #include "platform/host/posix_dos.h"
+#include "platform/host/posix_state_files.h"
 #include "support/test_platform.h"
 
 namespace bl::test {
@@ -15,8 +16,10 @@ std::unique_ptr<TestPlatform> TestPlatform::with_files(
   config.use_process_environment = false;
   for (auto& [k, v] : env) config.environment[k] = v;
   tp->files = make_posix_dos(config);
-  tp->platform_ = std::make_unique<Platform>(
-      Platform{tp->console, tp->keyboard, tp->mouse, *tp->files, tp->clock, tp->speaker});
+  tp->state_dir = std::make_unique<TempDir>();
+  tp->state_files = make_posix_state_files((tp->state_dir->path() / "bytelore").string());
+  tp->platform_ = std::make_unique<Platform>(Platform{tp->console, tp->keyboard, tp->mouse, *tp->files, tp->clock,
+                                                      tp->speaker, tp->state_files.get()});
   return tp;
 }
 

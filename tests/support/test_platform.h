@@ -47,6 +47,8 @@ struct TestPlatform {
   NoFilesDos no_files;
   std::unique_ptr<TempDir> dir;   // set with files
   std::unique_ptr<Dos> files;     // set with files
+  std::unique_ptr<TempDir> state_dir;       // set with files: the state folder
+  std::unique_ptr<StateFiles> state_files;  // over state_dir
   Dos& dos() { return files ? *files : no_files; }
   Platform& platform() { return *platform_; }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace bl::test {
 namespace {
@@ -168,6 +169,8 @@ PtyHarness::~PtyHarness() {
   }
   if (master_ >= 0) ::close(master_);
   if (vt_) vterm_free(vt_);
+  std::error_code ec;
+  if (!home_.empty()) std::filesystem::remove_all(home_, ec);
 }
 
 bool PtyHarness::start(const std::vector<std::string>& argv) { return start(argv, Options{}); }
@@ -189,6 +192,12 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // Never the real home: the program keeps its journal under XDG_STATE_HOME.
+  std::string templ = (std::filesystem::temp_directory_path() / "bl-home-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) return false;
+  home_ = templ;
+  const std::string state = home_ + "/state";
+
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
@@ -199,6 +208,8 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::unsetenv("NO_COLOR");
     ::unsetenv("COLORTERM");
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     for (const std::string& e : options.env) {
       const size_t eq = e.find('=');
       if (eq == std::string::npos) ::unsetenv(e.c_str());

@@ -113,6 +113,9 @@ class PtyHarness {
 
   // The child.
   pid_t pid() const { return pid_; }
+  // The child's HOME, a fresh folder removed with the harness; its state folder
+  // (XDG_STATE_HOME) is home()/state. Options::env may name others.
+  const std::string& home() const { return home_; }
   bool exited() const { return exited_; }
   int exit_code() const { return exit_code_; }      // -1 when killed by a signal
   int exit_signal() const { return exit_signal_; }  // 0 when it exited
@@ -137,6 +140,7 @@ class PtyHarness {
   std::vector<Rgb> palette_;  // xterm's 256 colours, as changed by the program
   bool exited_ = false;
   int exit_code_ = -1, exit_signal_ = 0;
+  std::string home_;
 };
 
 }  // namespace bl::test

@@ -35,6 +35,11 @@ TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {
   tp->dir->write("work/a.b", "");
   int opened = 0;  // what belongs to the file outside it is reset at each opening
   files.on_opened = [&] { ++opened; };
+  const auto open_descriptors = [] {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+  };
+  const auto before = open_descriptors();
   open("C:\\", "data.txt");
   ASSERT_TRUE(file.is_open());
   EXPECT_EQ(settings.file_name, "DATA.TXT");
@@ -50,14 +55,10 @@ TEST_F(CurrentFileTest, OpensTheNameInTheDataPath) {
   EXPECT_EQ(file.backup_name(), "C:\\WORK\\A.BK!");
   EXPECT_EQ(file.file_size(), 0);
 
-  const auto open_descriptors = [] {
-    const std::filesystem::directory_iterator fds("/proc/self/fd");
-    return std::distance(begin(fds), end(fds));
-  };
-  const auto before = open_descriptors();
   files.close_file();
   EXPECT_FALSE(file.is_open());
-  EXPECT_EQ(open_descriptors(), before - 1) << "close_file left the handle open";
+  // The handle and the journal's lock go: the descriptors are those before any opening.
+  EXPECT_EQ(open_descriptors(), before) << "close_file left the handle or the journal open";
 }
 
 TEST(BackupName, ReplacesTheLastExtensionOfThePath) {
@@ -263,6 +264,23 @@ TEST_F(CurrentFileTest, PanelShowsTheFileOnlyWhileOneIsOpen) {
   EXPECT_EQ(row_glyphs(v, 7, 19, 33), "Date═►06-15-03░");
   EXPECT_EQ(row_glyphs(v, 8, 19, 29), "Time═►12:34");
   EXPECT_EQ(row_glyphs(v, 8, 30, 30), "░");
+}
+
+// Two BYTELOREs on one file: the second opens it read-only and says why.
+TEST_F(CurrentFileTest, ASecondOpeningWhileTheFirstHoldsTheFileIsReadOnly) {
+  tp->dir->write("data.txt", "0123456789");
+  open("C:\\", "data.txt");
+  ASSERT_TRUE(file.is_open());
+  EXPECT_FALSE(file.read_only());
+  CurrentFile second(ui.platform.dos);
+  second.set_journal_setup(JournalSetup{tp->state_files.get(), {}, {}, {}});
+  ASSERT_EQ(second.open("C:\\DATA.TXT", "DATA.TXT"), DosError::none);
+  EXPECT_TRUE(second.read_only());
+  EXPECT_TRUE(second.locked_by_another());
+  second.close();
+  files.close_file();
+  ASSERT_EQ(second.open("C:\\DATA.TXT", "DATA.TXT"), DosError::none);
+  EXPECT_FALSE(second.read_only()) << "free again once the first closed it";
 }
 
 }  // namespace

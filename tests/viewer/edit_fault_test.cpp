@@ -47,10 +47,10 @@ TEST_F(EditFaultTest, RetryCompletesABlockMoveWithTheSameBytes) {
     FaultyDos::Op op;
     int nth;
   } cases[] = {
-      {scan::Ins, FaultyDos::Op::write, 2},  // between the pieces of the move
-      {scan::Ins, FaultyDos::Op::read, 3},
-      {scan::Ins, FaultyDos::Op::write, 4},  // the zeros of the gap
-      {scan::Del, FaultyDos::Op::write, 2},
+      {scan::Ins, FaultyDos::Op::write, 1},  // the tail's piece
+      {scan::Ins, FaultyDos::Op::read, 2},   // the tail read for the move (the first: for the journal)
+      {scan::Ins, FaultyDos::Op::write, 2},  // the zeros of the gap
+      {scan::Del, FaultyDos::Op::write, 1},
       {scan::Del, FaultyDos::Op::read, 2},
       {scan::Del, FaultyDos::Op::set_size, 1},
   };
@@ -87,31 +87,46 @@ TEST_F(EditFaultTest, AnInsertionThatCannotGrowTheFileMovesNothingAndSaysSo) {
   EXPECT_EQ(messages[0], " The file cannot grow - nothing was inserted.~");
 }
 
-TEST_F(EditFaultTest, APlainFailureInTheMiddleOfAMoveIsReported) {
+// A plain failure in the middle of a move is settled at once from the journal: the move
+// is completed when the writes go through again.
+TEST_F(EditFaultTest, APlainFailureInTheMiddleOfAMoveIsCompletedFromTheJournal) {
+  const std::string data = random_data(700001);
+  open(data);
+  faulty.fail(FaultyDos::Op::write, 1, EACCES);
+  block_at(0, scan::Del, "5", "");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(contents(), data.substr(5));
+  EXPECT_EQ(file.file_size(), static_cast<int64_t>(data.size() - 5));
+}
+
+// When the writes keep failing the move cannot be settled: it is reported, and the size
+// shown is the one the file has, not the one the move would have given.
+TEST_F(EditFaultTest, AMoveThatCannotBeSettledIsReported) {
   open(random_data(700001));
-  faulty.fail(FaultyDos::Op::write, 2, EACCES);
+  faulty.fail(FaultyDos::Op::write, 1, EACCES, 1000);
   block_at(0, scan::Del, "5", " ");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], " Disk error - the block move is not complete.~");
-  // The size shown is the one the file has, not the one the move would have given.
   EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size()));
 }
 
-// Behind offset 12345 of 700001 bytes, an insertion of 300000 moves three pieces (writes
-// 1 to 3) and then writes the gap's zeros in two (writes 4 and 5).
+// Behind offset 12345 of 700001 bytes, an insertion of 300000 moves the tail in one piece
+// (write 1) and then writes the gap's zeros (write 2). A write that keeps failing leaves a
+// move that cannot be settled: it is reported.
 TEST_F(EditFaultTest, APlainFailureOfAPieceWriteDuringAnInsertionIsReported) {
   struct Case {
     const char* what;
     int nth;
-  } cases[] = {{"a piece of the move", 2}, {"the zeros of the gap", 4}};
+  } cases[] = {{"the piece of the move", 1}, {"the zeros of the gap", 2}};
   const std::string data = random_data(700001);
   for (const Case& c : cases) {
     open(data);
     messages.clear();
     const int failures = faulty.failures();
-    faulty.fail(FaultyDos::Op::write, c.nth, EACCES);
+    faulty.fail(FaultyDos::Op::write, c.nth, EACCES, 1000);
     block_at(12345, scan::Ins, "300000", " ");
-    EXPECT_EQ(faulty.failures() - failures, 1) << c.what;
+    faulty.clear();
+    EXPECT_GE(faulty.failures() - failures, 1) << c.what;
     ASSERT_EQ(messages.size(), 1u) << c.what;
     EXPECT_EQ(messages[0], " Disk error - the block move is not complete.~") << c.what;
     EXPECT_EQ(file.file_size(), static_cast<int64_t>(contents().size())) << c.what;

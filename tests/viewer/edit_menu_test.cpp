@@ -278,50 +278,69 @@ TEST_F(EditMenuTest, AStampChangeThatFailsIsReportedAndChangesNothing) {
     int item, row;
     const char* shown;
     const char* message;
-  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed: write fault.~"},
-               {'T', 8, "10:20   ", " The time could not be changed: write fault.~"}};
+    std::initializer_list<int> typed;
+  } cases[] = {{'D', 7, "12-20-26", " The date could not be changed: write fault.~", {'0', '1', '-', '0', '2', '-', '0', '3'}},
+               {'T', 8, "10:20   ", " The time could not be changed: write fault.~", {'0', '1'}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     messages.clear();
     open_file("DATA.TXT", "hello");
     set_stamp(kStamp);
     faulty.fail(FaultyDos::Op::set_stamp, 1, EIO);
-    EXPECT_EQ(run({c.item, -scan::CtrlEnd, '0', '1', kEnter, ' ', kEsc}), 0);
+    Keys keys{c.item, -scan::CtrlEnd};
+    keys.insert(keys.end(), c.typed);
+    keys.insert(keys.end(), {kEnter, ' ', kEsc});
+    EXPECT_EQ(run(keys), 0);
     EXPECT_EQ(messages, std::vector<std::string>{c.message});
     EXPECT_EQ(stamp(), kStamp);
     EXPECT_EQ(row_text(ui.video, c.row, 25, 32), c.shown);
   }
 }
 
-TEST(StampText, TypedDatesAndTimesAreReadAtTheirPlacesAndMasked) {
+TEST(StampText, TypedDatesAndTimesAreReadAtTheirPlacesAndImpossibleOnesRefused) {
   const struct {
     const char* typed;
-    unsigned month, day, year;  // year: the full year the stamp holds
+    unsigned month, day, year;  // year: the full year the stamp holds; 0: refused
   } dates[] = {
-      {"12-31-99", 12, 31, 1999}, {"01.02.03", 1, 2, 2003}, {"12-20-26", 12, 20, 2026},
-      {"13-00-80", 13, 0, 1980},  {"1", 1, 0, 2000},        {"02/29/79", 2, 29, 2079},
-      {"4x5x8", 4, 0, 2000},  // the day's place holds "x5": no digits there
+      {"12-31-99", 12, 31, 1999}, {"01.02.03", 1, 2, 2003},   {"12-20-26", 12, 20, 2026},
+      {"02/29/24", 2, 29, 2024},  {"12-31-2107", 12, 31, 2107}, {"01-01-2080", 1, 1, 2080},
+      {"06-15-1985", 6, 15, 1985},
+      {"13-01-24", 0, 0, 0},      {"02-30-23", 0, 0, 0},      {"02-29-23", 0, 0, 0},
+      {"04-31-24", 0, 0, 0},      {"00-10-24", 0, 0, 0},      {"1", 0, 0, 0},
+      {"12-31-2108", 0, 0, 0},    {"12-31-1979", 0, 0, 0},    {"4x5x8", 0, 0, 0},
   };
   for (const auto& d : dates) {
-    const uint16_t w = date_from_text(d.typed);
-    EXPECT_EQ((w >> 5) & 0x0F, d.month) << d.typed;
-    EXPECT_EQ(w & 0x1F, d.day) << d.typed;
-    EXPECT_EQ(1980u + (w >> 9), d.year) << d.typed;
+    const std::optional<uint16_t> w = date_from_text(d.typed);
+    ASSERT_EQ(w.has_value(), d.year != 0) << d.typed;
+    if (!w) continue;
+    EXPECT_EQ((*w >> 5) & 0x0F, d.month) << d.typed;
+    EXPECT_EQ(*w & 0x1F, d.day) << d.typed;
+    EXPECT_EQ(1980u + (*w >> 9), d.year) << d.typed;
   }
   const uint16_t seconds = 17;
   const struct {
     const char* typed;
+    bool ok;
     unsigned hours, minutes;
-  } times[] = {{"23:59", 23, 59}, {"7", 7, 0}, {"07.05", 7, 5}, {"40:70", 40 & 0x1F, 70 & 0x3F}};
+  } times[] = {{"23:59", true, 23, 59}, {"7", true, 7, 0}, {"07.05", true, 7, 5}, {"00:00", true, 0, 0},
+               {"24:00", false, 0, 0},  {"25:61", false, 0, 0}, {"12:60", false, 0, 0}, {"40:70", false, 0, 0}};
   for (const auto& t : times) {
-    const uint16_t w = time_from_text(t.typed, static_cast<uint16_t>(3 << 11 | seconds));
-    EXPECT_EQ(w >> 11, t.hours) << t.typed;
-    EXPECT_EQ((w >> 5) & 0x3F, t.minutes) << t.typed;
-    EXPECT_EQ(w & 0x1F, seconds) << t.typed << ": the seconds stay";
+    const std::optional<uint16_t> w = time_from_text(t.typed, static_cast<uint16_t>(3 << 11 | seconds));
+    ASSERT_EQ(w.has_value(), t.ok) << t.typed;
+    if (!w) continue;
+    EXPECT_EQ(*w >> 11, t.hours) << t.typed;
+    EXPECT_EQ((*w >> 5) & 0x3F, t.minutes) << t.typed;
+    EXPECT_EQ(*w & 0x1F, seconds) << t.typed << ": the seconds stay";
   }
   EXPECT_EQ(date_text(kStamp), "12-20-26");
   EXPECT_EQ(time_text(kStamp), "10:20");
   EXPECT_EQ(date_text({0, static_cast<uint16_t>((1999 - 1980) << 9 | 1 << 5 | 2)}), "01-02-99");
+  // Years a two-digit field cannot tell from 1980-2079 show four digits, and read back.
+  for (const unsigned year : {2079u, 2080u, 2107u}) {
+    const FileStamp s{0, static_cast<uint16_t>((year - 1980) << 9 | 7 << 5 | 4)};
+    EXPECT_EQ(date_from_text(date_text(s)), s.date) << year << ": " << date_text(s);
+  }
+  EXPECT_EQ(date_text({0, static_cast<uint16_t>((2107 - 1980) << 9 | 12 << 5 | 31)}), "12-31-2107");
 }
 
 TEST_F(EditMenuTest, DateAndTimeAreTypedOverThePanelAndWrittenToTheFile) {

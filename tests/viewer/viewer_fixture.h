@@ -38,6 +38,7 @@ struct ViewerTest : ::testing::Test {
 
   ViewerTest() {
     tp->keyboard.on_poll = [this] { watch(); };
+    file.set_journal_setup(JournalSetup{tp->state_files.get(), {}, {}, {}});
   }
 
   void watch() {

@@ -62,10 +62,21 @@ DosError FaultyDos::commit(int16_t handle) {
   return inner_.commit(handle);
 }
 
+// A time change counts as a stamp change.
+DosError FaultyDos::set_mtime(int16_t handle, int64_t mtime_ns) {
+  if (const DosError e = inject(Op::set_stamp, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.set_mtime(handle, mtime_ns);
+}
+
 DosError FaultyDos::close(int16_t handle) {
   const DosError e = inject(Op::close, handle, DosError::write_fault);
   const DosError closed = inner_.close(handle);
   return e != DosError::none ? e : closed;
+}
+
+DosError FaultyDos::commit_replacement(int16_t handle) {
+  if (const DosError e = inject(Op::close, handle, DosError::write_fault); e != DosError::none) return e;
+  return inner_.commit_replacement(handle);
 }
 
 // Real faults of the inner Dos reach the same handler.

@@ -30,6 +30,10 @@ class FaultyDos final : public Dos {
   // The nth call of op from now (1 = the next one) fails with errno_value, for `times`
   // attempts in a row (the handler's retries included).
   void fail(Op op, int nth, int errno_value, int times = 1);
+  // Forgets the faults still planned.
+  void clear() {
+    for (auto& planned : faults_) planned.clear();
+  }
   // Injected failures so far.
   int failures() const { return failures_; }
   // Every open for writing is refused, as for a file the user may not write.
@@ -58,7 +62,9 @@ class FaultyDos final : public Dos {
   DosError set_size(int16_t handle, int64_t size) override;
   DosResult<FileStamp> get_stamp(int16_t handle) override { return inner_.get_stamp(handle); }
   DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  DosResult<FileIdentity> identity(int16_t handle) override { return inner_.identity(handle); }
   DosError commit(int16_t handle) override;
+  DosError set_mtime(int16_t handle, int64_t mtime_ns) override;
   bool is_device(int16_t handle) override { return inner_.is_device(handle); }
   bool exists(std::string_view path) override { return inner_.exists(path); }
   DosError remove(std::string_view path) override { return inner_.remove(path); }
@@ -81,6 +87,9 @@ class FaultyDos final : public Dos {
   }
   std::optional<std::string> host_name(std::string_view path) override { return inner_.host_name(path); }
   std::string lost_start_directory() override { return inner_.lost_start_directory(); }
+  DosResult<int16_t> open_replacement(std::string_view path) override { return inner_.open_replacement(path); }
+  // A close fault stands for the write-out at the commit too: the file stays as it was.
+  DosError commit_replacement(int16_t handle) override;
 
  private:
   struct Fault {

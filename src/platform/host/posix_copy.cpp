@@ -5,15 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
 #include <vector>
 
 #include "platform/end_request.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos_names.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_write_all.h"
-#include "platform/host/temporary_files.h"
 
 namespace bl {
 
@@ -91,14 +89,8 @@ int copy_host_file(const std::string& source, const std::string& target) {
     close(in);
     return 1;
   }
-  std::string temp = join_host_path(directory_of(target), ".bytelore-copy-XXXXXX");
-  std::optional<TemporaryFile> registered;  // removed unless renamed into place
-  int out = -1;
-  {
-    const HoldEndingSignals held;  // no signal finds it made but not registered
-    out = mkstemp(temp.data());
-    if (out >= 0) registered.emplace(temp);
-  }
+  std::string temp;
+  const int out = create_temporary_file(directory_of(target), ".bytelore-copy-", 0600, temp);
   if (out < 0) {
     close(in);
     return 1;
@@ -107,10 +99,15 @@ int copy_host_file(const std::string& source, const std::string& target) {
   ok = ok && fchmod(out, src.st_mode & 0777) == 0;  // no set-id or sticky bits, as cp without -p
   const timespec times[2] = {src.st_atim, src.st_mtim};
   ok = ok && futimens(out, times) == 0;
+  // On the disk before it takes the backup's name: a power cut leaves the old backup or
+  // the whole new one.
+  ok = ok && sync_file(out);
   ok = close(out) == 0 && ok;
   close(in);
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (ok) registered->kept();
+  if (ok) temporary_file_kept(temp);
+  if (!ok) remove_temporary_file(temp);
+  if (ok) sync_directory(directory_of(target));
   return ok ? 0 : 1;
 }
 

@@ -18,6 +18,14 @@
 // - COMSPEC, when the environment has none, names our own stand-in, C:\COMMAND.COM.
 // - A name the program creates must be a valid 8.3 name; the host file gets its lower
 //   case form unless a file of that name exists in any case.
+// - Writing by name (open for writing, create, a replacement) follows a symbolic link
+//   only when it belongs to the user or to root; another one is access denied.
+// - A replacement is written to a fresh temporary file beside the file (its mode and
+//   owner copied) and renamed over it at the commit, so that a failed save leaves the
+//   old content whole. A file with more than one link, one in a folder the user may not
+//   write, or one whose owner the user cannot give to a new file is written in place
+//   instead (cut to its new length), which keeps its links but not the old content when
+//   the writing fails.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -34,6 +42,7 @@
 
 #include "platform/critical_errno.h"
 #include "platform/dos_path.h"
+#include "platform/host/host_files.h"
 #include "platform/host/posix_copy.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos.h"
@@ -95,6 +104,8 @@ DosError open_error(int e) {
     case EMFILE:
     case ENFILE:
       return DosError::too_many_open_files;
+    case ENXIO:  // a fifo nobody reads, a port with no device behind it
+      return DosError::not_ready;
     case ETXTBSY:  // a program runs from the file
     case EWOULDBLOCK:  // another program holds its lock
       return DosError::sharing_violation;
@@ -123,6 +134,41 @@ DosError open_refusal(const struct stat& st, OpenMode mode) {
   return DosError::none;
 }
 
+// A writer by name may reach host only through links it may follow.
+bool may_write_through(const std::string& host) { return follow_owned_links(host).has_value(); }
+
+// The new content's file beside target: a fresh temporary file with the old file's mode
+// and owner (old is null for a new file). -1 with errno set when it cannot be made so.
+int replacement_beside(const std::string& target, const struct stat* old, std::string& temporary) {
+  const int fd = create_temporary_file(parent_of(target), ".bytelore-", 0666, temporary);
+  if (fd < 0 || old == nullptr) return fd;
+  struct stat made {};
+  bool ok = fstat(fd, &made) == 0;
+  // The owner first: a change of owner clears set-id bits the mode then gives back.
+  if (ok && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) ok = fchown(fd, old->st_uid, old->st_gid) == 0;
+  ok = ok && fchmod(fd, old->st_mode & 07777) == 0;
+  if (ok) return fd;
+  const int e = errno;
+  ::close(fd);
+  remove_temporary_file(temporary);
+  temporary.clear();
+  errno = e;
+  return -1;
+}
+
+// The file itself, checked to be the one that was looked at.
+int open_in_place(const std::string& target, const struct stat& old) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat now {};
+  if (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino || !S_ISREG(now.st_mode)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
 int open_flags(OpenMode mode) {
   switch (mode) {
     case OpenMode::read:
@@ -149,6 +195,8 @@ class PosixDos final : public Dos {
   DosError set_size(int16_t handle, int64_t size) override;
   DosResult<FileStamp> get_stamp(int16_t handle) override;
   DosError set_stamp(int16_t handle, FileStamp stamp) override;
+  DosResult<FileIdentity> identity(int16_t handle) override;
+  DosError set_mtime(int16_t handle, int64_t mtime_ns) override;
   bool is_device(int16_t handle) override;
   DosError commit(int16_t handle) override;
   std::optional<FileId> file_id(std::string_view path) override;
@@ -172,8 +220,16 @@ class PosixDos final : public Dos {
   std::optional<DosLocation> locate_host_path(std::string_view host_path) override;
   std::optional<std::string> host_name(std::string_view path) override;
   std::string lost_start_directory() override { return lost_start_; }
+  DosResult<int16_t> open_replacement(std::string_view path) override;
+  DosError commit_replacement(int16_t handle) override;
+  ~PosixDos() override;
 
  private:
+  // Where a replacement's content goes; temporary is empty when written in place.
+  struct Replacement {
+    std::string target;
+    std::string temporary;
+  };
   struct Drive {
     std::string root;              // canonical host directory; empty when not mapped
     std::vector<std::string> cwd;  // current directory as DOS names below the root
@@ -229,7 +285,12 @@ class PosixDos final : public Dos {
   // Handles closed while the handler runs (its Abort closes the file): a write-out of
   // one of them may be further up the stack, so they are freed at the next key wait.
   std::vector<std::unique_ptr<CachedFile>> closed_in_handler_;
+  std::map<int16_t, Replacement> replacements_;
 };
+
+PosixDos::~PosixDos() {
+  for (const auto& [h, r] : replacements_) remove_temporary_file(r.temporary);
+}
 
 PosixDos::PosixDos(const PosixDosConfig& config) {
   if (config.use_process_environment)
@@ -435,6 +496,10 @@ DosResult<int16_t> PosixDos::open_device(std::string_view name, OpenMode mode) {
   bool from_variable = false;
   const auto host = device_host_path(name, &from_variable);
   if (!host) return DosError::access_denied;
+  // Never the current file: a port or a fifo read would wait for ever, and a file named
+  // by a device variable is an output, not something to patch.
+  if (mode != OpenMode::write) return DosError::access_denied;
+  if (!may_write_through(*host)) return DosError::access_denied;
   int flags = open_flags(mode);
   // A file named by BYTELORE_LPT1 and the like collects what is printed to it.
   if (from_variable && mode != OpenMode::read) flags |= O_CREAT | O_APPEND;
@@ -455,6 +520,9 @@ DosResult<int16_t> PosixDos::add_handle(int fd) {
   auto on_error = [this](int, bool character_device) { return gate_.ask(character_device); };
   // A block device is read at offsets like a file (and has its size from a seek to its end).
   const bool cacheable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+  // A port, a fifo or a socket is written without blocking: the cache waits for it with a
+  // timeout and calls it not ready (the printer's prompt) when it takes nothing.
+  if (!cacheable) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   handles_[h] = std::make_unique<CachedFile>(fd, cacheable, S_ISCHR(st.st_mode), writable, on_error);
   return h;
 }
@@ -487,6 +555,7 @@ DosResult<int16_t> PosixDos::open(std::string_view path, OpenMode mode) {
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return DosError::file_not_found;
   if (const DosError e = open_refusal(st, mode); e != DosError::none) return e;
+  if (mode != OpenMode::read && !may_write_through(host)) return DosError::access_denied;
   const int fd = open_host(host, open_flags(mode));
   if (fd < 0) return open_error(errno);
   // Checked again on the descriptor: the name may have been replaced meanwhile.
@@ -519,12 +588,15 @@ DosResult<int16_t> PosixDos::create(std::string_view path) {
       if (S_ISDIR(st.st_mode)) return DosError::access_denied;
       if (S_ISREG(st.st_mode) && !user_may_write(st)) return DosError::access_denied;
     }
+    if (!may_write_through(host)) return DosError::access_denied;
   } else {
     // A new file gets the lower-case form of the DOS name it was given.
     if (!is_valid_83(split.value.name)) return DosError::path_not_found;
     host = join_host_path(f.value.dir.host, lower_ascii(split.value.name));
   }
-  const int fd = open_host(host, O_RDWR | O_CREAT | O_TRUNC);
+  // A name that was free when looked at is made as a file, never through a link that
+  // appeared there since.
+  const int fd = open_host(host, O_RDWR | O_CREAT | O_TRUNC | (f.value.entry ? 0 : O_NOFOLLOW));
   if (fd < 0) return open_error(errno);
   dirs_.invalidate(f.value.dir.host);
   return add_handle(fd);
@@ -536,6 +608,12 @@ DosError PosixDos::close(int16_t handle) {
   const DosError e = it->second->close();
   if (gate_.asking()) closed_in_handler_.push_back(std::move(it->second));
   handles_.erase(it);
+  // A replacement closed without its commit leaves the file as it was.
+  if (auto r = replacements_.find(handle); r != replacements_.end()) {
+    remove_temporary_file(r->second.temporary);
+    dirs_.invalidate(parent_of(r->second.target));
+    replacements_.erase(r);
+  }
   return e;
 }
 
@@ -567,6 +645,16 @@ DosResult<FileStamp> PosixDos::get_stamp(int16_t handle) {
 DosError PosixDos::set_stamp(int16_t handle, FileStamp stamp) {
   CachedFile* f = file(handle);
   return f ? f->set_stamp(stamp) : DosError::invalid_handle;
+}
+
+DosResult<FileIdentity> PosixDos::identity(int16_t handle) {
+  CachedFile* f = file(handle);
+  return f ? f->identity() : DosResult<FileIdentity>{DosError::invalid_handle};
+}
+
+DosError PosixDos::set_mtime(int16_t handle, int64_t mtime_ns) {
+  CachedFile* f = file(handle);
+  return f ? f->set_mtime(mtime_ns) : DosError::invalid_handle;
 }
 
 bool PosixDos::is_device(int16_t handle) {
@@ -848,6 +936,68 @@ void PosixDos::at_key_wait() {
   closed_in_handler_.clear();
   // A failure has reached the handler; its bytes stay pending and its window in place.
   for (CachedFile* f : open_files()) (void)f->drop_cache();
+}
+
+DosResult<int16_t> PosixDos::open_replacement(std::string_view path) {
+  auto split = split_path(path, false);
+  if (!split.ok()) return split.error;
+  if (is_device_name(split.value.name)) return DosError::access_denied;
+  auto f = resolve_file(path);
+  if (!f.ok()) return f.error == DosError::file_not_found ? DosError::path_not_found : f.error;
+  Replacement r;
+  struct stat old {};
+  const bool existing = f.value.entry.has_value();
+  if (existing) {
+    const std::optional<std::string> followed = follow_owned_links(f.value.host());
+    if (!followed) return DosError::access_denied;
+    r.target = *followed;
+    if (stat(r.target.c_str(), &old) != 0) return open_error(errno);
+    if (!S_ISREG(old.st_mode) || !user_may_write(old)) return DosError::access_denied;
+  } else {
+    if (!is_valid_83(split.value.name)) return DosError::path_not_found;
+    r.target = join_host_path(f.value.dir.host, lower_ascii(split.value.name));
+  }
+  int fd = -1;
+  if (existing && old.st_nlink > 1) {
+    fd = open_in_place(r.target, old);
+  } else {
+    fd = replacement_beside(r.target, existing ? &old : nullptr, r.temporary);
+    // A folder closed to the user, or an owner that cannot be given: in place.
+    if (fd < 0 && existing && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = open_in_place(r.target, old);
+  }
+  if (fd < 0) return open_error(errno);
+  const DosResult<int16_t> h = add_handle(fd);
+  if (!h.ok()) {
+    remove_temporary_file(r.temporary);
+    return h.error;
+  }
+  replacements_[h.value] = std::move(r);
+  return h;
+}
+
+// On the disk before the rename, so that a power cut leaves the old file or the new one.
+DosError PosixDos::commit_replacement(int16_t handle) {
+  auto it = replacements_.find(handle);
+  CachedFile* f = file(handle);
+  if (it == replacements_.end() || f == nullptr) return DosError::invalid_handle;
+  if (const DosError e = f->commit(); e != DosError::none) return e;
+  const Replacement r = std::move(it->second);
+  replacements_.erase(it);
+  const DosError closed = close(handle);
+  const std::string folder = parent_of(r.target);
+  dirs_.invalidate(folder);
+  if (closed != DosError::none) {
+    remove_temporary_file(r.temporary);
+    return closed;
+  }
+  if (r.temporary.empty()) return DosError::none;
+  if (::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
+    remove_temporary_file(r.temporary);
+    return DosError::write_fault;
+  }
+  temporary_file_kept(r.temporary);
+  sync_directory(folder);
+  return DosError::none;
 }
 
 std::unique_ptr<Dos> make_posix_dos(const PosixDosConfig& config) { return std::make_unique<PosixDos>(config); }

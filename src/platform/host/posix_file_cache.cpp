@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,6 +50,45 @@ int resize(int fd, int64_t size) {
   return ftruncate(fd, size) == 0 ? 0 : errno;
 }
 
+// The host time a stamp stands for, keeping what the stamp leaves as it was: a date word
+// equal to the file's keeps its real date (one before 1980 shows as 1980-01-01), a time
+// word equal to the file's keeps its real time of day with its odd second and fraction.
+timespec merged_time(int fd, FileStamp stamp) {
+  struct stat st {};
+  std::tm now{};
+  if (fstat(fd, &st) != 0 || localtime_r(&st.st_mtim.tv_sec, &now) == nullptr)
+    return {static_cast<time_t>(time_from_stamp(stamp)), 0};
+  const FileStamp current = stamp_from_time(st.st_mtim.tv_sec);
+  std::tm wanted{};
+  const time_t t = static_cast<time_t>(time_from_stamp(stamp));
+  localtime_r(&t, &wanted);
+  std::tm merged = now;
+  if (stamp.date != current.date) {
+    merged.tm_year = wanted.tm_year;
+    merged.tm_mon = wanted.tm_mon;
+    merged.tm_mday = wanted.tm_mday;
+  }
+  const bool same_time = stamp.time == current.time;
+  if (!same_time) {
+    merged.tm_hour = wanted.tm_hour;
+    merged.tm_min = wanted.tm_min;
+    merged.tm_sec = wanted.tm_sec;
+  }
+  merged.tm_isdst = -1;
+  return {std::mktime(&merged), same_time ? st.st_mtim.tv_nsec : 0};
+}
+
+// Waits until a device written without blocking takes data again; false when it took
+// nothing for kStallMs, which is "not ready".
+bool wait_until_writable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  for (;;) {
+    const int n = poll(&p, 1, CachedFile::kStallMs);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
 }  // namespace
 
 bool CachedFile::has_buffer() {
@@ -58,7 +98,8 @@ bool CachedFile::has_buffer() {
 
 bool CachedFile::retry(int errno_value) {
   if (errno_value == EINTR) return true;
-  return is_critical_errno(errno_value) && on_error_ && on_error_(errno_value, character_device_);
+  // A fifo or a socket that takes nothing is an output not ready, as a printer is.
+  return is_critical_errno(errno_value) && on_error_ && on_error_(errno_value, character_device_ || !cacheable_);
 }
 
 DosResult<int64_t> CachedFile::host_read(void* buffer, int64_t n, int64_t offset) {
@@ -89,6 +130,9 @@ DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
       done += r;
       continue;
     }
+    // A device that takes data again within the wait goes on; one that stalls is not
+    // ready, and the handler's Retry waits again.
+    if (e == EAGAIN && wait_until_writable(fd_)) continue;
     if (retry(e)) continue;
     return write_error(e);
   }
@@ -264,12 +308,37 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(time_from_stamp(stamp));
-  times[1].tv_nsec = 0;
+  times[1] = merged_time(fd_, stamp);
   while (futimens(fd_, times) != 0) {
     const int e = errno;
     if (retry(e)) continue;
     return write_error(e);
+  }
+  return DosError::none;
+}
+
+DosResult<FileIdentity> CachedFile::identity() {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return DosError::invalid_handle;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<int64_t>(st.st_size),
+                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+DosError CachedFile::set_mtime(int64_t mtime_ns) {
+  if (fd_ < 0) return DosError::invalid_handle;
+  if (const DosError e = flush(); e != DosError::none) return e;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(mtime_ns / 1'000'000'000);
+  times[1].tv_nsec = static_cast<long>(mtime_ns % 1'000'000'000);
+  while (futimens(fd_, times) != 0) {
+    const int e = errno;
+    if (retry(e)) continue;
+    return is_critical_errno(e) ? DosError::write_fault : DosError::access_denied;
   }
   return DosError::none;
 }

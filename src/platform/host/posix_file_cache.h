@@ -18,7 +18,7 @@ using CriticalErrorCheck = std::function<bool(int errno_value, bool character_de
 // large write. The window is written out before a size change, a stamp change and a
 // close, and written out and dropped at `drop_cache` (every key wait), so a change made
 // by another program is seen afresh. Character devices, fifos and sockets are not
-// cached: every call goes straight to the host.
+// cached: every call goes straight to the host, without blocking for longer than kStallMs.
 //
 // A write-out that fails asks on_error (the critical-error handler) and is repeated
 // while it answers retry; the bytes stay pending until they are written or it gives up,
@@ -27,6 +27,8 @@ using CriticalErrorCheck = std::function<bool(int errno_value, bool character_de
 class CachedFile {
  public:
   static constexpr int64_t kCacheSize = 64 * 1024;
+  // A device (written without blocking) that takes nothing for this long is not ready.
+  static constexpr int kStallMs = 5000;
 
   CachedFile(int fd, bool cacheable, bool character_device, bool writable, CriticalErrorCheck on_error);
   ~CachedFile();  // writes out what is pending (without asking anyone) and closes
@@ -39,13 +41,15 @@ class CachedFile {
   DosError set_size(int64_t size);
   DosResult<FileStamp> get_stamp();
   DosError set_stamp(FileStamp stamp);
+  DosResult<FileIdentity> identity();
+  DosError set_mtime(int64_t mtime_ns);
   DosError close();  // after close the object holds no descriptor, even when it failed
   DosError flush();
   DosError drop_cache();  // the window stays when its pending bytes could not be written
   DosError commit();      // written out and on the disk
   DosResult<int64_t> free_space();
   bool is_character_device() const { return character_device_; }
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_; }  // -1 once closed
 
  private:
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }

@@ -1,7 +1,6 @@
 #include "platform/host/temporary_files.h"
 
 #include <limits.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,27 +17,27 @@ struct Slot {
 };
 Slot g_slots[kTemporaryFileSlots];
 
-int claim_slot(const std::string& path) noexcept {
-  if (path.empty() || path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kTemporaryFileSlots; ++i) {
-    Slot& s = g_slots[i];
+}  // namespace
+
+bool register_temporary_file(const std::string& host_path) noexcept {
+  if (host_path.empty() || host_path.size() >= PATH_MAX) return false;
+  for (Slot& s : g_slots) {
     if (s.used) continue;
-    std::memcpy(s.path, path.c_str(), path.size() + 1);
+    std::memcpy(s.path, host_path.c_str(), host_path.size() + 1);
     // The path is whole before a handler can see the slot as used.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     s.used = 1;
-    return i;
+    return true;
   }
-  return -1;
+  return false;
 }
 
-void release_slot(int i) noexcept {
-  if (i < 0 || i >= kTemporaryFileSlots) return;
-  g_slots[i].used = 0;
+void unregister_temporary_file(const std::string& host_path) noexcept {
+  for (Slot& s : g_slots) {
+    if (s.used && host_path == s.path) s.used = 0;
+  }
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
-
-}  // namespace
 
 void remove_temporary_files() noexcept {
   for (Slot& s : g_slots) {
@@ -62,18 +61,5 @@ HoldEndingSignals::HoldEndingSignals() {
 }
 
 HoldEndingSignals::~HoldEndingSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-
-TemporaryFile::TemporaryFile(std::string host_path) : path_(std::move(host_path)), slot_(claim_slot(path_)) {}
-
-TemporaryFile::~TemporaryFile() {
-  if (!kept_) (void)::unlink(path_.c_str());
-  release_slot(slot_);
-}
-
-void TemporaryFile::kept() {
-  kept_ = true;
-  release_slot(slot_);
-  slot_ = -1;
-}
 
 }  // namespace bl

@@ -1,0 +1,252 @@
+#include "document/journal_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/state_files.h"
+
+namespace bl {
+
+std::string ChangeRecord::label_text() const { return std::string(label, strnlen(label, sizeof label)); }
+
+void ChangeRecord::set_label(const std::string& text) {
+  std::memset(label, 0, sizeof label);
+  std::memcpy(label, text.data(), std::min(text.size(), sizeof label - 1));
+}
+
+namespace {
+
+inline uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+inline uint64_t mix(uint64_t h, uint64_t w) { return rotl(h ^ (w * 0x9E3779B97F4A7C15ull), 29) * 0xBF58476D1CE4E5B9ull; }
+
+}  // namespace
+
+// Four independent lanes over 32-byte steps keep the multiplier pipeline busy.
+uint64_t checksum(const void* data, size_t n, uint64_t seed) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t h[4] = {seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull, seed ^ 0xA4093822299F31D0ull,
+                   seed ^ 0x082EFA98EC4E6C89ull};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int lane = 0; lane < 4; ++lane) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * lane, 8);
+      h[lane] = mix(h[lane], w);
+    }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < n; ++k) tail = tail << 8 | p[i + k];
+  uint64_t r = mix(h[0], tail ^ n);
+  for (int lane = 1; lane < 4; ++lane) r = mix(r, h[lane]);
+  return r ^ (r >> 31);
+}
+
+namespace {
+
+void put_entry(std::vector<uint8_t>& out, int64_t offset, uint32_t length, BeforeForm form, const uint8_t* data) {
+  BeforeEntryHead head{offset, length, static_cast<uint8_t>(form), {}};
+  const size_t start = out.size();
+  const size_t bytes = entry_data_bytes(head);
+  out.resize(start + sizeof head + padded(bytes), 0);
+  std::memcpy(out.data() + start, &head, sizeof head);
+  if (data != nullptr) std::memcpy(out.data() + start + sizeof head, data, bytes);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kBit5 = 0x2020202020202020ull;
+
+uint64_t word_at(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Bit 5 of each byte of w, gathered: byte i gives bit i (the products land on distinct bits).
+uint8_t gather_bit5(uint64_t w) { return static_cast<uint8_t>((((w & kBit5) >> 5) * 0x0102040810204080ull) >> 56); }
+
+// A map byte spread back: bit i becomes bit 5 of byte i.
+constexpr auto kSpread = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i)) t[m] |= uint64_t{0x20} << (8 * i);
+  return t;
+}();
+uint64_t spread_bit5(uint8_t m) { return kSpread[m]; }
+
+// The map of the bytes in [first, last) whose old bit 5 is `want` and that changed.
+void build_map(const uint8_t* o, const uint8_t* n, uint32_t first, uint32_t last, bool want, uint8_t* map) {
+  const uint32_t span = last - first;
+  uint32_t i = 0;
+  for (; i + 8 <= span; i += 8) {
+    const uint64_t ow = word_at(o + first + i), d = ow ^ word_at(n + first + i);
+    map[i / 8] = gather_bit5(d & (want ? ow : ~ow));
+  }
+  for (; i < span; ++i) {
+    const uint8_t d = o[first + i] ^ n[first + i];
+    if (d != 0 && ((o[first + i] & 0x20) != 0) == want) map[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+  }
+}
+
+}  // namespace
+
+void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
+                   std::vector<uint8_t>& out) {
+  uint32_t first = 0, last = n;
+  while (first < n && old_bytes[first] == new_bytes[first]) ++first;
+  while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
+  if (first == last) return;
+  const uint32_t span = last - first;
+  // Every difference a case change (bit 5 only)? And in which direction?
+  uint64_t other = 0, set = 0, clear = 0;
+  uint32_t i = first;
+  for (; i + 8 <= last; i += 8) {
+    const uint64_t ow = word_at(old_bytes + i), d = ow ^ word_at(new_bytes + i);
+    other |= d & ~kBit5;
+    set |= d & ow;
+    clear |= d & ~ow;
+  }
+  for (; i < last; ++i) {
+    const uint8_t d = old_bytes[i] ^ new_bytes[i];
+    other |= d & ~0x20u;
+    set |= d & old_bytes[i];
+    clear |= d & ~old_bytes[i];
+  }
+  const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
+  const size_t map_bytes = (span + 7) / 8;
+  if (other != 0 || map_bytes * (any_set + any_clear) + 16 >= span) {
+    put_entry(out, offset + first, span, BeforeForm::raw, old_bytes + first);
+    return;
+  }
+  for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
+    const bool want = form == BeforeForm::set_bit5;
+    if (!(want ? any_set : any_clear)) continue;
+    const size_t start = out.size() + sizeof(BeforeEntryHead);
+    put_entry(out, offset + first, span, form, nullptr);
+    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
+  }
+}
+
+void apply_before(const BeforeEntryHead& head, const uint8_t* data, uint8_t* bytes) {
+  if (head.form == static_cast<uint8_t>(BeforeForm::raw)) {
+    std::memcpy(bytes, data, head.length);
+    return;
+  }
+  const bool set = head.form == static_cast<uint8_t>(BeforeForm::set_bit5);
+  uint32_t i = 0;
+  for (; i + 8 <= head.length; i += 8) {
+    const uint64_t m = spread_bit5(data[i / 8]);
+    const uint64_t w = word_at(bytes + i);
+    const uint64_t r = set ? w | m : w & ~m;
+    std::memcpy(bytes + i, &r, 8);
+  }
+  for (; i < head.length; ++i)
+    if (data[i / 8] & (1u << (i % 8))) bytes[i] = static_cast<uint8_t>(set ? bytes[i] | 0x20 : bytes[i] & ~0x20);
+}
+
+namespace {
+
+uint64_t header_sum(const FrameHeader& h) { return checksum(&h, offsetof(FrameHeader, header_sum), 0x4A524E4C); }
+
+}  // namespace
+
+int64_t write_frame(StateFile& file, int64_t at, FrameType type, uint64_t change, const void* payload,
+                    size_t length, FrameHeader* written) {
+  FrameHeader h{};
+  std::memcpy(h.magic, kJournalMagic, 4);
+  h.version = kJournalVersion;
+  h.type = static_cast<uint16_t>(type);
+  h.change = change;
+  h.length = length;
+  h.payload_sum = checksum(payload, length, change);
+  h.header_sum = header_sum(h);
+  if (written != nullptr) *written = h;
+  // Header and payload in one write where the payload is small; a large payload follows.
+  const size_t total = sizeof h + padded(length);
+  if (length <= 64 * 1024) {
+    std::vector<uint8_t> buf(total, 0);
+    std::memcpy(buf.data(), &h, sizeof h);
+    if (length > 0) std::memcpy(buf.data() + sizeof h, payload, length);
+    return file.write_at(at, buf.data(), buf.size()) ? at + static_cast<int64_t>(total) : -1;
+  }
+  const uint8_t zeros[8] = {};
+  const bool ok = file.write_at(at, &h, sizeof h) && file.write_at(at + sizeof h, payload, length) &&
+                  file.write_at(at + static_cast<int64_t>(sizeof h + length), zeros, padded(length) - length);
+  return ok ? at + static_cast<int64_t>(total) : -1;
+}
+
+namespace {
+
+enum class HeaderState { good, bad, other_version };
+
+HeaderState check_header(const FrameHeader& h) {
+  if (std::memcmp(h.magic, kJournalMagic, 4) != 0 || h.header_sum != header_sum(h)) return HeaderState::bad;
+  if (h.version != kJournalVersion) return HeaderState::other_version;
+  return HeaderState::good;
+}
+
+// True when a whole frame header stands somewhere behind `from` (an 8-byte boundary):
+// then a bad frame at `from` is damage, not the torn end of the last append.
+bool whole_header_after(StateFile& file, int64_t from, int64_t size) {
+  std::vector<uint8_t> buf(1 << 20);
+  for (int64_t at = from + 8; at + static_cast<int64_t>(sizeof(FrameHeader)) <= size;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), size - at));
+    if (!file.read_at(at, buf.data(), n)) return false;
+    for (size_t k = 0; k + sizeof(FrameHeader) <= n; k += 8) {
+      FrameHeader h;
+      std::memcpy(&h, buf.data() + k, sizeof h);
+      if (check_header(h) != HeaderState::bad) return true;
+    }
+    at += static_cast<int64_t>(n - sizeof(FrameHeader) + 8);
+    if (n < sizeof(FrameHeader) + 8) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_frame_payload(StateFile& file, const Frame& frame, std::vector<uint8_t>& payload) {
+  payload.resize(frame.header.length);
+  return file.read_at(frame.at + static_cast<int64_t>(sizeof(FrameHeader)), payload.data(), payload.size()) &&
+         checksum(payload.data(), payload.size(), frame.header.change) == frame.header.payload_sum;
+}
+
+SegmentScan scan_segment(StateFile& file) {
+  SegmentScan scan;
+  const int64_t size = file.size();
+  int64_t at = 0;
+  while (at < size) {
+    Frame f;
+    f.at = at;
+    const bool whole_header = at + static_cast<int64_t>(sizeof(FrameHeader)) <= size &&
+                              file.read_at(at, &f.header, sizeof f.header);
+    const HeaderState state = whole_header ? check_header(f.header) : HeaderState::bad;
+    if (state == HeaderState::other_version) {
+      scan.end = ScanEnd::other_version;
+      break;
+    }
+    const int64_t next = at + static_cast<int64_t>(sizeof(FrameHeader) + padded(f.header.length));
+    bool good = state == HeaderState::good && next <= size && next > at;
+    if (good) {
+      // Payloads are checked all the same; only the small ones are kept.
+      good = read_frame_payload(file, f, f.payload);
+      if (f.header.type == static_cast<uint16_t>(FrameType::before)) f.payload = {};
+    }
+    if (!good) {
+      scan.end = at == 0 && size < static_cast<int64_t>(sizeof(FrameHeader)) ? ScanEnd::corrupt
+                 : whole_header_after(file, at, size)                         ? ScanEnd::corrupt
+                                                                               : ScanEnd::torn_tail;
+      if (at == 0) scan.end = ScanEnd::corrupt;  // not one whole frame: not a journal
+      break;
+    }
+    scan.frames.push_back(std::move(f));
+    at = next;
+  }
+  scan.valid_end = at;
+  return scan;
+}
+
+}  // namespace bl
