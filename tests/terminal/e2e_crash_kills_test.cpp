@@ -6,8 +6,8 @@
 // Kills per change: BYTELORE_CRASH_KILLS (3 unless set; bench/crash_kills.sh runs the long
 // version). The seed of each change is printed; BYTELORE_CRASH_SEED replays one.
 //
-// The journal that makes this hold is built apart from this test: until the build has it,
-// the suite is compiled disabled (CMake option BYTELORE_CRASH_TESTS=OFF) and shows as such.
+// Until the journal makes this hold at every moment, the suite is compiled disabled (CMake
+// option BYTELORE_CRASH_TESTS=OFF) and shows as such; bench/crash_kills.sh runs it anyway.
 #include <gtest/gtest.h>
 #include <signal.h>
 
