@@ -38,7 +38,11 @@ bool KeyInput::poll_pass(bool consume, int timeout_ms) {
   if (mouse_ != nullptr && mouse_->poll_mouse(consume, last_key_)) result = true;
   // A click taken in this pass is never written over: a key waiting now comes next.
   const bool click = consume && result && mouse_->took_click();
-  if (!click && platform_.keyboard.key_waiting(result ? 0 : timeout_ms)) {
+  int wait = result ? 0 : timeout_ms;
+  // A held button's click falls due without any input: the mouse is looked at then.
+  if (const int64_t look = mouse_ != nullptr ? mouse_->look_again_within_ms() : -1; look >= 0 && look < wait)
+    wait = static_cast<int>(look) + 1;
+  if (!click && platform_.keyboard.key_waiting(wait)) {
     if (consume) {
       // DOS reads the character first and the scan code only after a 0, so a plain key
       // leaves the scan code of a mouse event of the same pass in place.
@@ -59,7 +63,8 @@ bool KeyInput::poll_input(bool consume) {
     return true;
   }
   begin_blocking();
-  while (!poll_pass(true, kWaitPassMs)) screen_.present_if_due();
+  // One wake-up per clock second while nothing happens; each shows the new second.
+  while (!poll_pass(true, idle_wait_ms(platform_.clock))) screen_.present();
   return true;
 }
 

@@ -36,6 +36,9 @@ Program::Program(Platform& platform)
                            settings_.left_button, settings_.button_key_1, settings_.button_key_2,
                            settings_.button_key_4}) {
   files_.on_opened = [this] { viewer_.search = SearchState{}; };
+  // Long searches and counts can be stopped with Esc Esc.
+  viewer_.engine.escape = this;
+  viewer_.counter.escape = this;
   file_.set_journal_setup(journal_setup());
   save_options_.on_replaced = [this](const std::string& path, std::optional<FileId> replaced) {
     files_.reopen_if_replaced(path, replaced);

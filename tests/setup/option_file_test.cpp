@@ -143,6 +143,7 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
   s.replace_string = "x";
   s.output_device = 4;
   s.case_sensitive = -1;
+  s.hex_offsets = -1;
   s.monitor_choice = 1;
   for (int slot = 0; slot < 8; ++slot) ui->windows.colours.set_slot(slot, slot == 7 ? 255 : slot + 1);
   ASSERT_EQ(save(), " C:\\PROG\\BYTELORE.CFG option file updated.");
@@ -173,6 +174,7 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(r.output_device, 4);
   EXPECT_EQ(r.output_name, "COM2");
   EXPECT_EQ(r.case_sensitive, -1);
+  EXPECT_EQ(r.hex_offsets, -1);
 }
 
 // Every byte value 00h-FFh in the search and replace strings, in 20-byte pieces and at

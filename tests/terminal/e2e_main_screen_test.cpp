@@ -59,9 +59,9 @@ TEST(EndToEnd, HelpAndVersionDoNotTakeTheScreen) {
     ASSERT_TRUE(pty.wait_exit());
     EXPECT_EQ(pty.exit_code(), 0);
     EXPECT_EQ(pty.output().find("\x1B[?1049h"), std::string::npos) << "took the alternate screen";
-    EXPECT_NE(pty.screen_text().find(std::string(arg) == "--help" ? "/Fname" : "BYTELORE 1.10"),
-              std::string::npos)
-        << pty.screen_text();
+    // The help is longer than the terminal: what it wrote, not what still shows.
+    EXPECT_NE(pty.output().find(std::string(arg) == "--help" ? "/Fname" : "BYTELORE 1.10"), std::string::npos)
+        << pty.output();
   }
 }
 

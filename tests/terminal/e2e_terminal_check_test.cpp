@@ -241,7 +241,7 @@ TEST(TerminalCheck, CursorShapesAndQuitRestoresTheTerminal) {
 TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   PtyHarness pty;
   ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(20, 60)));
-  ASSERT_TRUE(pty.wait_for_row(0, "enlarge the terminal to at least 80 x 25"));
+  ASSERT_TRUE(pty.wait_for_row(0, "enlarge the terminal to at least 80 x 24"));
   pty.send("a");  // typed while too small: the user cannot see what it does, so it is dropped
   pty.wait_quiet(100);
   EXPECT_FALSE(pty.exited());
@@ -253,7 +253,7 @@ TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   EXPECT_EQ(pty.cell(char_row(0xC9), 0xC9 % 32).ch, U'╔');
   EXPECT_EQ(pty.screen_text().find("enlarge"), std::string::npos);
   // Shrinking again brings the notice back; growing redraws everything.
-  pty.resize(24, 80);
+  pty.resize(23, 80);
   ASSERT_TRUE(pty.wait_for_row(0, "enlarge"));
   pty.resize(25, 80);
   ASSERT_TRUE(pty.wait_for_row(0, "BYTELORE terminal check -"));
@@ -262,6 +262,26 @@ TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   pty.send("q");
   ASSERT_TRUE(pty.wait_exit());
   EXPECT_EQ(pty.exit_code(), 0);
+}
+
+// 24 rows show rows 2-25 of the screen; while a window stands on row 1, rows 1-24, and
+// rows 2-25 again once it has gone.
+TEST(TerminalCheck, TwentyFourRowsShowRowTwentyFiveUnlessAWindowStandsOnRowOne) {
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(24, 80)));
+  ASSERT_TRUE(pty.wait_for_row(23, "ROW 25")) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(0), "Characters 00-FF:");
+  EXPECT_EQ(pty.row_text(kKeyRow - 1), "KEY #0");
+  pty.send("\x17");  // Ctrl+W: a window on row 1
+  ASSERT_TRUE(pty.wait_for_row(0, "BYTELORE terminal check -")) << pty.screen_text();
+  EXPECT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 17 00")) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(23), "");  // row 24 of the screen, empty here
+  EXPECT_NE(pty.row_text(kKeyRow + 1).find("row 1 1"), std::string::npos) << pty.screen_text();
+  pty.send("\x17");
+  ASSERT_TRUE(pty.wait_for_row(23, "ROW 25")) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(0), "Characters 00-FF:");
+  pty.send("q");
+  ASSERT_TRUE(pty.wait_exit());
 }
 
 }  // namespace

@@ -263,9 +263,20 @@ class NcursesTerminal final : public TerminalBackEnd,
   void build_restore_bytes();
   void write_own_modes();
   int pair_for(const CellStyle& s);
+  // How an attribute is drawn, worked out once per attribute and blink switch: the
+  // colour choice (a nearest-colour search on 256-colour terminals) is not per cell.
+  struct AttrLook {
+    attr_t attrs = A_NORMAL;
+    int pair = 0;
+    bool hidden = false;
+    bool known = false;
+  };
+  const AttrLook& look_of(uint8_t attr, bool blink);
   void draw_cell(int index, const Cell& cell, bool blink);
   void place_cursor(const VideoMemory& video);
-  bool large_enough() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
+  // 80 x 24 is enough: one row of the screen is left off (rows_shown_from).
+  bool large_enough() const { return LINES >= kScreenRows - 1 && COLS >= kScreenColumns; }
+  int rows_shown_from(const VideoMemory& video) const;
   void wait_until_large_enough();
   void show_size_notice();
   // Acts on the signals noted since the last call: suspends, sets the terminal up again
@@ -294,11 +305,13 @@ class NcursesTerminal final : public TerminalBackEnd,
   std::array<wchar_t, 256> glyphs_{};
   std::unordered_map<int64_t, int> pairs_;
   int next_pair_ = 1;
+  std::array<AttrLook, 512> looks_{};  // by blink switch * 256 + attribute
 
   // What stdscr holds, so that present() touches only changed cells.
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
   bool shown_valid_ = false;
   bool shown_blink_ = true;
+  int first_row_shown_ = 1;  // the screen row on the terminal's top row
   VideoMemory last_video_;
   bool have_video_ = false;
   int cursor_visibility_ = -1;
@@ -369,6 +382,7 @@ std::string NcursesTerminal::open() {
 }
 
 void NcursesTerminal::choose_colours() {
+  looks_ = {};  // a new palette: every attribute is looked up again
   const char* no_color = std::getenv("NO_COLOR");
   if ((no_color != nullptr && no_color[0] != '\0') || !has_colors()) {
     depth_ = ColourDepth::monochrome;
@@ -496,19 +510,30 @@ int NcursesTerminal::pair_for(const CellStyle& s) {
   return pair;
 }
 
+const NcursesTerminal::AttrLook& NcursesTerminal::look_of(uint8_t attr, bool blink) {
+  AttrLook& look = looks_[(blink ? 256u : 0u) + attr];
+  if (look.known) return look;
+  const CellStyle style = cell_style(attr, depth_, blink, palette_base_);
+  look.attrs = A_NORMAL;
+  if (style.bold) look.attrs |= A_BOLD;
+  if (style.underline) look.attrs |= A_UNDERLINE;
+  if (style.reverse) look.attrs |= A_REVERSE;
+  look.pair = pair_for(style);
+  look.hidden = style.hidden;
+  look.known = true;
+  return look;
+}
+
 void NcursesTerminal::draw_cell(int index, const Cell& cell, bool blink) {
-  const CellStyle style = cell_style(cell.attr, depth_, blink, palette_base_);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.underline) attrs |= A_UNDERLINE;
-  if (style.reverse) attrs |= A_REVERSE;
-  int pair = pair_for(style);
-  const wchar_t text[2] = {style.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
+  const AttrLook& look = look_of(cell.attr, blink);
+  int pair = look.pair;
+  const wchar_t text[2] = {look.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
   cchar_t cc;
-  setcchar(&cc, text, attrs, 0, &pair);
+  setcchar(&cc, text, look.attrs, 0, &pair);
   // The bottom-right cell of a terminal exactly 80 x 25 returns ERR (the cursor cannot
   // advance) but is drawn.
-  mvwadd_wch(stdscr, index / kScreenColumns, index % kScreenColumns, &cc);
+  const int row = index / kScreenColumns + 1 - first_row_shown_;
+  if (row >= 0 && row < LINES) mvwadd_wch(stdscr, row, index % kScreenColumns, &cc);
 }
 
 void NcursesTerminal::place_cursor(const VideoMemory& video) {
@@ -519,7 +544,13 @@ void NcursesTerminal::place_cursor(const VideoMemory& video) {
     curs_set(want);
     cursor_visibility_ = want;
   }
-  if (visible) wmove(stdscr, video.cursor_y - 1, video.cursor_x - 1);
+  if (visible) wmove(stdscr, std::max(video.cursor_y - first_row_shown_, 0), video.cursor_x - 1);
+}
+
+// A terminal of 24 rows shows rows 2-25, the key-help line included, and leaves off the
+// main window's top border; while a window stands on row 1 it shows rows 1-24.
+int NcursesTerminal::rows_shown_from(const VideoMemory& video) const {
+  return LINES >= kScreenRows || video.windows_on_row_1 > 0 ? 1 : 2;
 }
 
 void NcursesTerminal::present(const VideoMemory& video) {
@@ -528,6 +559,10 @@ void NcursesTerminal::present(const VideoMemory& video) {
   have_video_ = true;
   take_signals();
   if (!large_enough()) wait_until_large_enough();
+  if (const int from = rows_shown_from(video); from != first_row_shown_) {
+    first_row_shown_ = from;
+    shown_valid_ = false;  // every row moves
+  }
   const bool all = !shown_valid_ || shown_blink_ != video.blink;
   for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
     const Cell& c = video.cells[static_cast<size_t>(i)];
@@ -552,7 +587,7 @@ void NcursesTerminal::present(const VideoMemory& video) {
 
 void NcursesTerminal::show_size_notice() {
   werase(stdscr);
-  const std::string notice = "Please enlarge the terminal to at least 80 x 25 (it is " +
+  const std::string notice = "Please enlarge the terminal to at least 80 x 24 (it is " +
                              std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
   // Wrapped at blanks, so the size it names stays readable on a narrow terminal.
   const size_t width = COLS > 1 ? static_cast<size_t>(COLS - 1) : 1;
