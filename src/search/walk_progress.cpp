@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "input/program_quit.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -31,6 +32,9 @@ WalkProgress::~WalkProgress() {
 }
 
 bool WalkProgress::at(int64_t offset) {
+  // A walk that may stop (a search, a count; not a replace) is a safe point: a signal
+  // that asked the program to end ends it here, however short the walk.
+  if (escape_ != nullptr) end_at_safe_point();
   ui_.screen.present_if_due();
   const int64_t now = ui_.platform.clock.milliseconds();
   if (stopped_ || now - start_ms_ < kQuietMs || (shown_ && now - last_ms_ < kRefreshMs)) return stopped_;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/end_request.h"
 #include "platform/host/posix_dos.h"
+#include "platform/host/process_signals.h"
 #include "platform/host/posix_state_files.h"
 #include "platform/host/terminal.h"
 #include "print/list_command.h"
@@ -105,6 +107,7 @@ int list_file(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bl::ignore_file_size_signal();
   std::unique_ptr<bl::Dos> dos = bl::make_posix_dos(bl::PosixDosConfig{});
   const bl::CommandLine line = bl::check_command_line(*dos, argc, argv);
   switch (line.action) {
@@ -131,10 +134,18 @@ int main(int argc, char** argv) {
   bl::Platform platform{terminal->console(), terminal->keyboard(), terminal->mouse(), *dos, clock,
                         terminal->speaker(), state.get()};
   int status = 0;
+  int end_signal = 0;
+  std::string last_word;
   {
     bl::Program program(platform);
     status = program.run(argc, argv);
+    end_signal = program.end_signal();
+    last_word = program.last_word();
   }
   terminal->restore();
+  if (!last_word.empty()) std::fprintf(stderr, "bytelore: %s\n", last_word.c_str());
+  // A signal noted during the quit ends the process as well: its status tells so.
+  if (end_signal == 0) end_signal = bl::EndRequest::signal();
+  if (end_signal != 0) bl::end_by_signal(end_signal);
   return status;
 }

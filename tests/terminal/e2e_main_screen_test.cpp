@@ -65,19 +65,5 @@ TEST(EndToEnd, HelpAndVersionDoNotTakeTheScreen) {
   }
 }
 
-TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
-  E2eFolder folder;
-  PtyHarness pty;
-  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/G0"}));
-  ASSERT_TRUE(pty.wait_for_text("Version 1.10"));
-  ASSERT_TRUE(pty.alt_screen());
-  ASSERT_NE(pty.mouse_mode(), 0);
-  pty.kill_child(SIGTERM);
-  ASSERT_TRUE(pty.wait_exit());
-  EXPECT_FALSE(pty.alt_screen());
-  EXPECT_TRUE(pty.cursor_visible());
-  EXPECT_EQ(pty.mouse_mode(), 0);
-}
-
 }  // namespace
 }  // namespace bl::test

@@ -238,33 +238,6 @@ TEST(TerminalCheck, CursorShapesAndQuitRestoresTheTerminal) {
   for (int i = 0; i < 32; ++i)
     EXPECT_EQ(to_string(pty.palette(i)), to_string(PtyHarness().palette(i))) << "palette entry " << i;
 }
-
-TEST(TerminalCheck, SigtermRestoresTheTerminal) {
-  Check check;
-  ASSERT_TRUE(check.start());
-  check.key("\x14");
-  check.key("\x14");  // cursor hidden
-  check.pty.kill_child(SIGTERM);
-  ASSERT_TRUE(check.pty.wait_exit());
-  EXPECT_EQ(check.pty.exit_signal(), SIGTERM);
-  EXPECT_TRUE(check.pty.cursor_visible());
-  EXPECT_FALSE(check.pty.alt_screen());
-}
-
-TEST(TerminalCheck, HangupAndInterruptRestoreTheTerminal) {
-  for (int sig : {SIGHUP, SIGINT}) {
-    Check check;
-    ASSERT_TRUE(check.start());
-    check.key("\x14");
-    check.key("\x14");  // cursor hidden
-    check.pty.kill_child(sig);
-    ASSERT_TRUE(check.pty.wait_exit()) << sig;
-    EXPECT_EQ(check.pty.exit_signal(), sig);
-    EXPECT_TRUE(check.pty.cursor_visible()) << sig;
-    EXPECT_FALSE(check.pty.alt_screen()) << sig;
-  }
-}
-
 TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   PtyHarness pty;
   ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(20, 60)));

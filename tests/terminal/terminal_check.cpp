@@ -9,7 +9,7 @@
 //   row 22      the adapter answers, the blink switch and the cursor shape
 //   row 25      "ROW 25", to see which rows a terminal of 24 rows shows
 //
-// Keys: every key is echoed first. Then q quits, Ctrl+B switches blinking (bit 7 blinks
+// Keys: every key is echoed first. Then q quits, Ctrl+Z suspends, Ctrl+B switches blinking (bit 7 blinks
 // / bright backgrounds), Ctrl+T steps the cursor through hidden, underline and block,
 // Ctrl+W tells the back end that a window stands on row 1, or no longer does.
 // Options: --no-blink starts with bright backgrounds.
@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/end_request.h"
+#include "platform/host/process_signals.h"
 #include "platform/host/terminal.h"
 #include "platform/video_memory.h"
 
@@ -82,11 +84,14 @@ int main(int argc, char** argv) {
     terminal->console().present(video);
     if (count > 0 && last == bl::plain_key('q')) break;
     last = terminal->keyboard().read_key();
+    if (bl::EndRequest::pending()) break;  // a hang-up or termination: end as it asks
     ++count;
     if (last == bl::plain_key(0x02)) video.blink = !video.blink;
     if (last == bl::plain_key(0x14)) video.cursor_shape = (video.cursor_shape + 1) % 3;
+    if (last == bl::plain_key(0x1A)) terminal->console().suspend();
     if (last == bl::plain_key(0x17)) video.windows_on_row_1 = 1 - video.windows_on_row_1;
   }
   terminal->restore();
+  if (const int sig = bl::EndRequest::signal(); sig != 0) bl::end_by_signal(sig);
   return 0;
 }

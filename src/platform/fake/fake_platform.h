@@ -45,10 +45,12 @@ class FakeConsole final : public Console {
     ++present_count;
     last_presented = video;
   }
+  void suspend() override { ++suspend_count; }
 
   bool monochrome = false;
   bool ega = true;
   int present_count = 0;
+  int suspend_count = 0;
   VideoMemory last_presented;
 };
 

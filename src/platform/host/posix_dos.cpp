@@ -995,6 +995,7 @@ DosError PosixDos::commit_replacement(int16_t handle) {
     remove_temporary_file(r.temporary);
     return DosError::write_fault;
   }
+  temporary_file_kept(r.temporary);
   sync_directory(folder);
   return DosError::none;
 }
