@@ -340,7 +340,9 @@ TEST_F(OptionFileTest, ASaveWritesThroughLinksAndKeepsModeOwnerAndLinks) {
     const fs::path written = dir.path() / c.written;
     ASSERT_EQ(chmod(written.c_str(), 0640), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(written.c_str(), 65534, 65534), 0);
+    if (root) {
+      ASSERT_EQ(chown(written.c_str(), 65534, 65534), 0);
+    }
     struct stat before {};
     ASSERT_EQ(stat(written.c_str(), &before), 0);
     const bool was_link = fs::is_symlink(start / "bytelore.cfg");

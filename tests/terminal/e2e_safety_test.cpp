@@ -394,7 +394,9 @@ TEST(EndToEndSafety, DatesAndTimesChangeOnlyWhenChangedAndOnlyToRealOnes) {
     ASSERT_EQ(utime((folder.path / "dated.bin").c_str(), &times), 0);
     PtyHarness pty;
     ASSERT_TRUE(folder.start(pty, {"dated.bin", "/G0"}, "DATED.BIN")) << pty.screen_text();
-    if (c.new_year == 0) EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
+    if (c.new_year == 0) {
+      EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
+    }
     pty.send("E");
     ASSERT_TRUE(pty.wait_for_text("Backup before edit")) << pty.screen_text();
     pty.send(c.keys);
