@@ -11,6 +11,5 @@ cd "$(dirname "$0")/.."
 build=${1:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTELORE_TESTS=ON >/dev/null
 cmake --build "$build" --target test_terminal
-# Disabled in builds without BYTELORE_CRASH_TESTS (before the journal): run them anyway.
 BYTELORE_CRASH_KILLS=${BYTELORE_CRASH_KILLS:-30} \
-  "$build/tests/terminal/test_terminal" --gtest_also_run_disabled_tests --gtest_filter='*CrashKills*'
+  "$build/tests/terminal/test_terminal" --gtest_filter='*CrashKills*'

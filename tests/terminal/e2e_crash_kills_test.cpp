@@ -5,9 +5,6 @@
 //
 // Kills per change: BYTELORE_CRASH_KILLS (3 unless set; bench/crash_kills.sh runs the long
 // version). The seed of each change is printed; BYTELORE_CRASH_SEED replays one.
-//
-// Until the journal makes this hold at every moment, the suite is compiled disabled (CMake
-// option BYTELORE_CRASH_TESTS=OFF) and shows as such; bench/crash_kills.sh runs it anyway.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -22,14 +19,6 @@
 #include "e2e_changes.h"
 #include "e2e_support.h"
 #include "pty_harness.h"
-
-#ifdef BYTELORE_CRASH_TESTS
-#define BL_CRASH_PREFIX Changes
-#else
-#define BL_CRASH_PREFIX DISABLED_Changes
-#endif
-// One level more, so that the prefix above is expanded before gtest pastes it.
-#define BL_INSTANTIATE(prefix, ...) INSTANTIATE_TEST_SUITE_P(prefix, __VA_ARGS__)
 
 namespace bl::test {
 namespace {
@@ -81,24 +70,24 @@ bool restart_and_end(const Change& change, const PtyHarness::Options& options, s
   return true;
 }
 
-// How long after its key the change makes the program busy, measured once without a
-// kill (until its output has been quiet for a while), with a margin: the kills are spread
-// over that span.
-int change_span_ms(const Change& change, const std::string& before) {
+// How long after its key the change takes to reach the disk, measured once without a kill
+// (until the file holds the "after" bytes), with a margin: the kills are spread over that
+// span. The screen cannot tell: the clock writes to it every second, busy or not.
+int change_span_ms(const Change& change, const std::string& before, const std::string& after) {
   E2eFolder folder{"bl-e2e-kill-"};
   folder.add_file(kChangeFile, before);
   PtyHarness pty;
   if (!start_change(pty, change, own_home(folder))) return 200;
   const auto start = std::chrono::steady_clock::now();
   pty.send(change.start);
-  // A long change shows the screen about every 30 ms, but syncing the journal may keep it
-  // silent for longer: only a long silence means it is done.
-  constexpr int kQuietMs = 400;
-  pty.wait_quiet(kQuietMs, 120000);
-  const auto busy = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  auto elapsed = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (elapsed() < 120000 && folder.read(kChangeFile) != after) pty.pump(10);
+  const int64_t busy = elapsed();
   pty.kill_child(SIGKILL);
   pty.wait_exit();
-  return static_cast<int>(std::max<int64_t>(busy.count() - kQuietMs, 0) * 5 / 4 + 20);
+  return static_cast<int>(busy * 5 / 4 + 20);
 }
 
 class CrashKills : public ::testing::TestWithParam<size_t> {};
@@ -111,7 +100,7 @@ TEST_P(CrashKills, TheFileIsBeforeOrAfterWhereverTheKillLands) {
   const std::string before = large_text(seed);
   const std::string after = change.after(before);
   const int kills = kills_per_change();
-  const int span_ms = change_span_ms(change, before);
+  const int span_ms = change_span_ms(change, before, after);
   std::printf("[ figure ] %s: kills spread over %d ms from the key that starts it\n", change.name, span_ms);
   for (int kill = 0; kill < kills; ++kill) {
     E2eFolder folder{"bl-e2e-kill-"};
@@ -138,7 +127,7 @@ TEST_P(CrashKills, TheFileIsBeforeOrAfterWhereverTheKillLands) {
   }
 }
 
-BL_INSTANTIATE(BL_CRASH_PREFIX, CrashKills, ::testing::Range<size_t>(0, large_changes().size()),
+INSTANTIATE_TEST_SUITE_P(Changes, CrashKills, ::testing::Range<size_t>(0, large_changes().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            std::string name;  // "Size grow" is SizeGrow, "Page write-back" PageWriteBack
                            bool word_start = true;
