@@ -270,15 +270,18 @@ TEST(TerminalCheck, TwentyFourRowsShowRowTwentyFiveUnlessAWindowStandsOnRowOne) 
   PtyHarness pty;
   ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(24, 80)));
   ASSERT_TRUE(pty.wait_for_row(23, "ROW 25")) << pty.screen_text();
+  ASSERT_TRUE(pty.wait_for_row(0, "Characters 00-FF:")) << pty.screen_text();  // rows come in any order
+  ASSERT_TRUE(pty.wait_for_row(kKeyRow - 1, "KEY #0")) << pty.screen_text();
   EXPECT_EQ(pty.row_text(0), "Characters 00-FF:");
   EXPECT_EQ(pty.row_text(kKeyRow - 1), "KEY #0");
   pty.send("\x17");  // Ctrl+W: a window on row 1
   ASSERT_TRUE(pty.wait_for_row(0, "BYTELORE terminal check -")) << pty.screen_text();
   EXPECT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 17 00")) << pty.screen_text();
+  EXPECT_TRUE(pty.wait_for_row(kKeyRow + 1, "row 1 1")) << pty.screen_text();
   EXPECT_EQ(pty.row_text(23), "");  // row 24 of the screen, empty here
-  EXPECT_NE(pty.row_text(kKeyRow + 1).find("row 1 1"), std::string::npos) << pty.screen_text();
   pty.send("\x17");
   ASSERT_TRUE(pty.wait_for_row(23, "ROW 25")) << pty.screen_text();
+  ASSERT_TRUE(pty.wait_for_row(0, "Characters 00-FF:")) << pty.screen_text();
   EXPECT_EQ(pty.row_text(0), "Characters 00-FF:");
   pty.send("q");
   ASSERT_TRUE(pty.wait_exit());
