@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "display/help_context.h"
+#include "display/keyhelp_line.h"
 #include "help/help_index.h"
 
 namespace bl {
@@ -33,7 +36,49 @@ class ShippedHelpFile : public ::testing::Test {
   MemoryHelpSource source{data};
   HelpReader reader{source};
   HelpPages pages;
+
+  // The text of every leaf of a page, each run of blanks and line ends one blank.
+  std::string page_text(int page) {
+    const HelpPageLayout layout = measure_help_page(reader, pages.page_offsets[page]);
+    std::string text;
+    for (int n = 0; n <= layout.last_leaf; ++n)
+      for (const char c : read_help_leaf(reader, layout.leaf_offsets[n]).text) {
+        const bool blank = c == ' ' || c == '~';
+        if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : c;
+      }
+    return text;
+  }
 };
+
+// The function-key entries of a key-help line: "F10/ESC-Done" is F10 and ESC, described
+// as "Done". F1 (help) is on every line and not listed.
+struct KeyEntry {
+  std::vector<std::string> names;
+  std::string label;
+};
+std::vector<KeyEntry> function_keys(std::string_view line) {
+  std::vector<KeyEntry> keys;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view entry = line.substr(at, end - at);
+    at = end + 1;
+    const size_t dash = entry.find('-');
+    if (entry.empty() || entry[0] != 'F' || dash == std::string_view::npos || entry.substr(0, dash) == "F1") continue;
+    KeyEntry key;
+    key.label = entry.substr(dash + 1);
+    std::replace(key.label.begin(), key.label.end(), '\xFF', ' ');
+    const std::string_view names = entry.substr(0, dash);
+    for (size_t from = 0; from <= names.size();) {
+      const size_t slash = std::min(names.find('/', from), names.size());
+      key.names.emplace_back(names.substr(from, slash - from));
+      from = slash + 1;
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
 
 TEST_F(ShippedHelpFile, EveryPageAndLeafTheProgramNamesIsThere) {
   // Page -> the highest leaf the program names on it (by set_help_leaf or the search
@@ -83,6 +128,71 @@ TEST_F(ShippedHelpFile, TheSearchDialogLeavesSayWhatEachEntryModeTakes) {
     EXPECT_NE(text.find("Backspace enter 0Dh and 08h"), std::string::npos) << text;
     EXPECT_NE(text.find("(00 is 00h)"), std::string::npos) << text;
     EXPECT_EQ(text.find("but 00h"), std::string::npos) << text;
+  }
+}
+
+// A key added to a screen's key-help line is explained on that screen's page: each
+// function key is named there, and where the page quotes the line, with its word.
+TEST_F(ShippedHelpFile, PagesNameEveryFunctionKeyOfTheirKeyHelpLines) {
+  struct Case {
+    std::string_view line;
+    int page;
+    bool quotes_words;
+  };
+  using namespace help_page;
+  const Case cases[] = {
+      {kViewModeKeys, kViewMode, true},        {kSearchFormKeys, kViewMode, false},
+      {kEditModeKeys, kEditMode, true},        {kSearchFormKeys, kEditMode, false},
+      {kReplaceFormKeys, kEditMode, true},     {kReplacementLineKeys, kEditMode, true},
+      {kReplaceFormKeys, kGlobalModify, true}, {kReplacementLineKeys, kGlobalModify, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::string(1, help_page_char(c.page)) + ", the line with " +
+                 std::string(c.line.substr(8, 10)));
+    const std::string text = page_text(c.page);
+    const std::vector<KeyEntry> keys = function_keys(c.line);
+    ASSERT_FALSE(keys.empty());
+    for (const KeyEntry& key : keys) {
+      std::string quoted;  // "F3 GoTo", "F10 or ESC Done"
+      for (const std::string& name : key.names) {
+        // The key as a word of its own: F1 must not be found inside F10.
+        const std::regex named("(^|[^A-Z0-9+])" + name + "([^0-9]|$)");
+        EXPECT_TRUE(std::regex_search(text, named)) << name;
+        quoted += (quoted.empty() ? "" : " or ") + name;
+      }
+      if (c.quotes_words) {
+        quoted += " " + key.label;
+        EXPECT_NE(text.find(quoted), std::string::npos) << quoted;
+      }
+    }
+  }
+}
+
+// Every field that takes an offset, a length or a size reads hexadecimal too; its page
+// says how it is written, and the keyboard page gives all three forms.
+TEST_F(ShippedHelpFile, NumberFieldPagesNameTheHexadecimalForms) {
+  const std::regex prefixed("0x[0-9A-F]+"), suffixed("[0-9A-F]+h[ ),.;]");
+  for (const int page : {help_page::kViewMode, help_page::kEditMode, help_page::kEditSize, help_page::kPrintRange}) {
+    SCOPED_TRACE("page " + std::string(1, help_page_char(page)));
+    const std::string text = page_text(page);
+    EXPECT_TRUE(std::regex_search(text, prefixed)) << text;
+    EXPECT_TRUE(std::regex_search(text, suffixed)) << text;
+  }
+  const std::string keyboard = page_text(1);
+  EXPECT_NE(keyboard.find("0x1000, 0X1000 or 1000h"), std::string::npos) << keyboard;
+}
+
+// A leaf is cut where the page says so (a pilcrow); a page that grows past the leaf's
+// lines instead pushes its last lines onto a leaf that no screen meant.
+TEST_F(ShippedHelpFile, EveryLeafButThePagesLastEndsWhereThePageCutsIt) {
+  for (int page = 0; page <= pages.last_page; ++page) {
+    const HelpPageLayout layout = measure_help_page(reader, pages.page_offsets[page]);
+    for (int n = 0; n < layout.last_leaf; ++n) {
+      const int64_t next = layout.leaf_offsets[n + 1];
+      ASSERT_GE(next, 3);
+      EXPECT_EQ(data[static_cast<size_t>(next) - 3], '\x14')
+          << "page " << help_page_char(page) << ", leaf " << n + 1 << " ends at its line limit";
+    }
   }
 }
 
