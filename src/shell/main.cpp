@@ -68,8 +68,9 @@ constexpr const char* kUsage =
     "status 1, with a message, when FILE is a folder, cannot be read, or the output\n"
     "cannot be written.\n"
     "\n"
-    "The option file BYTELORE.cfg and the help file BYTELORE.HLP are looked for in\n"
-    "the current directory, along PATH and beside the executable. A terminal of\n"
+    "The option file BYTELORE.cfg is looked for in the current directory, along PATH\n"
+    "and beside the executable; the help file BYTELORE.HLP beside the executable\n"
+    "first, then along the same list. A terminal of\n"
     "80 x 24 or larger shows the screen. Exit status 0; 1 for a file or terminal\n"
     "that cannot be used; 2 for an unknown flag (see man bytelore).\n";
 

@@ -84,6 +84,11 @@ TEST_F(ListCommandTest, HeaderNamesTheFileAsDosSeesItAndTheRangeApplies) {
   EXPECT_NE(text.find("Start\xCD\x10" "16        End\xCD\x10" "17\r\n\r\n     16  78"), std::string::npos) << text;
   EXPECT_EQ(text.find("\r\n     32  "), std::string::npos);
   EXPECT_EQ(text.back(), '\x0C');
+  // A First before the file lists from 0, and the header says so.
+  const std::string from_zero = run("Data.bin", {"Data.bin", -32, 17}, status);
+  EXPECT_EQ(status, 0) << err_text;
+  EXPECT_NE(from_zero.find("Start\xCD\x10" "0         End\xCD\x10" "17\r\n\r\n      0  78"), std::string::npos)
+      << from_zero;
 }
 
 TEST_F(ListCommandTest, ControlCharactersFollowTheOptionFileThenBlor) {
