@@ -6,6 +6,7 @@
 // Also the backward search (from End over a whole file, to a match near the end, over
 // dense matches) and a replace with 783 k matches against the upper-case conversion.
 // Figures only; nothing here fails on time.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,7 +139,8 @@ void backward_figures(bl::bench::BenchProgram& p, const std::filesystem::path& d
   make_marked_copy(the, dir / "the16m.txt", " the ", 97);
   std::filesystem::remove(the);
   const double t16 = backward_from_end(p, "the16m.txt", "the", shown);
-  const double t16f = forward_from_start(p, "the16m.txt", "the");
+  double t16f = 1e30;  // the best of five: one F5 is short enough for any stray delay to show
+  for (int i = 0; i < 5; ++i) t16f = std::min(t16f, forward_from_start(p, "the16m.txt", "the"));
   std::printf("16 MiB of text with \"the\" every 97 bytes (173 k matches), Shift+F5 from End: %.4fs "
               "(shown at %lld); one F5: %.6fs\n",
               t16, static_cast<long long>(shown), t16f);
