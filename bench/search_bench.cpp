@@ -1,11 +1,16 @@
 // Count, a forward search that finds nothing and replace_all on 1 GiB files from the
 // page cache, each against host tools run on the same file in the same run (grep -c -F
 // with the same pattern, and cat FILE > /dev/null, the cost of reading the file):
-//   search_bench [DIR [backward|replace]]  (default /tmp/blbench; the files are made there
-//   when missing; backward or replace runs only those figures)
+//   search_bench [DIR [backward|replace|cold]]  (default /tmp/blbench; the files are made
+//   there when missing; backward, replace or cold runs only those figures)
 // Also the backward search (from End over a whole file, to a match near the end, over
-// dense matches) and a replace with 783 k matches against the upper-case conversion.
+// dense matches), a replace with 783 k matches against the upper-case conversion, and
+// the count and search with the file out of the page cache against a cold cat.
 // Figures only; nothing here fails on time.
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,15 +109,31 @@ double forward_from_start(bl::bench::BenchProgram& p, const std::string& name, c
   return seconds_since(t);
 }
 
+// The best of five: the machine is shared, and one run can be caught by a slow spell.
+double best_backward(bl::bench::BenchProgram& p, const std::string& name, const std::string& pattern, int64_t& shown) {
+  double best = 1e30;
+  for (int i = 0; i < 5; ++i) best = std::min(best, backward_from_end(p, name, pattern, shown));
+  return best;
+}
+double best_forward(bl::bench::BenchProgram& p, const std::string& name, const std::string& pattern) {
+  double best = 1e30;
+  for (int i = 0; i < 5; ++i) best = std::min(best, forward_from_start(p, name, pattern));
+  return best;
+}
+
 // Backward search: a whole file without a match against the forward search over it, a
-// match in the last 64 KiB from End, and 16 MiB of text with "the" every few words.
+// match in the last 64 KiB from End, and 16 MiB of text with "the" every few words; each
+// the best of five.
 void backward_figures(bl::bench::BenchProgram& p, const std::filesystem::path& dir,
                       const std::filesystem::path& text) {
   const std::string pattern = "QZXJVKWQ";
   int64_t shown = 0;
-  const double fwd = forward_from_start(p, text.filename().string(), pattern);
-  const double bwd = backward_from_end(p, text.filename().string(), pattern, shown);
-  std::printf("backward, 1 GiB without a match: %.3fs; forward: %.3fs; ratio %.2fx\n", bwd, fwd, bwd / fwd);
+  const double fwd = best_forward(p, text.filename().string(), pattern);
+  const double bwd = best_backward(p, text.filename().string(), pattern, shown);
+  double cat = 1e30;
+  for (int i = 0; i < 3; ++i) cat = std::min(cat, run_tool("cat '" + text.string() + "' > /dev/null"));
+  std::printf("backward, 1 GiB without a match: %.3fs; forward: %.3fs; ratio %.2fx (cat of the file: %.3fs)\n", bwd,
+              fwd, bwd / fwd, cat);
 
   const auto near_end = dir / "nearend.txt";
   std::filesystem::copy_file(text, near_end, std::filesystem::copy_options::overwrite_existing);
@@ -121,8 +142,8 @@ void backward_figures(bl::bench::BenchProgram& p, const std::filesystem::path& d
     f.seekp(kGiB - 30000);
     f.write(pattern.data(), static_cast<std::streamsize>(pattern.size()));
   }
-  run_tool("cat '" + near_end.string() + "' > /dev/null");
-  const double near = backward_from_end(p, near_end.filename().string(), pattern, shown);
+  run_tool("sync; cat '" + near_end.string() + "' > /dev/null");  // written out: no writeback during the runs
+  const double near = best_backward(p, near_end.filename().string(), pattern, shown);
   std::printf("backward from End to a match 30000 bytes before the end of 1 GiB: %.4fs (shown at %lld)\n", near,
               static_cast<long long>(shown));
   std::filesystem::remove(near_end);
@@ -137,8 +158,9 @@ void backward_figures(bl::bench::BenchProgram& p, const std::filesystem::path& d
   }
   make_marked_copy(the, dir / "the16m.txt", " the ", 97);
   std::filesystem::remove(the);
-  const double t16 = backward_from_end(p, "the16m.txt", "the", shown);
-  const double t16f = forward_from_start(p, "the16m.txt", "the");
+  const double t16 = best_backward(p, "the16m.txt", "the", shown);
+  double t16f = 1e30;  // the best of five: one F5 is short enough for any stray delay to show
+  for (int i = 0; i < 5; ++i) t16f = std::min(t16f, forward_from_start(p, "the16m.txt", "the"));
   std::printf("16 MiB of text with \"the\" every 97 bytes (173 k matches), Shift+F5 from End: %.4fs "
               "(shown at %lld); one F5: %.6fs\n",
               t16, static_cast<long long>(shown), t16f);
@@ -187,6 +209,45 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
   for (const auto& f : {rep, up, sed}) std::filesystem::remove(f);
 }
 
+// Takes the file's pages out of the page cache (they are clean: written and synced
+// before), so that the next run reads it from the disk.
+bool evict(const std::filesystem::path& p) {
+  const int fd = open(p.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  close(fd);
+  return ok;
+}
+
+// Count and a forward search that finds nothing, each on the file just evicted, against
+// cat of the file just evicted: the best of four rounds, each round all three in turn, so
+// that a slow spell of the shared disk weighs on all of them alike.
+void cold_figures(bl::bench::BenchProgram& p, const std::filesystem::path& text) {
+  const std::string pattern = "QZXJVKWQ";
+  const std::string cat = "cat '" + text.string() + "' > /dev/null";
+  double c = 1e30, n = 1e30, s = 1e30;
+  for (int round = 0; round < 4; ++round) {
+    if (!evict(text)) std::perror("evict");
+    const double rc = run_tool(cat);
+    if (!evict(text)) std::perror("evict");
+    if (!p.open(text.filename().string())) return;
+    p.settings.search_string = pattern;
+    p.settings.case_sensitive = 1;
+    p.keyboard.push_char(' ');
+    const auto t = Clock::now();
+    p.viewer->counter.count_occurrences();
+    const double rn = seconds_since(t);
+    if (!evict(text)) std::perror("evict");
+    const double rs = forward_from_start(p, text.filename().string(), pattern);
+    std::printf("  round %d: cat %.3fs, count %.3fs, search %.3fs\n", round + 1, rc, rn, rs);
+    c = std::min(c, rc);
+    n = std::min(n, rn);
+    s = std::min(s, rs);
+  }
+  std::printf("cold cache, 1 GiB: cat %.3fs; count %.3fs (%.2fx); search without a match %.3fs (%.2fx)\n", c, n,
+              n / c, s, s / c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +260,10 @@ int main(int argc, char** argv) {
   bl::bench::BenchProgram p(dir.string());
   if (argc > 2 && std::string(argv[2]) == "backward") {
     backward_figures(p, dir, text);
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "cold") {
+    cold_figures(p, text);
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "replace") {

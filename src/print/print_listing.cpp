@@ -4,8 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define BL_X86 1
+#endif
 
 #include "platform/cp437.h"
 #include "platform/typed_number.h"
@@ -35,17 +39,69 @@ struct HexPairs {
 const HexPairs kHexPairs;
 
 // "%7ld": right-aligned in seven columns, wider when it must be. In hexadecimal "%07lX",
-// zero-padded as on the page.
+// zero-padded as on the page. Copies of fixed sizes: out has room for a whole line.
 char* put_offset(char* out, int64_t offset, bool hex) {
-  char digits[24];
+  char digits[24] = {};
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, offset, hex ? 16 : 10);
   const auto length = static_cast<int>(end - digits);
   if (hex)
-    for (char* d = digits; d != end; ++d) *d = static_cast<char>(std::toupper(static_cast<unsigned char>(*d)));
-  for (int i = length; i < kOffsetWidth; ++i) *out++ = hex ? '0' : ' ';
-  std::memcpy(out, digits, static_cast<size_t>(length));
+    for (char* d = digits; d != end; ++d)
+      if (*d >= 'a') *d = static_cast<char>(*d - 'a' + 'A');
+  if (length < kOffsetWidth) {
+    std::memset(out, hex ? '0' : ' ', kOffsetWidth);
+    out += kOffsetWidth - length;
+  }
+  std::memcpy(out, digits, sizeof digits);
   return out + length;
 }
+
+#ifdef BL_X86
+// The 16 hexadecimal pairs of a full line with their blanks, the gap behind the eighth
+// and the " |" behind them: 51 characters (it stores up to 57; the rest of the line
+// overwrites the extra). Compiled for SSSE3, used only where the CPU has it.
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+char* put_full_hex_ssse3(char* out, const uint8_t* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i digits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+  const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+  const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
+  // Eight pairs in each half: the digits of byte j at 3j and 3j + 1, a blank at 3j + 2
+  // (a lane with its top bit set comes out 0 and takes the blank from the OR).
+  const __m128i first16 = _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+  const __m128i next16 = _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i blank_first = _mm_setr_epi8(0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0);
+  const __m128i blank_next = _mm_setr_epi8(0, ' ', 0, 0, ' ', 0, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ');
+  auto put_half = [&](char* to, __m128i pairs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_shuffle_epi8(pairs, first16), blank_first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_or_si128(_mm_shuffle_epi8(pairs, next16), blank_next));
+  };
+  put_half(out, _mm_unpacklo_epi8(high, low));       // 0..23, and the gap at 24
+  put_half(out + 25, _mm_unpackhi_epi8(high, low));  // 25..48, and the blank at 49
+  out[50] = '|';
+  return out + 51;
+}
+#pragma GCC pop_options
+
+bool has_ssse3() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return yes;
+}
+
+// The character column of 16 bytes, each control byte (below 20h) as ¿.
+char* put_full_chars_sse2(char* out, const uint8_t* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  const __m128i shown = _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8(static_cast<char>(kInvertedQuestion))),
+                                     _mm_andnot_si128(control, v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shown);
+  return out + 16;
+}
+#endif
 
 char* put_text(char* out, const std::string& text) {
   std::memcpy(out, text.data(), text.size());
@@ -145,6 +201,15 @@ char* ListingFormatter::format_line(char* out, int64_t offset, const uint8_t* by
   out = put_offset(out, offset, style_.hex_offsets);
   *out++ = ' ';
   *out++ = ' ';
+#ifdef BL_X86
+  // A full line, nearly every line of a listing, in a few vector steps.
+  if (n == kListingLineBytes && has_ssse3()) {
+    out = put_full_hex_ssse3(out, bytes);
+    out = style_.utf8 || pass_ ? put_char_column(out, bytes, n) : put_full_chars_sse2(out, bytes);
+    *out++ = '|';
+    return out;
+  }
+#endif
   for (int i = 0; i < n; ++i) {
     if (i == 8) *out++ = ' ';
     // Four bytes copied, three kept: the fourth is overwritten by what follows.

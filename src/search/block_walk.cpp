@@ -12,10 +12,21 @@ constexpr int kBlock = 320;
 constexpr int64_t kFilePage = 4096;
 }
 
-BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes)
-    : file_(file), scanner_(scanner), window_bytes_(std::max<int64_t>(window_bytes, 2 * kBlock)) {
-  // Room for a window and the start of its first file page in front of it.
-  storage_ = aligned_bytes(static_cast<size_t>(window_bytes_ + 2 * kFilePage));
+int64_t BlockWalk::window_bytes_at(int64_t window_bytes, int64_t largest_window, int index) {
+  const int64_t first = std::max<int64_t>(window_bytes, 2 * kBlock);
+  const int64_t largest = std::max(first, largest_window);
+  int64_t bytes = first;
+  for (int i = 0; i < index && bytes < largest; ++i) bytes = std::min(2 * bytes, largest);
+  return bytes;
+}
+
+BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes, int64_t largest_window)
+    : file_(file),
+      scanner_(scanner),
+      window_bytes_(std::max<int64_t>(window_bytes, 2 * kBlock)),
+      largest_window_(std::max(window_bytes_, largest_window)) {
+  // Room for the largest window and the start of its first file page in front of it.
+  storage_ = aligned_bytes(static_cast<size_t>(largest_window_ + 2 * kFilePage));
   if (!storage_) throw std::bad_alloc();  // as new would: a walk cannot go on without it
   const auto addr = reinterpret_cast<uintptr_t>(storage_.get());
   aligned_ = storage_.get() + ((kFilePage - addr % kFilePage) % kFilePage);
@@ -28,7 +39,9 @@ BlockWalk::~BlockWalk() = default;
 // walk or of the file.
 bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_t last_block) {
   if (k > last_block) return false;
-  const int64_t per_window = (window_bytes_ - kBlock) / stride + 1;
+  const int64_t bytes = window_bytes_at(window_bytes_, largest_window_, window_index_);
+  if (bytes < largest_window_) ++window_index_;
+  const int64_t per_window = (bytes - kBlock) / stride + 1;
   w.first_block = k;
   w.end_block = std::min(last_block + 1, k + per_window);
   w.base = first + k * stride;
@@ -59,6 +72,7 @@ int BlockWalk::block_length(const Window& w, int64_t start) const {
 template <class Visit>
 void BlockWalk::each_window(int64_t first, int64_t stride, int64_t last_block, Visit visit) {
   Window w;
+  window_index_ = 0;
   for (int64_t k = 0; load(w, first, stride, k, last_block); k = w.end_block) {
     if (visit(w)) return;
     if (w.end < w.base + (w.end_block - 1 - w.first_block) * stride + kBlock) return;  // end of file

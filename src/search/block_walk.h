@@ -28,7 +28,11 @@ class BlockWalk {
     virtual bool write_back(int64_t position, const uint8_t* bytes, int32_t n) = 0;
   };
 
-  BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes = kWindowBytes);
+  // Windows start at window_bytes and double, one after another, up to largest_window:
+  // a search that ends early reads little, a long walk reads in large calls (fewer and
+  // larger reads copy from the page cache markedly faster).
+  BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes = kWindowBytes,
+            int64_t largest_window = kLargestWindowBytes);
   ~BlockWalk();
 
   // The first match at or after `first` that the walk with this stride would find, or -1.
@@ -54,6 +58,9 @@ class BlockWalk {
   int64_t stopped_at() const { return stopped_at_; }
 
   static constexpr int64_t kWindowBytes = 256 * 1024;
+  static constexpr int64_t kLargestWindowBytes = 2 * 1024 * 1024;
+  // The bytes of the window with this index (0 for the first) of a walk.
+  static int64_t window_bytes_at(int64_t window_bytes, int64_t largest_window, int index);
   // Changed blocks at most this far apart are written back together, the unchanged
   // bytes between them included.
   static constexpr int64_t kMergeGap = 16 * 1024;
@@ -75,6 +82,8 @@ class BlockWalk {
   CurrentFile& file_;
   const PatternScanner& scanner_;
   int64_t window_bytes_;
+  int64_t largest_window_;
+  int window_index_ = 0;  // of the next window load reads
   bool stopped_ = false;
   int64_t stopped_at_ = -1;
   AlignedBytes storage_;

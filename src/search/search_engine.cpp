@@ -79,7 +79,7 @@ bool SearchEngine::find_next() {
     // The progress box is gone before the page is drawn.
     const PatternScanner scan = scanner();
     WalkProgress progress(ui_, "Search", file_.file_size(), escape);
-    BlockWalk walk(file_, scan, walk_window_bytes);
+    BlockWalk walk(file_, scan, walk_window_bytes, walk_window_largest);
     walk.progress = &progress;
     found = walk.search(start, stride, last_block_from(start, stride, file_.file_size()));
     stopped = walk.stopped();
@@ -122,7 +122,7 @@ int64_t SearchEngine::collect_matches(int64_t limit) {
   const int64_t stride = kPageBytes - m;
   const PatternScanner scan = scanner();
   WalkProgress progress(ui_, "Search", file_.file_size(), escape);
-  BlockWalk walk(file_, scan, walk_window_bytes);
+  BlockWalk walk(file_, scan, walk_window_bytes, walk_window_largest);
   walk.progress = &progress;
   const int64_t found_count = walk.each_match(start, stride, last_block_from(start, stride, file_.file_size()),
                                               [&](int64_t found) {

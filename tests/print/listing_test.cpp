@@ -9,6 +9,7 @@
 #include <string>
 
 #include "print/listing_writer.h"
+#include "platform/cp437.h"
 #include "print/print_listing.h"
 #include "support/test_platform.h"
 
@@ -135,6 +136,52 @@ TEST_F(ListingTest, EveryLineLengthLinesUpTheColumns) {
       EXPECT_EQ(line.substr(column - 1, 2), hex) << "n=" << n << " i=" << i;
       EXPECT_EQ(line[60 + i], 'A' + i) << "n=" << n << " i=" << i;
     }
+  }
+}
+
+// Full lines of every byte value in each form (shown, passed between codes, UTF-8, hex
+// offsets), at offsets of every width around the seven columns, against the line built
+// from the column rules one field at a time.
+TEST_F(ListingTest, FullLinesOfEveryByteValueInEachForm) {
+  struct Form {
+    ControlCharCodes codes;
+    ListingStyle style;
+  } forms[] = {{{}, {}}, {{true, "\x1B[", "]"}, {}}, {{}, {true, false}}, {{}, {false, true}}};
+  std::string all(256, '\0');
+  for (int b = 0; b < 256; ++b) all[static_cast<size_t>(b)] = static_cast<char>(b);
+  for (const Form& f : forms) {
+    const ListingFormatter formatter(f.codes, f.style);
+    const char* end_of_line = f.style.utf8 ? "\n" : "\r\n";
+    for (const int64_t base : {int64_t{0}, int64_t{999920}, int64_t{9999840}, int64_t{0xFFFFF00}, int64_t{1} << 40})
+      for (int k = 0; k < 16; ++k) {
+        const int64_t offset = base + 16 * k;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(all.data()) + 16 * k;
+        std::string expected;
+        if (offset / 16 % 10 == 0 && offset != 0) expected += end_of_line;
+        expected += end_of_line;
+        char field[32];
+        std::snprintf(field, sizeof field, f.style.hex_offsets ? "%07llX  " : "%7lld  ", static_cast<long long>(offset));
+        expected += field;
+        for (int i = 0; i < 16; ++i) {
+          std::snprintf(field, sizeof field, i == 8 ? " %02X " : "%02X ", bytes[i]);
+          expected += field;
+        }
+        expected += " |";
+        for (int i = 0; i < 16; ++i) {
+          const uint8_t b = bytes[i];
+          if (f.style.utf8)
+            expected += cp437_glyph_utf8(b);
+          else if (f.codes.pass && b < 0x20 && b != 0x1A)
+            expected += f.codes.start + static_cast<char>(b) + f.codes.end;
+          else
+            expected += static_cast<char>(b < 0x20 ? 0xA8 : b);
+        }
+        expected += "|";
+        char out[ListingFormatter::kLineMax];
+        const char* end = formatter.format_line(out, offset, bytes, 16);
+        ASSERT_EQ(std::string(static_cast<const char*>(out), end), expected)
+            << "offset " << offset << " utf8 " << f.style.utf8 << " pass " << f.codes.pass;
+      }
   }
 }
 

@@ -39,13 +39,15 @@ struct BlockWalkTest : ViewerTest {
     viewer.dialog.replace_form = c.replace_form;
     messages.clear();
   }
-  // On each scanning path, with the usual windows and with windows of three blocks (a
-  // seam every few blocks, and a write-back of each window's changes before the next).
+  // On each scanning path, with the usual growing windows and with windows of three
+  // blocks (a seam every few blocks, and a write-back of each window's changes before
+  // the next).
   void check(const Case& c, int max_searches = 400) {
     on_each_scan_path(viewer.engine, [&] {
       for (const int64_t window : {BlockWalk::kWindowBytes, int64_t{1024}}) {
         SCOPED_TRACE("window " + std::to_string(window));
         viewer.engine.walk_window_bytes = window;
+        viewer.engine.walk_window_largest = window == 1024 ? window : BlockWalk::kLargestWindowBytes;
         check_on_path(c, max_searches);
       }
     });
@@ -200,11 +202,15 @@ TEST_F(BlockWalkTest, MatchesAroundTheWindowSeams) {
   std::mt19937 rng(17);
   for (int m : {1, 7, 20}) {
     const std::string pattern = std::string(static_cast<size_t>(m - 1), 'w') + "W";
-    std::string data(3 * BlockWalk::kWindowBytes, '.');
+    std::string data(4 * BlockWalk::kWindowBytes, '.');
     for (int window = 1; window <= 2; ++window)
       for (int stride : {320 - m, 321 - m}) {
-        const int64_t per_window = (BlockWalk::kWindowBytes - 320) / stride + 1;
-        const int64_t seam = window * per_window * stride;
+        // The windows grow: the seam is behind the blocks of all windows before it.
+        int64_t blocks = 0;
+        for (int w = 0; w < window; ++w)
+          blocks += (BlockWalk::window_bytes_at(BlockWalk::kWindowBytes, BlockWalk::kLargestWindowBytes, w) - 320) /
+                        stride + 1;
+        const int64_t seam = blocks * stride;
         for (int64_t at : {seam - m - 1, seam - m + 1, seam - 1, seam + 3})
           data.replace(static_cast<size_t>(at), pattern.size(), pattern);
         if (m == 7 && window == 2) data.replace(static_cast<size_t>(seam + 40), 253, every_value(rng));

@@ -26,6 +26,47 @@ struct SearchTest : ViewerTest {
     return attr_at(ui.video, 61 + static_cast<int>(p % 16), 4 + static_cast<int>(p / 16));
   }
   uint8_t bar() const { return static_cast<uint8_t>(window.desc.bar_attr); }
+
+  // Three Shift+F5 with the page at `page` against the searches done step by step:
+  // from a freshly opened file (from 0), from the state the dialog leaves (1) and after
+  // three forward searches (2). Each step leaves the same result, messages, page,
+  // history and screen.
+  void backward_agrees(const std::string& data, const std::string& pattern, bool fold, int from, int64_t page) {
+    SCOPED_TRACE("from state " + std::to_string(from) + ", page " + std::to_string(page));
+    SearchState& state = viewer.search;
+    LiteralSearch model{{data, pattern, "", fold}};
+    reopen();
+    if (from == 1) {
+      state.last_found = model.last_found = -1;
+      state.search_restart = model.restart = false;
+    }
+    if (from == 2)
+      for (int i = 0; i < 3 && model.forward(true); ++i) engine.search_forward();
+    engine.stepped_back = model.stepped_back;
+    model.page_offset = page;
+    file.set_page_offset(page);
+    for (int step = 0; step < 3; ++step) {
+      const int before = model.messages;
+      const bool expected = model.backward();
+      for (int k = before; k < model.messages; ++k) keys().push_char(' ');
+      const size_t shown = messages.size();
+      ASSERT_EQ(engine.search_backward(), expected) << "step " << step;
+      ASSERT_EQ(messages.size() - shown, static_cast<size_t>(model.messages - before)) << "step " << step;
+      ASSERT_EQ(state.last_found, model.last_found) << "step " << step;
+      ASSERT_EQ(file.page_offset(), model.page_offset) << "step " << step;
+      ASSERT_EQ(state.found_count, model.count) << "step " << step;
+      ASSERT_EQ(engine.stepped_back, model.stepped_back) << "step " << step;
+      for (int k = 0; k < model.count; ++k) ASSERT_EQ(state.found_history[k], model.history[k]) << k;
+      if (!expected) break;
+      // The screen is the match drawn on its page.
+      const VideoMemory after = ui.video;
+      viewer.page.invalidate();
+      viewer.page.draw_page();
+      engine.highlight_match();
+      viewer.page.draw_search_status();
+      ASSERT_EQ(changed_outside_clock(after, ui.video), 0) << "step " << step;
+    }
+  }
 };
 
 TEST_F(SearchTest, MatchAcrossTheFirstBlockSeamIsFoundAndShown) {
@@ -206,8 +247,7 @@ TEST_F(SearchTest, BackwardAgreesWithTheLiteralSearches) {
     for (size_t at = 300; at + 10 < seams.size(); at += 311) seams.replace(at, 10, "0123456789");
     cases.push_back({seams, "0123456789"});
   }
-  engine.walk_window_bytes = 1024;  // a window every three blocks
-  SearchState& state = viewer.search;
+  engine.walk_window_bytes = engine.walk_window_largest = 1024;  // a window every three blocks
   for (const Case& c : cases) {
     SCOPED_TRACE("pattern " + c.pattern);
     settings.case_sensitive = c.fold ? 0 : 1;
@@ -215,40 +255,47 @@ TEST_F(SearchTest, BackwardAgreesWithTheLiteralSearches) {
     const auto size = static_cast<int64_t>(c.data.size());
     for (int from = 0; from < 3; ++from)
       for (int64_t page = 0; page <= size; page += 16) {
-        SCOPED_TRACE("from state " + std::to_string(from) + ", page " + std::to_string(page));
-        LiteralSearch model{{c.data, c.pattern, "", c.fold}};
-        reopen();
-        if (from == 1) {  // as the dialog leaves it
-          state.last_found = model.last_found = -1;
-          state.search_restart = model.restart = false;
-        }
-        if (from == 2)
-          for (int i = 0; i < 3 && model.forward(true); ++i) engine.search_forward();
-        engine.stepped_back = model.stepped_back;
-        model.page_offset = page;
-        file.set_page_offset(page);
-        for (int step = 0; step < 3; ++step) {
-          const int before = model.messages;
-          const bool expected = model.backward();
-          for (int k = before; k < model.messages; ++k) keys().push_char(' ');
-          const size_t shown = messages.size();
-          ASSERT_EQ(engine.search_backward(), expected) << "step " << step;
-          ASSERT_EQ(messages.size() - shown, static_cast<size_t>(model.messages - before)) << "step " << step;
-          ASSERT_EQ(state.last_found, model.last_found) << "step " << step;
-          ASSERT_EQ(file.page_offset(), model.page_offset) << "step " << step;
-          ASSERT_EQ(state.found_count, model.count) << "step " << step;
-          ASSERT_EQ(engine.stepped_back, model.stepped_back) << "step " << step;
-          for (int k = 0; k < model.count; ++k) ASSERT_EQ(state.found_history[k], model.history[k]) << k;
-          if (!expected) break;
-          // The screen is the match drawn on its page.
-          const VideoMemory after = ui.video;
-          viewer.page.invalidate();
-          viewer.page.draw_page();
-          engine.highlight_match();
-          viewer.page.draw_search_status();
-          ASSERT_EQ(changed_outside_clock(after, ui.video), 0) << "step " << step;
-        }
+        backward_agrees(c.data, c.pattern, c.fold, from, page);
+        if (HasFatalFailure()) return;
       }
+  }
+}
+
+// Shift+F5 from End (page at the last multiple of 320) over files long enough for the
+// windows to grow several times: a lone match near the end, one near the end with an
+// earlier one far before it (the history rebuild collects both, so the earlier is shown),
+// and 198 or 199 matches before a last one (199 or 200 in all: the history wraps to its
+// first slot, or one past it). Each from a freshly opened file, from the state the dialog leaves and after
+// forward searches, three steps each, against the searches done step by step.
+TEST_F(SearchTest, BackwardFromEndToAMatchNearTheEndAgreesWithTheLiteralSearches) {
+  struct Case {
+    std::string name;
+    std::vector<int64_t> at;
+  };
+  constexpr int64_t kSize = 100000;
+  std::vector<Case> cases = {{"lone, 3000 before the end", {kSize - 3000}},
+                             {"lone, in the last page", {kSize - 30}},
+                             {"lone, ending one byte before the end", {kSize - 9}},
+                             {"one far before", {100, kSize - 3000}}};
+  for (const int before : {198, 199}) {
+    Case c{std::to_string(before) + " before", {}};
+    for (int i = 0; i < before; ++i) c.at.push_back(1000 + 97 * i);
+    c.at.push_back(kSize - 3000);
+    cases.push_back(c);
+  }
+  engine.walk_window_bytes = 1024;  // windows of 1, 2, 4 and 8 KiB, then 8 KiB each
+  engine.walk_window_largest = 8192;
+  const std::string pattern = "QZXJVKWQ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string data(kSize, '.');
+    for (const int64_t at : c.at) data.replace(static_cast<size_t>(at), pattern.size(), pattern);
+    settings.case_sensitive = 1;
+    start(data, pattern);
+    for (int from = 0; from < 3; ++from) {
+      backward_agrees(data, pattern, false, from, kSize / 320 * 320);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
