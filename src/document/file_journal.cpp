@@ -1,6 +1,7 @@
 #include "document/file_journal.h"
 
 #include "document/journal_repair.h"
+#include "platform/lasting_path.h"
 #include "screen/messages.h"
 
 namespace bl {
@@ -11,9 +12,11 @@ FileJournal::Opened FileJournal::open(const std::string& dos_path) {
   const std::optional<FileIdentity> id = target_->identity();
   // Without a state folder every change asks first, through a journal that records nothing.
   StateFiles& state = setup_.state != nullptr && id ? *setup_.state : no_state_;
-  journal_ = std::make_unique<Journal>(state, *target_, id ? journal_id(*id) : "0-0", dos_path, setup_.limits);
+  // The path is recorded for a start that repairs the file: in the host's own names, since
+  // an alias may name another file by then.
+  dos_path_ = lasting_dos_path(dos_, dos_path);
+  journal_ = std::make_unique<Journal>(state, *target_, id ? journal_id(*id) : "0-0", dos_path_, setup_.limits);
   journal_->set_confirm([this] { return setup_.confirm_without_undo && setup_.confirm_without_undo(); });
-  dos_path_ = dos_path;
   RepairReport report;
   if (!journal_->attach(report, false)) {
     close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/lasting_path.h"
 #include "platform/letter_case.h"
 #include "options/option_language.h"
 #include "options/program_files.h"
@@ -15,42 +16,6 @@ constexpr std::string_view kMonitorLetters = "MCV";  // MONO, CGA, EGA+
 constexpr size_t kReadChunk = 4096;
 
 std::string yes_no(int16_t flag) { return flag != 0 ? "Y" : "N"; }
-
-// A host name the option reader gives back unchanged: no line end or other control byte
-// in it, and no blank at its end (trailing blanks of a value are cut).
-bool reads_back(std::string_view host) {
-  for (char c : host)
-    if (static_cast<uint8_t>(c) < 0x20) return false;
-  return !host.empty() && host.back() != ' ';
-}
-
-// An alias names whichever file holds it when the folder is read again; what is saved
-// is the host's own name of the file or folder, which the reader takes as well. dos_path
-// names the entry, dos_name is its last part.
-std::string saved_name(Dos& dos, const std::string& dos_path, std::string_view dos_name) {
-  const std::optional<std::string> host = dos.host_name(dos_path);
-  if (!host || upper_ascii(*host) == upper_ascii(dos_name) || !reads_back(*host)) return std::string(dos_name);
-  return *host;
-}
-
-// "C:\LONGFO~1\SUB" as "C:\Long Folder Name\SUB".
-std::string saved_path(Dos& dos, std::string_view path) {
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return std::string(path);
-  std::string dos_prefix(path.substr(0, 3)), saved = dos_prefix;
-  size_t i = 3;
-  while (i < path.size()) {
-    const size_t end = std::min(path.find('\\', i), path.size());
-    const std::string_view part = path.substr(i, end - i);
-    dos_prefix += part;
-    saved += saved_name(dos, dos_prefix, part);
-    if (end < path.size()) {
-      dos_prefix += '\\';
-      saved += '\\';
-    }
-    i = end + 1;
-  }
-  return saved;
-}
 
 // Collects the joined text the way a line reader with a 90-byte buffer does: each piece
 // (a line, or 89 characters of a longer one) is appended up to any NUL byte in it, then
@@ -147,9 +112,9 @@ void OptionFile::write_options(std::string& text) const {
   write_option_line(text, 'C', 'C', yes_no(s.print_control_chars));
   write_option_line(text, 'C', 'S', s.print_start_codes);
   write_option_line(text, 'C', 'E', s.print_end_codes);
-  write_option_line(text, 'D', 0, saved_path(dos_, s.data_path));
+  write_option_line(text, 'D', 0, lasting_dos_path(dos_, s.data_path));
   const std::string file_path = s.data_path + (s.data_path.size() > 3 ? "\\" : "") + file_name_;
-  write_option_line(text, 'F', 0, file_name_.empty() ? file_name_ : saved_name(dos_, file_path, file_name_));
+  write_option_line(text, 'F', 0, file_name_.empty() ? file_name_ : lasting_dos_name(dos_, file_path, file_name_));
   write_option_line(text, 'G', 0, std::to_string(s.animation_delay));
   write_option_line(text, 'H', 0, yes_no(s.hex_entry));
   // The colours windows are drawn in: with the MONO choice all eight are 47.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -41,8 +42,9 @@ PtyHarness::Options own_home(const E2eFolder& folder) {
 }
 
 // Started again after the kill, the program repairs the file before anything else, then
-// is left through its menus (a message about the repair takes a key first).
-bool restart_and_end(const Change& change, const PtyHarness::Options& options, std::string& why) {
+// is left through its menus (a message about the repair takes a key first). seen: what the
+// restart showed, for the message of a test that fails.
+bool restart_and_end(const Change& change, const PtyHarness::Options& options, std::string& why, std::string& seen) {
   PtyHarness pty;
   std::vector<std::string> argv{BYTELORE_PATH, kChangeFile};
   argv.insert(argv.end(), change.options.begin(), change.options.end());
@@ -56,6 +58,7 @@ bool restart_and_end(const Change& change, const PtyHarness::Options& options, s
   }
   for (int tries = 0; tries < 10 && !pty.exited(); ++tries) {
     pty.wait_quiet(300, 60000);
+    seen += pty.screen_text() + "\n";
     if (pty.screen_text().find("Return to DOS") != std::string::npos) {
       pty.send("\r");
       pty.wait_exit(60000);
@@ -118,11 +121,18 @@ TEST_P(CrashKills, TheFileIsBeforeOrAfterWhereverTheKillLands) {
       ASSERT_TRUE(pty.wait_exit(10000));
       ASSERT_EQ(pty.exit_signal(), SIGKILL);
     }
-    std::string why;
-    ASSERT_TRUE(restart_and_end(change, options, why)) << change.name << ", kill " << kill << ": " << why;
+    const std::string at_kill = file_state(folder.read(kChangeFile), before, after);
+    std::string why, seen;
+    ASSERT_TRUE(restart_and_end(change, options, why, seen)) << change.name << ", kill " << kill << ": " << why;
     const std::string state = file_state(folder.read(kChangeFile), before, after);
+    std::string journal;
+    std::error_code none;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path / "state" / "bytelore", none))
+      journal += e.path().filename().string() + " " + std::to_string(e.file_size(none)) + "\n";
     EXPECT_TRUE(state == "before" || state == "after")
-        << change.name << ", kill " << kill << " after " << delay_ms << " ms (seed " << seed << "): " << state;
+        << change.name << ", kill " << kill << " after " << delay_ms << " ms (seed " << seed << "): " << state
+        << "\nat the kill: " << at_kill << "\nthe state folder after the restart:\n" << journal
+        << "the restart showed:\n" << seen;
     std::printf("[ kill ] %s #%d after %d ms: %s\n", change.name, kill, delay_ms, state.c_str());
   }
 }
