@@ -173,6 +173,10 @@ int main(int argc, char** argv) {
     }
     std::printf("BYTELORE (TERM=xterm-256color, 80 x 25, %s)\n", (dir / "keys.bin").c_str());
   } else {
+    if (::access("/usr/bin/hexedit", X_OK) != 0) {
+      std::fprintf(stderr, "keybytes_bench: /usr/bin/hexedit is not installed (apt-get install hexedit)\n");
+      return 1;
+    }
     {
       Pty pty;
       if (!pty.start({"/usr/bin/hexedit", "keys.bin"}, dir)) return 1;
