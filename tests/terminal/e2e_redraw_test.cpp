@@ -80,20 +80,35 @@ void expect_same_as_full_redraw(PtyHarness& pty) {
   EXPECT_EQ(differences(updated, redrawn, pty.cols()), "") << pty.screen_text();
 }
 
-struct Size {
+// The terminals: exactly as large as the screen and larger (blank beyond); 8 colours
+// with bold for intensity; monochrome attributes; a terminal that erases without the
+// background colour.
+struct Terminal {
   int rows, cols;
+  const char* term;
+  const char* env;
+  std::string name() const { return std::string(term) + " " + env + " " + std::to_string(cols) + " x " + std::to_string(rows); }
+  PtyHarness::Options options() const {
+    PtyHarness::Options o = PtyHarness::Options::sized(rows, cols);
+    o.term = term;
+    if (env[0] != '\0') o.env.push_back(env);
+    return o;
+  }
 };
-// The terminal exactly as large as the screen, and larger than it (blank beyond).
-constexpr Size kSizes[] = {{25, 80}, {30, 100}};
+const Terminal kTerminals[] = {{25, 80, "xterm-256color", ""},
+                               {30, 100, "xterm-256color", ""},
+                               {25, 80, "xterm", ""},
+                               {25, 80, "xterm-256color", "NO_COLOR=1"},
+                               {25, 80, "screen-256color", ""}};
 
 TEST(EndToEndRedraw, ScrollingTheViewGivesTheScreenAFullRedrawGives) {
-  for (const Size size : kSizes) {
-    SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows));
+  for (const Terminal& terminal : kTerminals) {
+    SCOPED_TRACE(terminal.name());
     E2eFolder folder;
     folder.add_file("sample.bin", random_bytes(20000));
     PtyHarness pty;
     ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0"}, "SAMPLE.BIN",
-                              PtyHarness::Options::sized(size.rows, size.cols)))
+                              terminal.options()))
         << pty.screen_text();
     pty.send("V");
     ASSERT_TRUE(pty.wait_for_text("SEARCH FOR")) << pty.screen_text();
@@ -118,13 +133,13 @@ TEST(EndToEndRedraw, ScrollingTheViewGivesTheScreenAFullRedrawGives) {
 }
 
 TEST(EndToEndRedraw, TypingInEditModeGivesTheScreenAFullRedrawGives) {
-  for (const Size size : kSizes) {
-    SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows));
+  for (const Terminal& terminal : kTerminals) {
+    SCOPED_TRACE(terminal.name());
     E2eFolder folder;
     folder.add_file("sample.bin", random_bytes(4000));
     PtyHarness pty;
     ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "/Fsample.bin", "/G0", "/HY"}, "SAMPLE.BIN",
-                              PtyHarness::Options::sized(size.rows, size.cols)))
+                              terminal.options()))
         << pty.screen_text();
     pty.send("E");
     ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
