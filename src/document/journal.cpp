@@ -18,6 +18,7 @@ namespace {
 
 constexpr int64_t kFrameOverhead = 4096;  // begin and end frames and headers of a change
 constexpr int64_t kMiB = int64_t{1} << 20;
+constexpr const char* kMakingSuffix = ".making";
 
 template <class T>
 T payload_as(const Frame& f) {
@@ -81,6 +82,8 @@ bool Journal::attach(RepairReport& report, bool repair_now) {
   lock_ = store_.lock(id_ + ".lock");
   if (!lock_) return false;
   available_ = true;
+  for (const StateEntry& e : store_.list(id_ + "."))  // a segment whose making was cut short
+    if (e.name.ends_with(kMakingSuffix)) (void)store_.remove(e.name);
   load(report, repair_now);
   return true;
 }
@@ -303,15 +306,25 @@ StateFile* Journal::scratch() {
 bool Journal::open_segment_for_append(int64_t need) {
   if (current_ && current_end_ + need <= limits_.segment_bytes) return true;
   if (current_ && current_end_ <= 4096) return true;  // a fresh segment takes any change
-  const std::string name = segment_name(next_segment_);
-  std::unique_ptr<StateFile> file = store_.open(name, true);
+  // Made under a name no start reads, and renamed once its head is on the disk: a segment
+  // under its own name always has a whole head, so a damaged one is never a making cut short.
+  const std::string name = segment_name(next_segment_), making = name + kMakingSuffix;
+  std::unique_ptr<StateFile> file = store_.open(making, true);
   if (!file) return false;
   std::string head = id_;
   head.push_back('\0');
   head += dos_path_;
-  const int64_t end = file->truncate(0) ? write_frame(*file, 0, FrameType::segment, 0, head.data(), head.size()) : -1;
-  if (end < 0 || !file->sync() || !store_.sync_folder()) {
+  int64_t end = file->truncate(0) ? write_frame(*file, 0, FrameType::segment, 0, head.data(), head.size()) : -1;
+  if (end >= 0 && file->sync()) {
     file.reset();
+    if (!store_.rename(making, name)) end = -1;
+  } else {
+    end = -1;
+  }
+  if (end >= 0) file = store_.open(name, false);
+  if (end < 0 || !file || !store_.sync_folder()) {
+    file.reset();
+    (void)store_.remove(making);
     (void)store_.remove(name);
     return false;
   }

@@ -332,7 +332,8 @@ void cut_everywhere(const ChangeCase& c) {
   ASSERT_EQ(after, c.expect(content));
   int checked = 0;
   for (int64_t k = 0; k <= total_ops; ++k) {
-    for (int policy = 0; policy < 4; ++policy) {
+    // Policies 0-3: a power cut keeping none, all or some of the unsynced writes; 4: a kill.
+    for (int policy = 0; policy < 5; ++policy) {
       World w(content);
       auto j = w.journal();
       w.disk.countdown = k;
@@ -345,10 +346,16 @@ void cut_everywhere(const ChangeCase& c) {
       if (!cut) continue;
       j.reset();
       std::mt19937 rng(static_cast<uint32_t>(k * 4 + policy));
-      w.disk.cut([&](size_t) { return policy == 0 ? false : policy == 1 ? true : (rng() & 1) != 0; });
+      if (policy == 4) w.disk.kill();
+      else w.disk.cut([&](size_t) { return policy == 0 ? false : policy == 1 ? true : (rng() & 1) != 0; });
       RepairReport report;
       auto again = w.journal(&report);
       const Bytes& now = w.bytes();
+      // After a kill nothing is damaged: the journal is never refused or put aside.
+      if (policy == 4) {
+        EXPECT_NE(report.what, RepairReport::What::refused) << c.name << ": killed at operation " << k;
+        EXPECT_NE(report.what, RepairReport::What::kept_aside) << c.name << ": killed at operation " << k;
+      }
       ASSERT_TRUE(now == content || now == after)
           << c.name << ": cut at operation " << k << " of " << total_ops << ", policy " << policy << " size "
           << now.size() << " report " << static_cast<int>(report.what) << " first diff "

@@ -81,6 +81,17 @@ class SimDisk {
     f.pending.clear();
     f.durable_mtime = f.live_mtime;
   }
+  // The disk after the process was killed (the machine goes on): every write stays, and
+  // every file made, whether its folder was synced or not.
+  void kill() {
+    for (auto& [name, f] : files) {
+      f.durable = f.live;
+      f.durable_mtime = f.live_mtime;
+      f.pending.clear();
+      f.durably_exists = true;
+    }
+    countdown = -1;
+  }
   // The disk after the cut: durable bytes and those pending writes keep() picks.
   void cut(const std::function<bool(size_t)>& keep) {
     size_t k = 0;

@@ -52,7 +52,10 @@ bool restart_and_end(const Change& change, const PtyHarness::Options& options, s
     why = "did not start again";
     return false;
   }
-  if (!pty.wait_for_text("BIG.BIN", 60000)) {
+  // The file, or first a message about the repair made before the file is opened.
+  if (!pty.wait_until([&] { return pty.screen_text().find("BIG.BIN") != std::string::npos ||
+                                   pty.screen_text().find("MESSAGE") != std::string::npos; },
+                      60000)) {
     why = "the restart never showed the file:\n" + pty.screen_text();
     return false;
   }
