@@ -283,7 +283,7 @@ void PtyHarness::pump(int timeout_ms) {
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) {
       output_.append(buf, static_cast<size_t>(n));
-      vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      feed_terminal(std::string_view(buf, static_cast<size_t>(n)));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -291,6 +291,19 @@ void PtyHarness::pump(int timeout_ms) {
   }
   vterm_screen_flush_damage(screen_);
   reap(false);
+}
+
+// libvterm (0.1) hands an OSC string that one write cuts in two to its callback with a
+// pointer into a buffer that is gone: an OSC is held back until its terminator is here.
+void PtyHarness::feed_terminal(std::string_view bytes) {
+  held_.append(bytes);
+  size_t whole = held_.size();
+  const size_t osc = held_.rfind("\x1B]");
+  if (osc != std::string::npos && held_.find('\x07', osc) == std::string::npos &&
+      held_.find("\x1B\\", osc) == std::string::npos && held_.size() - osc < 4096)
+    whole = osc;
+  if (whole > 0) vterm_input_write(vt_, held_.data(), whole);
+  held_.erase(0, whole);
 }
 
 bool PtyHarness::wait_until(const std::function<bool()>& done, int timeout_ms) {

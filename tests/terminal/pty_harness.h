@@ -140,6 +140,7 @@ class PtyHarness {
   friend struct PtyCallbacks;  // libvterm's callbacks, in the .cpp
   void reap(bool block);
   void handle_osc(std::string_view command);
+  void feed_terminal(std::string_view bytes);
   void set_palette(int index, Rgb c);
 
   VTerm* vt_ = nullptr;
@@ -152,6 +153,7 @@ class PtyHarness {
   int cursor_shape_ = 1, mouse_mode_ = 0, bell_count_ = 0;
   std::string title_;
   std::string output_;
+  std::string held_;  // the start of an OSC string whose end has not come yet
   std::vector<Rgb> palette_;  // xterm's 256 colours, as changed by the program
   bool exited_ = false;
   int exit_code_ = -1, exit_signal_ = 0;

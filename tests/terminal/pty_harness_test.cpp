@@ -34,6 +34,19 @@ TEST(PtyHarness, ShowsTextColoursModesAndExitStatus) {
   EXPECT_EQ(pty.exit_code(), 3);
 }
 
+// An OSC string that reaches the harness in two reads (the program's output cut between
+// them) is taken whole: once it crashed the harness.
+TEST(PtyHarness, AnOscStringCutBetweenTwoReadsIsTakenWhole) {
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({"/bin/sh", "-c",
+                         "printf '\\033]4;18;rgb:12/'; sleep 0.3; printf '34/56\\033\\\\\\033[38;5;18mD'; "
+                         "sleep 0.2"}));
+  ASSERT_TRUE(pty.wait_for_row(0, "D"));
+  EXPECT_EQ(to_string(pty.palette(18)), "#123456");
+  EXPECT_EQ(to_string(pty.cell(0, 0).fg), "#123456");
+  ASSERT_TRUE(pty.wait_exit());
+}
+
 TEST(PtyHarness, SendsKeysAndResizes) {
   PtyHarness pty;
   // The shell reads one line and echoes its length and the terminal's size.
