@@ -167,6 +167,21 @@ void backward_figures(bl::bench::BenchProgram& p, const std::filesystem::path& d
   std::filesystem::remove(dir / "the16m.txt");
 }
 
+// Each timed change starts from an empty journal folder, as the first change of a file
+// does: a journal left by an earlier change or run would fill the undo limit, and the
+// change would then run without undo data.
+void clear_journals(bl::bench::BenchProgram& p, const std::filesystem::path& dir) {
+  p.file.close();
+  for (const auto& e : std::filesystem::directory_iterator(dir / "state")) std::filesystem::remove(e.path());
+}
+
+double journal_mib(const std::filesystem::path& dir) {
+  uintmax_t total = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "state"))
+    if (e.is_regular_file()) total += e.file_size();
+  return static_cast<double>(total) / (1 << 20);
+}
+
 // Replace all with 783 k matches in 1 GiB against the upper-case conversion of the same
 // file and sed -i on it.
 void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::path& dir,
@@ -178,6 +193,7 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
   // Each timed run starts with nothing dirty: the copies made here are on the disk first,
   // so that a run's flush to the disk is of its own writes only.
   run_tool("sync; cat '" + rep.string() + "' > /dev/null");
+  clear_journals(p, dir);
   if (!p.open(rep.filename().string())) return;
   p.settings.search_string = "NEEDLE";
   p.settings.replace_string = "HAYSTK";
@@ -188,9 +204,11 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
   p.viewer->counter.replace_all();
   p.dos->at_key_wait();
   const double r = seconds_since(t);
+  const double r_journal = journal_mib(dir);
   p.viewer->dialog.replace_form = false;
 
   run_tool("sync; cat '" + up.string() + "' > /dev/null");
+  clear_journals(p, dir);
   double u = -1;
   if (p.open(up.filename().string())) {
     bl::GlobalModify modify(*p.ui, p.file);
@@ -200,12 +218,13 @@ void dense_replace_figures(bl::bench::BenchProgram& p, const std::filesystem::pa
     u = seconds_since(t);
     (void)c;
   }
+  const double u_journal = journal_mib(dir);
   run_tool("sync; cat '" + sed.string() + "' > /dev/null");
   const double sd = run_tool("sed -i s/NEEDLE/HAYSTK/g '" + sed.string() + "'");
   const bool same = std::system(("cmp -s '" + rep.string() + "' '" + sed.string() + "'").c_str()) == 0;
-  std::printf("replace_all, 783 k matches in 1 GiB: %.3fs (%s sed's result); upper case of the same file: "
-              "%.3fs (%.2fx); sed -i: %.3fs (%.3fx)\n",
-              r, same ? "equals" : "DIFFERS FROM", u, r / u, sd, r / sd);
+  std::printf("replace_all, 783 k matches in 1 GiB: %.3fs (%s sed's result; journal %.1f MiB); upper case of "
+              "the same file: %.3fs (journal %.1f MiB) (%.2fx); sed -i: %.3fs (%.3fx)\n",
+              r, same ? "equals" : "DIFFERS FROM", r_journal, u, u_journal, r / u, sd, r / sd);
   for (const auto& f : {rep, up, sed}) std::filesystem::remove(f);
 }
 
@@ -302,6 +321,7 @@ int main(int argc, char** argv) {
   run_tool("cat '" + rep.string() + "' > /dev/null");
   const double cp = run_tool("cp '" + rep.string() + "' '" + (dir / "copy.bin").string() + "'");
   std::filesystem::remove(dir / "copy.bin");
+  clear_journals(p, dir);
   if (!p.open(rep.filename().string())) return 1;
   p.settings.search_string = "NEEDLE";
   p.settings.replace_string = "HAYSTK";

@@ -246,26 +246,10 @@ void Journal::repair(Change& pending, RepairReport& report) {
 
 // The change's before-images, newest first, so that overlapping ones leave the oldest bytes.
 bool Journal::apply_befores(const Change& change) {
-  std::vector<uint8_t> payload, bytes;
+  std::vector<uint8_t> payload;
   for (auto ref = change.befores.rbegin(); ref != change.befores.rend(); ++ref) {
     std::unique_ptr<StateFile> seg = store_.open(ref->segment, false);
-    if (!seg || !read_frame_payload(*seg, ref->frame, payload)) return false;
-    std::vector<size_t> starts;
-    for (size_t at = 0; at + sizeof(BeforeEntryHead) <= payload.size();) {
-      starts.push_back(at);
-      BeforeEntryHead h;
-      std::memcpy(&h, payload.data() + at, sizeof h);
-      at += sizeof h + padded(entry_data_bytes(h));
-    }
-    for (auto s = starts.rbegin(); s != starts.rend(); ++s) {
-      BeforeEntryHead h;
-      std::memcpy(&h, payload.data() + *s, sizeof h);
-      bytes.resize(h.length);
-      const bool raw = h.form == static_cast<uint8_t>(BeforeForm::raw);
-      if (!raw && !target_.read_at(h.offset, bytes.data(), h.length)) return false;
-      apply_before(h, payload.data() + *s + sizeof h, bytes.data());
-      if (!target_.write_at(h.offset, bytes.data(), h.length)) return false;
-    }
+    if (!seg || !read_frame_payload(*seg, ref->frame, payload) || !apply_entries(payload, target_)) return false;
   }
   return true;
 }

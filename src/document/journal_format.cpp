@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "document/change_target.h"
 #include "platform/state_files.h"
 
 namespace bl {
@@ -93,13 +95,31 @@ void build_map(const uint8_t* o, const uint8_t* n, uint32_t first, uint32_t last
 
 }  // namespace
 
-void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
-                   std::vector<uint8_t>& out) {
-  uint32_t first = 0, last = n;
-  while (first < n && old_bytes[first] == new_bytes[first]) ++first;
-  while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
-  if (first == last) return;
-  const uint32_t span = last - first;
+namespace {
+
+// Whole equal words between two differences that split a raw entry (16 bytes or more: an
+// entry head costs that much) and that end a piece, the range a bit map may cover (a map
+// spends a byte on every 8 bytes of a gap).
+constexpr uint32_t kRawGapWords = 2;
+constexpr uint32_t kPieceGapWords = 32;
+
+// The word at byte i of p, zero-filled past n.
+uint64_t word_in(const uint8_t* p, uint32_t i, uint32_t n) {
+  if (i + 8 <= n) return word_at(p + i);
+  uint64_t w = 0;
+  std::memcpy(&w, p + i, n - i);
+  return w;
+}
+
+struct Run {
+  uint32_t first, last;  // bytes [first, last): the first and the last differ
+};
+
+// One piece of differences: raw entries, one a run, or bit maps over the whole piece
+// when every difference is a case change and the maps are smaller.
+void encode_piece(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, const std::vector<Run>& runs,
+                  std::vector<uint8_t>& out) {
+  const uint32_t first = runs.front().first, last = runs.back().last;
   // Every difference a case change (bit 5 only)? And in which direction?
   uint64_t other = 0, set = 0, clear = 0;
   uint32_t i = first;
@@ -115,19 +135,127 @@ void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_
     set |= d & old_bytes[i];
     clear |= d & ~old_bytes[i];
   }
+  size_t raw_bytes = 0;
+  for (const Run& r : runs) raw_bytes += sizeof(BeforeEntryHead) + padded(r.last - r.first);
   const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
-  const size_t map_bytes = (span + 7) / 8;
-  if (other != 0 || map_bytes * (any_set + any_clear) + 16 >= span) {
-    put_entry(out, offset + first, span, BeforeForm::raw, old_bytes + first);
+  const size_t map_bytes = (any_set + any_clear) * (sizeof(BeforeEntryHead) + padded((last - first + 7) / 8));
+  if (other != 0 || map_bytes >= raw_bytes) {
+    for (const Run& r : runs) put_entry(out, offset + r.first, r.last - r.first, BeforeForm::raw, old_bytes + r.first);
     return;
   }
   for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
     const bool want = form == BeforeForm::set_bit5;
     if (!(want ? any_set : any_clear)) continue;
     const size_t start = out.size() + sizeof(BeforeEntryHead);
-    put_entry(out, offset + first, span, form, nullptr);
+    put_entry(out, offset + first, last - first, form, nullptr);
     build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
   }
+}
+
+// The byte behind the last difference of word i (d: its difference, not 0).
+uint32_t end_of_difference(uint32_t i, uint64_t d) {
+  return i + (63 - static_cast<uint32_t>(std::countl_zero(d))) / 8 + 1;
+}
+
+uint64_t difference_at(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t i, uint32_t n) {
+  return word_in(old_bytes, i, n) ^ word_in(new_bytes, i, n);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes whose bit 5 is set in w.
+uint32_t bit5_bytes(uint64_t w) {
+  return static_cast<uint32_t>((((w & kBit5) >> 5) * 0x0101010101010101ull) >> 56);
+}
+
+// The whole range as bit maps, when every difference is a case change and the maps are
+// no larger than raw entries of the changed bytes could be (the case change of text):
+// one pass, given up at the first other difference. False: nothing was written.
+bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
+                      std::vector<uint8_t>& out) {
+  uint32_t first = 0, last = n;
+  while (first < n && old_bytes[first] == new_bytes[first]) ++first;
+  while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
+  uint64_t other = 0, set = 0, clear = 0;
+  size_t changed = 0;
+  uint32_t i = first;
+  while (i + 8 <= last) {
+    const uint32_t stop = std::min(last - (last - i) % 8, i + 256);
+    for (; i < stop; i += 8) {
+      const uint64_t ow = word_at(old_bytes + i), d = ow ^ word_at(new_bytes + i);
+      other |= d & ~kBit5;
+      set |= d & ow;
+      clear |= d & ~ow;
+      changed += bit5_bytes(d);
+    }
+    if (other != 0) return false;
+  }
+  for (; i < last; ++i) {
+    const uint8_t d = old_bytes[i] ^ new_bytes[i];
+    other |= d & ~0x20u;
+    set |= d & old_bytes[i];
+    clear |= d & ~old_bytes[i];
+    changed += d != 0;
+  }
+  const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
+  const size_t map_bytes = (any_set + any_clear) * (sizeof(BeforeEntryHead) + padded((last - first + 7) / 8));
+  if (other != 0 || first == last || map_bytes > changed + sizeof(BeforeEntryHead)) return false;
+  for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
+    const bool want = form == BeforeForm::set_bit5;
+    if (!(want ? any_set : any_clear)) continue;
+    const size_t start = out.size() + sizeof(BeforeEntryHead);
+    put_entry(out, offset + first, last - first, form, nullptr);
+    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Word by word (little-endian: byte k of a word is bits 8k..8k+7), the differences are
+// gathered into runs and the runs into pieces; a word that continues a run only moves the
+// run's end.
+void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
+                   std::vector<uint8_t>& out) {
+  if (encode_case_maps(offset, old_bytes, new_bytes, n, out)) return;
+  std::vector<Run> runs;
+  uint32_t equal_words = 0;  // whole equal words since the last difference
+  uint32_t last_word = 0;    // the last word that differs
+  bool any = false;
+  for (uint32_t i = 0; i < n; i += 8) {
+    // Long equal stretches (most of a sparse replace) four words at a time.
+    if (equal_words != 0)
+      for (; i + 40 <= n; i += 32) {
+        uint64_t d = 0;
+        for (uint32_t k = i; k < i + 32; k += 8) d |= word_at(old_bytes + k) ^ word_at(new_bytes + k);
+        if (d != 0) break;
+        equal_words += 4;
+      }
+    const uint64_t d = i + 8 <= n ? word_at(old_bytes + i) ^ word_at(new_bytes + i)
+                                  : difference_at(old_bytes, new_bytes, i, n);
+    if (d == 0) {
+      ++equal_words;
+      continue;
+    }
+    if (equal_words >= kRawGapWords || !any) [[unlikely]] {
+      if (any) {
+        runs.back().last = end_of_difference(last_word, difference_at(old_bytes, new_bytes, last_word, n));
+        if (equal_words >= kPieceGapWords) {
+          encode_piece(offset, old_bytes, new_bytes, runs, out);
+          runs.clear();
+        }
+      }
+      runs.push_back({i + static_cast<uint32_t>(std::countr_zero(d)) / 8, 0});
+      any = true;
+    }
+    last_word = i;
+    equal_words = 0;
+  }
+  if (!any) return;
+  runs.back().last = end_of_difference(last_word, difference_at(old_bytes, new_bytes, last_word, n));
+  encode_piece(offset, old_bytes, new_bytes, runs, out);
 }
 
 void apply_before(const BeforeEntryHead& head, const uint8_t* data, uint8_t* bytes) {
@@ -145,6 +273,56 @@ void apply_before(const BeforeEntryHead& head, const uint8_t* data, uint8_t* byt
   }
   for (; i < head.length; ++i)
     if (data[i / 8] & (1u << (i % 8))) bytes[i] = static_cast<uint8_t>(set ? bytes[i] | 0x20 : bytes[i] & ~0x20);
+}
+
+namespace {
+
+// Entries at most this far apart are put back with one read and one write of the range
+// around them (the bytes between written as they are), up to this many bytes at a time.
+constexpr int64_t kApplyGap = 4096;
+constexpr int64_t kApplyBytes = 1 << 20;
+
+BeforeEntryHead head_at(const std::vector<uint8_t>& payload, size_t at) {
+  BeforeEntryHead h;
+  std::memcpy(&h, payload.data() + at, sizeof h);
+  return h;
+}
+
+}  // namespace
+
+bool apply_entries(const std::vector<uint8_t>& payload, ChangeTarget& target) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + sizeof(BeforeEntryHead) <= payload.size();) {
+    starts.push_back(at);
+    at += sizeof(BeforeEntryHead) + padded(entry_data_bytes(head_at(payload, at)));
+  }
+  std::vector<uint8_t> bytes;
+  // Groups of neighbouring entries, the last entry first; within a group too.
+  for (size_t end = starts.size(); end > 0;) {
+    const BeforeEntryHead last = head_at(payload, starts[end - 1]);
+    int64_t lo = last.offset, hi = last.offset + last.length;
+    size_t begin = end - 1;
+    for (; begin > 0; --begin) {
+      const BeforeEntryHead h = head_at(payload, starts[begin - 1]);
+      const int64_t from = std::min(lo, h.offset), to = std::max(hi, h.offset + int64_t{h.length});
+      if (to - from > kApplyBytes || h.offset > hi + kApplyGap || h.offset + h.length + kApplyGap < lo) break;
+      lo = from;
+      hi = to;
+    }
+    if (end - begin == 1 && last.form == static_cast<uint8_t>(BeforeForm::raw)) {
+      if (!target.write_at(last.offset, payload.data() + starts[begin] + sizeof last, last.length)) return false;
+    } else {
+      bytes.resize(static_cast<size_t>(hi - lo));
+      if (!target.read_at(lo, bytes.data(), hi - lo)) return false;
+      for (size_t k = end; k > begin; --k) {
+        const BeforeEntryHead h = head_at(payload, starts[k - 1]);
+        apply_before(h, payload.data() + starts[k - 1] + sizeof h, bytes.data() + (h.offset - lo));
+      }
+      if (!target.write_at(lo, bytes.data(), hi - lo)) return false;
+    }
+    end = begin;
+  }
+  return true;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 namespace bl {
 
+class ChangeTarget;
 class StateFile;
 
 // The journal of one file is a chain of segment files, each a sequence of frames. A frame
@@ -83,6 +84,11 @@ void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_
 // Puts one entry back into bytes (the file's bytes over the entry's range, as they are now
 // or half-changed): afterwards they are as before. Idempotent.
 void apply_before(const BeforeEntryHead& head, const uint8_t* data, uint8_t* bytes);
+
+// Puts back every entry of a before frame's payload into the file, the last first (so that
+// of overlapping entries the oldest bytes stay). Idempotent; false when a read or a write
+// of the file failed.
+bool apply_entries(const std::vector<uint8_t>& payload, ChangeTarget& target);
 
 struct Frame {
   FrameHeader header{};

@@ -1,6 +1,7 @@
 #include "search/block_walk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "document/current_file.h"
@@ -126,13 +127,21 @@ int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& han
   struct Run {
     int64_t from = 0, to = 0, matches = 0;
   } run;
+  // The window as read, from its first change on: the journal's before-image of the run
+  // without reading the file again.
+  if (!old_) old_ = aligned_bytes(static_cast<size_t>(window_bytes_ + 2 * kFilePage));
+  if (!old_) throw std::bad_alloc();
+  uint8_t* const old = old_.get();
+  bool copied = false;
   const auto write_run = [&](const Window& w) {
-    if (run.to > run.from && handler.write_back(w.base + run.from, buf_ + run.from, static_cast<int32_t>(run.to - run.from)))
+    if (run.to > run.from &&
+        handler.write_back(w.base + run.from, buf_ + run.from, old + run.from, static_cast<int32_t>(run.to - run.from)))
       total += run.matches;
     run = Run{};
   };
   each_window(0, stride, last_block, [&](const Window& w) {
     const int64_t scanned = std::min(w.end, w.end_block * stride - 1 + m) - w.base;
+    copied = false;
     for (int64_t j = w.first_block; j < w.end_block;) {
       // The block of the next occurrence, in the bytes as the earlier blocks left them.
       const int64_t i = scanner_.find(buf_, scanned, j * stride - w.base);
@@ -140,6 +149,10 @@ int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& han
       const int64_t hit = (w.base + i) / stride;
       const int64_t at = hit * stride - w.base;
       const int n = block_length(w, w.base + at);
+      if (!copied) {
+        std::memcpy(old + at, buf_ + at, static_cast<size_t>(w.bytes() - at));
+        copied = true;
+      }
       bool changed = false;
       const int64_t matches = handler.replace_block(buf_ + at, n, changed);
       if (!changed) {

@@ -19,13 +19,14 @@ class BlockWalk {
  public:
   // The block-by-block path of a replacement, for one block given its raw bytes, which
   // it changes in place (changed: some byte was replaced). Returns the number of matches
-  // in the block. The changed bytes go back through write_back, in large runs: false when
-  // they could not be written, and their matches do not count as replaced.
+  // in the block. The changed bytes go back through write_back, in large runs, with the
+  // bytes the run held before (as read): false when they could not be written, and their
+  // matches do not count as replaced.
   class BlockHandler {
    public:
     virtual ~BlockHandler() = default;
     virtual int64_t replace_block(uint8_t* bytes, int n, bool& changed) = 0;
-    virtual bool write_back(int64_t position, const uint8_t* bytes, int32_t n) = 0;
+    virtual bool write_back(int64_t position, const uint8_t* bytes, const uint8_t* old_bytes, int32_t n) = 0;
   };
 
   // Windows start at window_bytes and double, one after another, up to largest_window:
@@ -89,6 +90,7 @@ class BlockWalk {
   AlignedBytes storage_;
   uint8_t* aligned_ = nullptr;  // the page-aligned start of storage_
   uint8_t* buf_ = nullptr;      // the window's first byte, inside aligned_
+  AlignedBytes old_;            // a replace: the window as read, from its first change on
 };
 
 }  // namespace bl

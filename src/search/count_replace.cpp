@@ -44,8 +44,8 @@ int64_t CountReplace::replace_block(uint8_t* bytes, int n, bool& changed) {
   return found;
 }
 
-bool CountReplace::write_back(int64_t position, const uint8_t* bytes, int32_t n) {
-  const DosResult<int32_t> w = change_->overwrite(position, bytes, n);
+bool CountReplace::write_back(int64_t position, const uint8_t* bytes, const uint8_t* old_bytes, int32_t n) {
+  const DosResult<int32_t> w = change_->overwrite(position, bytes, n, old_bytes);
   return w.ok() && w.value == n;
 }
 

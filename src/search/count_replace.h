@@ -35,7 +35,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
   // refused: why a replace could not begin (none when it did).
   int64_t walk_file(bool replacing, int64_t& stopped_at, DosError* refused = nullptr);
   int64_t replace_block(uint8_t* bytes, int n, bool& changed) override;
-  bool write_back(int64_t position, const uint8_t* bytes, int32_t n) override;
+  bool write_back(int64_t position, const uint8_t* bytes, const uint8_t* old_bytes, int32_t n) override;
 
   Ui& ui_;
   Settings& settings_;

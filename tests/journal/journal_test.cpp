@@ -6,6 +6,7 @@
 #include <cctype>
 #include <numeric>
 #include <random>
+#include <tuple>
 
 #include "journal/sim_disk.h"
 
@@ -112,10 +113,40 @@ Bytes upper(Bytes x) {
   return x;
 }
 
+// A replace as the walk makes it: large overlapping writes of which only scattered bytes
+// differ, and on every seam a byte that both writes around it change (in one batch or in
+// two).
+constexpr int64_t kSparseBlock = 300, kSparseStride = 297;  // three writes to a batch
+void put_sparse_marks(uint8_t* bytes, int64_t at, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    if (const int64_t p = at + i; p >= 40 && (p - 40) % 97 < 3) bytes[i] = static_cast<uint8_t>("#$%"[(p - 40) % 97]);
+}
+ChangeOutcome sparse_replace(Journal& j) {
+  if (j.begin_overwrite("Search and Replace") != ChangeOutcome::done) return ChangeOutcome::failed;
+  Bytes block(kSparseBlock);
+  for (int64_t at = 0;; at += kSparseStride) {
+    const int32_t n = j.read(at, block.data(), kSparseBlock);
+    if (n <= 0) break;
+    put_sparse_marks(block.data(), at, n);
+    if (at > 0 && n > 1) block[1] = 'B';         // over the 'A' the write before put there
+    if (n > kSparseStride + 1) block[kSparseStride + 1] = 'A';
+    if (!j.overwrite(at, block.data(), n)) return ChangeOutcome::failed;
+    if (n < kSparseBlock) break;
+  }
+  return j.end_overwrite();
+}
+Bytes sparse_replaced(Bytes x) {
+  const auto size = static_cast<int64_t>(x.size());
+  put_sparse_marks(x.data(), 0, size);
+  for (int64_t seam = kSparseStride; seam + 1 < size; seam += kSparseStride) x[static_cast<size_t>(seam + 1)] = 'B';
+  return x;
+}
+
 const std::vector<ChangeCase>& change_cases() {
   static const std::vector<ChangeCase> cases = {
       {"overwrite", overwrite_some, overwritten},
       {"upper case", upper_case, upper},
+      {"sparse replace", sparse_replace, sparse_replaced},
       {"insert 3 at 100", [](Journal& j) { return j.insert(100, 3, "Insert Block of 3 bytes at 100"); },
        [](const Bytes& x) { return inserted(x, 100, 3); }},
       {"insert 2500 at 1", [](Journal& j) { return j.insert(1, 2500, "Insert Block"); },
@@ -175,6 +206,34 @@ TEST(JournalUndo, CaseChangesKeepSmallUndoData) {
   ASSERT_EQ(upper_case(*j), ChangeOutcome::done);
   // A bit map per changed run instead of the old bytes.
   EXPECT_LT(j->folder_bytes(), 64000 / 4);
+}
+
+// Scattered changes in large writes keep the changed bytes only, raw or (a case change)
+// as raw bytes too where a bit map of the whole range would be larger.
+TEST(JournalUndo, SparseChangesKeepSmallUndoData) {
+  const Bytes random = random_bytes(64000, 8), text = text_bytes(64000);
+  const std::vector<std::tuple<const char*, Bytes, std::function<void(uint8_t&)>>> cases = {
+      {"raw", random, [](uint8_t& c) { c ^= 0x5A; }},
+      {"case", text, [](uint8_t& c) { c = static_cast<uint8_t>(std::toupper(c)); }},
+  };
+  for (const auto& [name, content, change] : cases) {
+    SCOPED_TRACE(name);
+    World w(content);
+    w.limits.batch_bytes = 16 << 20;
+    w.limits.segment_bytes = 64 << 20;
+    auto j = w.journal();
+    Bytes after = content;
+    for (size_t p = 7; p < after.size(); p += 500) change(after[p]);
+    ASSERT_EQ(j->begin_overwrite("Search and Replace"), ChangeOutcome::done);
+    for (int64_t at = 0; at < 64000; at += 16000) ASSERT_TRUE(j->overwrite(at, after.data() + at, 16000));
+    ASSERT_EQ(j->end_overwrite(), ChangeOutcome::done);
+    EXPECT_EQ(w.bytes(), after);
+    // 128 changed bytes: an entry each, the frames and the segment's head.
+    EXPECT_LT(j->folder_bytes(), 64000 / 16);
+    std::string label;
+    ASSERT_EQ(j->undo(label), UndoOutcome::done);
+    EXPECT_EQ(w.bytes(), content);
+  }
 }
 
 TEST(JournalUndo, HundredChangesUndoneInReverseGiveTheOriginal) {
@@ -530,6 +589,45 @@ TEST(JournalFormat, BeforeImagesRestoreHalfChangedBytes) {
     at += sizeof h + padded(entry_data_bytes(h));
   }
   EXPECT_EQ(half, old_bytes);
+}
+
+// Runs of changes with gaps of every length around the word size and the split points:
+// the entries bring back the old bytes from the new ones and from any mix of the two, and
+// every raw entry starts and ends on a changed byte.
+TEST(JournalFormat, EntriesCoverTheChangedBytesWhateverTheGaps) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 400; ++round) {
+    const uint32_t n = 1 + rng() % 1500;
+    const bool letters = round % 2 == 0;
+    const Bytes old_bytes = letters ? text_bytes(n) : random_bytes(n, static_cast<uint32_t>(round));
+    Bytes new_bytes = old_bytes;
+    for (uint32_t at = rng() % 40; at < n;) {
+      const uint32_t run = 1 + rng() % 12;
+      for (uint32_t k = at; k < std::min(n, at + run); ++k)
+        if (!letters || rng() % 7 == 0) new_bytes[k] = static_cast<uint8_t>(new_bytes[k] ^ (1 + rng() % 255));
+        else if (std::isalpha(new_bytes[k])) new_bytes[k] ^= 0x20;
+      at += run + (rng() % 3 == 0 ? 200 + rng() % 300 : rng() % 40);
+    }
+    Bytes entries;
+    encode_before(0, old_bytes.data(), new_bytes.data(), n, entries);
+    Bytes back = new_bytes, mixed = new_bytes;
+    for (uint32_t k = 0; k < n; ++k)
+      if (rng() % 2) mixed[k] = old_bytes[k];
+    for (size_t at = 0; at < entries.size();) {
+      BeforeEntryHead h;
+      std::memcpy(&h, entries.data() + at, sizeof h);
+      ASSERT_LE(h.offset + h.length, n);
+      if (h.form == static_cast<uint8_t>(BeforeForm::raw)) {
+        EXPECT_NE(old_bytes[h.offset], new_bytes[h.offset]) << "round " << round;
+        EXPECT_NE(old_bytes[h.offset + h.length - 1], new_bytes[h.offset + h.length - 1]) << "round " << round;
+      }
+      apply_before(h, entries.data() + at + sizeof h, back.data() + h.offset);
+      apply_before(h, entries.data() + at + sizeof h, mixed.data() + h.offset);
+      at += sizeof h + padded(entry_data_bytes(h));
+    }
+    ASSERT_EQ(back, old_bytes) << "round " << round;
+    ASSERT_EQ(mixed, old_bytes) << "round " << round;
+  }
 }
 
 TEST(JournalFormat, CaseMapsRoundTripOnMixedData) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 #include "search/literal_walk.h"
@@ -95,6 +96,55 @@ TEST_F(CountReplaceTest, AWriteThatFailsMidwayLeavesTheFileAsItWasAndSaysSo) {
   EXPECT_GE(faulty.failures(), 1);
   EXPECT_TRUE(contents() == data) << "the runs written before the failure are taken back";
   EXPECT_EQ(messages.back(), " Search and Replace was not made: write fault.~");
+}
+
+// Scattered occurrences in a file of many windows, overlapping ones and ones across the
+// seams of blocks and windows among them: the journal keeps little more than the replaced
+// bytes, undo brings back every byte, and a write that fails in the middle of writing the
+// file out leaves it as it was.
+TEST_F(CountReplaceTest, SparseReplaceJournalsLittleAndIsUndoneExactly) {
+  std::mt19937 rng(5);
+  std::string data(600'000, '.');
+  for (char& c : data) c = static_cast<char>('c' + rng() % 20);
+  const int64_t stride = 320 - 4 + 1;
+  for (size_t at = 100; at + 6 < data.size(); at += 1500 + rng() % 1500) data.replace(at, 6, "ababab");
+  for (int64_t seam = stride; seam + 4 < static_cast<int64_t>(data.size()); seam += 37 * stride)
+    data.replace(static_cast<size_t>(seam - 2 - seam % 3), 4, "abab");
+  const auto journal_bytes = [&] {
+    uintmax_t total = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tp->state_dir->path()))
+      if (e.is_regular_file()) total += e.file_size();
+    return total;
+  };
+  LiteralWalk oracle{data, "abab", "xyzw", false, true};
+  const int64_t changes = oracle.count_or_replace(true);
+  ASSERT_GT(changes, 300);
+  for (const int64_t window : {BlockWalk::kWindowBytes, int64_t{4096}})
+    for (const bool faulting : {false, true}) {
+      // The write of the run of the middle window.
+      const int fault_at = faulting ? std::max(2, static_cast<int>(static_cast<int64_t>(data.size()) / window / 2)) : 0;
+      SCOPED_TRACE("window " + std::to_string(window) + ", fault at write " + std::to_string(fault_at));
+      start(data, "abab", "xyzw");
+      settings.case_sensitive = 1;
+      viewer.engine.walk_window_bytes = window;
+      messages.clear();
+      if (fault_at > 0) faulty.fail(FaultyDos::Op::write, fault_at, EIO);
+      const int failures = faulty.failures();
+      replace();
+      faulty.clear();
+      if (fault_at > 0) {
+        EXPECT_EQ(faulty.failures(), failures + 1);
+        EXPECT_TRUE(contents() == data) << "taken back whole";
+        EXPECT_EQ(messages.back(), " Search and Replace was not made: write fault.~");
+        continue;
+      }
+      EXPECT_EQ(messages.back(), " Search and Replace Done - " + std::to_string(changes) + " changes~");
+      EXPECT_TRUE(contents() == oracle.data);
+      EXPECT_LT(journal_bytes(), data.size() / 20);
+      std::string message;
+      ASSERT_TRUE(file.undo(message)) << message;
+      EXPECT_TRUE(contents() == data) << "undone exactly";
+    }
 }
 
 TEST_F(CountReplaceTest, NoOccurrenceWritesNothing) {
