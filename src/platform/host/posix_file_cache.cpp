@@ -1,5 +1,7 @@
 #include "platform/host/posix_file_cache.h"
 
+#include "platform/host/writeout.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -136,6 +138,7 @@ DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
     if (retry(e)) continue;
     return write_error(e);
   }
+  if (cacheable_) start_writeout(fd_, offset, n);
   return DosError::none;
 }
 
