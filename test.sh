@@ -3,7 +3,7 @@
 # then the same suite under AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure_packages.sh libgtest-dev libgmock-dev libvterm-dev
+scripts/ensure_packages.sh libgtest-dev libgmock-dev libvterm-dev man-db groff-base
 jobs=$(nproc)
 
 echo "== build and test (build-test) =="

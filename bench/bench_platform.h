@@ -2,11 +2,13 @@
 // The program's records on real files in one host directory (drive C:), with the
 // in-memory screen and scripted keys of the test doubles: what the search and view
 // benchmarks drive.
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/host/posix_dos.h"
+#include "platform/host/posix_state_files.h"
 #include "platform/platform.h"
 #include "display/help_context.h"
 #include "screen/ui.h"
@@ -20,6 +22,18 @@ struct BenchProgram {
     platform = std::make_unique<Platform>(Platform{console, keyboard, mouse, *dos, clock, speaker});
     ui = std::make_unique<Ui>(*platform);
     viewer = std::make_unique<Viewer>(*ui, settings, file, window, help);
+    use_journal(host_dir);
+  }
+  // Changes are journalled as in the program, with the state folder beside the files.
+  void use_journal(const std::string& host_dir) {
+    const std::string folder = host_dir + "/state";
+    std::filesystem::create_directories(folder);
+    state = make_posix_state_files(folder);
+    JournalSetup setup;
+    setup.state = state.get();
+    setup.limits.undo_limit = undo_limit(std::nullopt, state->free_bytes());
+    setup.confirm_without_undo = [] { return true; };
+    file.set_journal_setup(setup);
   }
   // Opens C:\name as the current file, as open_file does.
   bool open(const std::string& name) {
@@ -46,6 +60,7 @@ struct BenchProgram {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Ui> ui;
   Settings settings;
+  std::unique_ptr<StateFiles> state;
   CurrentFile file{*dos};
   PageWindow window;
   HelpContext help;

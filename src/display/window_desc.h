@@ -24,6 +24,7 @@ struct WindowDesc {
   int16_t saved_cursor_x = 0;
   int16_t saved_cursor_y = 0;
   int16_t saved_attr = 0;
+  bool on_row_1 = false;  // open and standing on row 1 (counted in the video memory)
 
   bool is_open() const { return !saved_screen.empty(); }
 };

@@ -146,6 +146,10 @@ WindowDrawing::OpenResult WindowDrawing::open_window(bool draw, WindowDesc& d,
   d.saved_attr = screen_.normal_attr();
   d.saved_screen.assign(static_cast<size_t>(area.cells() * 2), 0);
   screen_.save_rect(area.left, area.top, area.right, area.bottom, d.saved_screen.data());
+  // Opened again while open (no close between) counts once.
+  const bool on_row_1 = area.top == 1;
+  if (on_row_1 != d.on_row_1) screen_.video().windows_on_row_1 += on_row_1 ? 1 : -1;
+  d.on_row_1 = on_row_1;
 
   if (f == 1) draw_frame(d, title);
   if (has_shadow(d.style)) draw_shadow(d);
@@ -239,6 +243,8 @@ void WindowDrawing::close_window(bool restore, WindowDesc& d) {
   // would write the wrong cells, so it is only dropped.
   if (restore && area.valid() && size_t(area.cells() * 2) == d.saved_screen.size())
     screen_.restore_rect(area.left, area.top, area.right, area.bottom, d.saved_screen.data());
+  if (d.on_row_1) --screen_.video().windows_on_row_1;
+  d.on_row_1 = false;
   d.saved_screen.clear();
   d.saved_screen.shrink_to_fit();
   hot_keys_stale = true;

@@ -185,6 +185,7 @@ CurrentFile::Change::Change(CurrentFile& file, ChangeKind, std::string descripti
     }
   }
   file_.in_change_ = refusal_ == DosError::none;
+  if (file_.in_change_) file_.change_in_progress_.emplace(file_, std::move(description));
 }
 
 // Unwinding (the hard-error handler's Abort): the journal keeps the change for
@@ -194,8 +195,36 @@ CurrentFile::Change::~Change() {
     (void)finish();
     return;
   }
+  file_.change_in_progress_.reset();  // notes the change as cut short
   file_.in_change_ = false;
   file_.file_changed();
+}
+
+CurrentFile::InProgress::InProgress(CurrentFile& file, std::string description)
+    : file_(file), description_(std::move(description)), unwinding_(std::uncaught_exceptions()),
+      outermost_(!file.in_progress_) {
+  file_.in_progress_ = true;
+}
+
+// Unwinding here means Abort: the change's own writes stopped somewhere inside it. This
+// is where the journal settles it: taken back (LeftAs::before), completed (after), or,
+// when it cannot write the file now, kept for the next start (journal_kept).
+CurrentFile::InProgress::~InProgress() {
+  if (!outermost_) return;
+  file_.in_progress_ = false;
+  if (std::uncaught_exceptions() <= unwinding_) return;
+  LeftAs left = LeftAs::journal_kept;
+  try {
+    switch (file_.settle_change().what) {
+      case RepairReport::What::restored_before: left = LeftAs::before; break;
+      case RepairReport::What::restored_after: left = LeftAs::after; break;
+      case RepairReport::What::none: left = file_.journal_.journal() == nullptr ? LeftAs::part_way : LeftAs::before; break;
+      default: break;
+    }
+  } catch (...) {
+    // Settling is tried once on the way out; what it could not do, the next start does.
+  }
+  file_.cut_short_ = CutShort{description_, left};
 }
 
 DosError CurrentFile::Change::finish() {
@@ -215,6 +244,7 @@ DosError CurrentFile::Change::finish() {
       break;
   }
   const DosError closed = file_.end_writing();
+  file_.change_in_progress_.reset();  // ended: an Abort from here on is no longer inside it
   return e != DosError::none ? e : closed;
 }
 
@@ -351,6 +381,7 @@ DosError CurrentFile::write_runs(int64_t at, int32_t n) {
 DosResult<int32_t> CurrentFile::write_primitive(int64_t offset, const uint8_t* bytes, int32_t n,
                                                 const uint8_t* old_bytes) {
   file_changed();
+  const InProgress change(*this, "A write of " + std::to_string(n) + " bytes at " + std::to_string(offset));
   Journal* j = journal_.journal();
   // Writes belong to a change the journal has begun (a page's "Write it", a case change,
   // a replace).
@@ -368,6 +399,7 @@ MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t le
   if (insert && length > std::numeric_limits<int64_t>::max() - size) return MoveResult::cannot_grow;
   const std::string label = (insert ? "Insert Block of " : "Delete Block of ") + std::to_string(length) +
                             (length == 1 ? " byte at " : " bytes at ") + std::to_string(position);
+  const InProgress change(*this, label);
   switch (insert ? j->insert(position, length, label) : j->remove(position, length, label)) {
     case ChangeOutcome::done:
       file_size_ = insert ? size + length : size - length;
@@ -393,6 +425,7 @@ DosError CurrentFile::resize_primitive(int64_t size) {
   Journal* j = journal_.journal();
   if (j == nullptr) return DosError::access_denied;
   const std::string label = "edit Size from " + std::to_string(file_size_) + " to " + std::to_string(size) + " bytes";
+  const InProgress change(*this, label);
   switch (j->resize(size, label)) {
     case ChangeOutcome::done: return DosError::none;
     case ChangeOutcome::declined: return DosError::declined;

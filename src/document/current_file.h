@@ -19,6 +19,22 @@ inline constexpr int64_t kNoPage = -400;
 // What a multi-write change does; the journal records it with its description.
 enum class ChangeKind : uint8_t { case_change, replace };
 
+// How a change that was cut short left the file.
+enum class LeftAs : uint8_t {
+  before,    // rolled back: the file as it was before the change
+  after,     // completed: the file as the change makes it
+  part_way,  // maybe neither: the change stopped somewhere inside it, and nothing can
+             // take it back or finish it
+  journal_kept,  // neither yet: the journal keeps the change, the next start repairs it
+};
+
+// A change that Abort cut short (at the hard-error prompt, or a signal answering it), for
+// the last word to the user.
+struct CutShort {
+  std::string change;  // "Insert Block of 5 bytes at 100"
+  LeftAs left = LeftAs::part_way;
+};
+
 // What writing the page back did.
 enum class PageWrite : uint8_t {
   written,
@@ -167,6 +183,9 @@ class CurrentFile {
     bool taken_back_ = false;
   };
 
+  // The change that an Abort unwound through, if one did.
+  const std::optional<CutShort>& cut_short() const { return cut_short_; }
+
   // Copies the file to backup_name with the file closed (the copy reads it), then calls
   // then(copied), which reports and opens the file again as the program does; backup_made
   // is the copy's result afterwards.
@@ -196,6 +215,23 @@ class CurrentFile {
   DosError write_runs(int64_t at, int32_t n);
   void open_journal();
 
+  // One change in progress, from its first write to its last. When an Abort (thrown by
+  // the hard-error handler) unwinds through it, the change is noted as cut short; the
+  // outermost scope of a change is the one noted.
+  class InProgress {
+   public:
+    InProgress(CurrentFile& file, std::string description);
+    ~InProgress();
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+
+   private:
+    CurrentFile& file_;
+    std::string description_;
+    int unwinding_ = 0;
+    bool outermost_ = false;
+  };
+
   Dos& dos_;
   int16_t handle_ = 0;  // 0: no file open
   bool writing_ = false;  // handle_ is open for writing
@@ -215,6 +251,9 @@ class CurrentFile {
   bool in_change_ = false;
   bool locked_by_another_ = false;
   FileJournal journal_;  // after handle_, which it refers to
+  bool in_progress_ = false;
+  std::optional<CutShort> cut_short_;
+  std::optional<InProgress> change_in_progress_;  // the Change's
 };
 
 // The backup's full path: the path's extension replaced by BK! (a dot in a directory name

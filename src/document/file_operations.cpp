@@ -62,7 +62,7 @@ void FileOperations::open_at(const std::string& path, const std::string& name, c
   }
   if (file_.locked_by_another()) ui_.messages.show_message(kLockedByAnother);
   // A file with offsets of 9 digits keeps room for the full offset at the title's end.
-  const std::string box = offset_box(0, file_.file_size());
+  const std::string box = offset_box(0, file_.file_size(), settings_.hex_offsets != 0);
   rewrite_page_title(page_window_.title, path, file_.host_name(), box.empty() ? 0 : box.size() + 1);
   if (on_opened) on_opened();
 }

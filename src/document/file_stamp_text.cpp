@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "document/page_view.h"
+#include "options/option_language.h"
 
 namespace bl {
 
@@ -10,7 +10,7 @@ namespace {
 
 // The number at a fixed place of the text.
 int64_t number_at(std::string_view text, size_t place) {
-  return place < text.size() ? parse_offset(std::string(text.substr(place))) : 0;
+  return place < text.size() ? decimal_value(text.substr(place)) : 0;
 }
 
 constexpr int64_t kFirstYear = 1980, kLastYear = 2107;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <limits>
 
 #include "platform/cp437.h"
 #include "platform/hex_digits.h"
 #include "display/keyhelp_line.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 
@@ -30,30 +30,42 @@ int decimal_digits(int64_t value) {
   return digits;
 }
 
-std::string format_line_offset(int64_t offset) {
+int64_t elided_offsets(bool hex) { return hex ? kElidedHexOffsets : kElidedOffsets; }
+
+std::string format_line_offset(int64_t offset, bool hex) {
   char buf[32];
-  if (offset < kElidedOffsets) {
-    std::snprintf(buf, sizeof buf, "%7" PRId64 " ", offset);
+  if (offset < elided_offsets(hex)) {
+    std::snprintf(buf, sizeof buf, hex ? "%07" PRIX64 " " : "%7" PRId64 " ", offset);
     std::string s(buf);
     s.resize(8, ' ');  // an eight-digit offset fills all eight characters
     return s;
   }
-  std::snprintf(buf, sizeof buf, "%07" PRId64, offset % 10'000'000);
+  if (hex)
+    std::snprintf(buf, sizeof buf, "%07" PRIX64, offset & 0xFFFFFFF);
+  else
+    std::snprintf(buf, sizeof buf, "%07" PRId64, offset % 10'000'000);
   return std::string(1, static_cast<char>(kElided)) + buf;
 }
 
-std::string offset_box(int64_t page_offset, int64_t file_size) {
-  if (file_size < kElidedOffsets) return {};
-  const auto width = static_cast<size_t>(decimal_digits(std::max(file_size, page_offset)));
-  std::string digits = std::to_string(std::max<int64_t>(page_offset, 0));
+std::string offset_box(int64_t page_offset, int64_t file_size, bool hex) {
+  if (file_size < elided_offsets(hex)) return {};
+  const size_t width = number_text(std::max(file_size, page_offset), hex).size();
+  std::string digits = number_text(std::max<int64_t>(page_offset, 0), hex);
   digits.insert(0, width - std::min(width, digits.size()), ' ');
   return cp437("┤ OFFSET═\x10") + digits + cp437(" ├");
 }
 
-PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n) {
+std::string last_found_field(const std::string& number) {
+  constexpr size_t kFieldWidth = 9;  // the blanks between "═►" and "├"
+  std::string field = number;
+  field.resize(std::max(kFieldWidth, number.size() + 1), ' ');
+  return field + '\xC3';  // ├
+}
+
+PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n, bool hex) {
   PageLine line;
   line.fill(' ');
-  const std::string number = format_line_offset(offset);
+  const std::string number = format_line_offset(offset, hex);
   std::copy_n(number.begin(), 8, line.begin());
   line[8] = kVertical;
   n = std::clamp(n, 0, kLineBytes);
@@ -65,20 +77,6 @@ PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n) {
     line[58 + k] = bytes[k];
   }
   return line;
-}
-
-int64_t parse_offset(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return negative ? -value : value;
 }
 
 PageView::PageView(Ui& ui, Settings& settings, CurrentFile& file, PageWindow& window)
@@ -134,7 +132,8 @@ void PageView::draw_page() {
   const int lines = (got + kLineBytes - 1) / kLineBytes;
   for (int j = 0; j < lines; ++j) {
     const int at = kLineBytes * j;
-    const PageLine line = build_page_line(offset + at, file_.page().data() + at, std::min(kLineBytes, got - at));
+    const PageLine line =
+        build_page_line(offset + at, file_.page().data() + at, std::min(kLineBytes, got - at), hex());
     s.put_chars(window_.desc.x + 1, (window_.desc.y + 1) + j, line.data(), kPageLineLength);
   }
   draw_offset_box();
@@ -142,7 +141,7 @@ void PageView::draw_page() {
 
 // On the top frame, ending where the title ends (one column before the corner's "─").
 void PageView::draw_offset_box() {
-  const std::string box = offset_box(file_.page_offset(), file_.file_size());
+  const std::string box = offset_box(file_.page_offset(), file_.file_size(), hex());
   if (box.empty()) return;
   const int title_end = window_.desc.x + window_.desc.width - 1;  // column 76
   ui_.screen.put_text(title_end + 1 - static_cast<int>(box.size()), window_.desc.y, box);
@@ -155,8 +154,8 @@ void PageView::draw_search_status() {
   const int y = (window_.desc.y + 1) + kPageLines;
   const int x = window_.desc.x + 2;  // column 4
   s.put_text(x, y, line);
-  // A last match of ten digits or more pushes the "├" to the right; the frame behind the
-  // text is put back first so that no digit of a longer number remains.
+  // A long last match pushes the "├" to the right; the frame behind the text is put back
+  // first so that nothing of a longer number remains.
   const int frame_end = window_.desc.x + 75;
   for (int c = x + static_cast<int>(line.size()); c <= frame_end; ++c) s.put_char(c, y, kHorizontal);
 
@@ -164,20 +163,17 @@ void PageView::draw_search_status() {
   const int n = static_cast<int>(std::min(str.size(), Settings::kSearchMax));
   s.put_chars(x + 14, y, reinterpret_cast<const uint8_t*>(str.data()), n);
 
-  if (const int64_t found = last_found ? last_found() : -1; found >= 0) {
-    const std::string digits = std::to_string(found);
-    s.put_text(x + 51, y, digits);
-    if (digits.size() > 9) s.put_char(x + 51 + static_cast<int>(digits.size()), y, 0xC3);
-  }
+  if (const int64_t found = last_found ? last_found() : -1; found >= 0)
+    s.put_text(x + 51, y, last_found_field(number_text(found, hex())));
 }
 
 int16_t PageView::go_to_width() const {
   const int64_t largest = std::max<int64_t>({file_.file_size(), file_.page_offset(), 0});
-  return static_cast<int16_t>(std::max(7, decimal_digits(largest)));
+  return static_cast<int16_t>(std::max(7, typed_number_width(largest)));
 }
 
 void PageView::go_to_offset() {
-  std::string text = std::to_string(file_.page_offset());
+  std::string text = number_text(file_.page_offset(), hex());
   ui_.messages.show_keyhelp(kValueFieldKeys);
   FieldSpec field;
   field.x = static_cast<int16_t>(window_.desc.x + 1);
@@ -186,10 +182,11 @@ void PageView::go_to_offset() {
   field.max_length = field.width;
   field.attr = 0x0F;
   field.restore_all = 0;
-  if (ui_.fields.edit_field(field, text) == 0) file_.set_page_offset(parse_offset(text));
+  int64_t offset = 0;
+  if (ui_.fields.edit_number(field, text, offset) == 0) file_.set_page_offset(offset);
   // The typed text stands over the first line's offset (and, in a wide field, over hex
   // digits): the page is drawn again even when the offset did not change, so that "-50"
-  // or "abc" never stays on the screen in place of the offset.
+  // or "0x40" never stays on the screen in place of the offset.
   invalidate();
 }
 

@@ -21,26 +21,32 @@ inline constexpr int kPageLineLength = 74;
 // every fourth, a blank, then the bytes themselves.
 using PageLine = std::array<uint8_t, kPageLineLength>;
 
-// Offsets from here on have 9 digits or more.
+// Offsets from here on have 9 digits or more: decimal ones, and hexadecimal ones shown
+// with the option /XY.
 inline constexpr int64_t kElidedOffsets = 100'000'000;
+inline constexpr int64_t kElidedHexOffsets = 0x1'0000'0000;
+int64_t elided_offsets(bool hex);
 
 // The 8 characters in front of the separator. Offsets up to 99 999 999 are "%7ld " (an
 // eight-digit one fills all eight); a larger offset has no room for all its digits, so it
-// shows "»" and its last 7 digits: never a wrong number, never over the separator.
-std::string format_line_offset(int64_t offset);
+// shows "»" and its last 7 digits: never a wrong number, never over the separator. In
+// hexadecimal the same with "%07lX " (upper-case digits, zero-padded so that they never
+// pass for decimal ones) and the limit 0x100000000.
+std::string format_line_offset(int64_t offset, bool hex = false);
 // The low digits alone would be ambiguous (104979472 and 4294979472 both end in 4979472),
 // so a file with such offsets shows its page's first offset in full on the top frame:
-// "┤ OFFSET═►4294979472 ├", the number as wide as the file's size needs. Empty for a
-// smaller file, whose lines show their offsets whole.
-std::string offset_box(int64_t page_offset, int64_t file_size);
+// "┤ OFFSET═►4294979472 ├", the number as wide as the file's size needs ("0x..." in
+// hexadecimal). Empty for a smaller file, whose lines show their offsets whole.
+std::string offset_box(int64_t page_offset, int64_t file_size, bool hex = false);
+// The number behind "LAST FOUND AT═►" and the frame's "├" that ends the search line: the
+// nine columns there, wider for a longer number, and always a blank before the "├" so
+// that the number never touches the frame.
+std::string last_found_field(const std::string& number);
 // Bytes beyond n (the file's last line) are blank; all five separators stay.
-PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n);
+PageLine build_page_line(int64_t offset, const uint8_t* bytes, int n, bool hex = false);
 
 // Decimal digits of a non-negative value (1 for 0).
 int decimal_digits(int64_t value);
-// The offset typed into the go-to field: leading blanks skipped, an optional sign, digits
-// up to the first other character; none give 0. Too many digits saturate.
-int64_t parse_offset(const std::string& text);
 
 // The page window's contents: the 20 x 16 dump, the search line on its bottom frame and
 // the go-to field.
@@ -60,7 +66,8 @@ class PageView {
   // Lets the user type a new page_offset; no range is checked here.
   void go_to_offset();
 
-  // The go-to field's width: 7, or as many digits as the file's size needs.
+  // The go-to field's width: 7, or as many characters as the file's largest offset needs
+  // in either form.
   int16_t go_to_width() const;
   uint8_t page_attr() const;
   // Every interior cell in the page colour: no match, changed byte or cursor stays marked.
@@ -79,6 +86,7 @@ class PageView {
  private:
   void blank_interior(uint8_t attr);
   void draw_offset_box();
+  bool hex() const { return settings_.hex_offsets != 0; }
 
   Ui& ui_;
   Settings& settings_;

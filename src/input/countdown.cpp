@@ -14,7 +14,7 @@ bool Countdown::wait(InputPoll& input) {
   const uint8_t saved_attr = s.get_attr(80, 25);
   int64_t handled = -1;
   bool blocking = false;
-  while (deadline > 0 && !input.poll_pass(false, blocking ? kWaitPassMs : 0)) {
+  while (deadline > 0 && !input.poll_pass(false, blocking ? idle_wait_ms(clock_) : 0)) {
     if (!blocking) {
       blocking = true;
       input.begin_blocking();

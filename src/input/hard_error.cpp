@@ -27,16 +27,21 @@ bool HardError::retry_after_error(bool character_device) {
 
 bool HardError::hard_error_handler(uint16_t error_info) {
   if (prompting_ || aborting_) return false;
-  prompting_ = true;
-  parts_.keyhelp.push();
-  show_prompt(error_info);
-  const char answer = read_answer();
-  parts_.keyhelp.pop();
-  parts_.screen.present();
-  prompting_ = false;
+  // A signal that asks the program to end answers Abort for the user: no prompt that
+  // nobody may see waits for a key.
+  char answer = 'A';
+  if (!EndRequest::pending()) {
+    prompting_ = true;
+    parts_.keyhelp.push();
+    show_prompt(error_info);
+    answer = read_answer();
+    parts_.keyhelp.pop();
+    parts_.screen.present();
+    prompting_ = false;
+  }
   if (answer != 'A') return true;
   aborting_ = true;
-  quit_.abort_program();  // does not return on the program object
+  quit_.abort_program();  // unwinds to the owner of the file, then to the run loop
   return false;
 }
 
@@ -54,8 +59,10 @@ void HardError::show_prompt(uint16_t error_info) {
 
 // One key from the keyboard itself: the key wait would run the clock, the mouse, the
 // macros and the hot keys, and write the file caches out.
+// A signal that comes while the prompt waits answers Abort (the keyboard then gives no key).
 char HardError::read_answer() {
   const KeyEvent key = parts_.platform.keyboard.read_key();
+  if (EndRequest::pending()) return 'A';
   return static_cast<char>(static_cast<uint8_t>(key.char_code) & kUpperCaseMask);
 }
 
@@ -63,6 +70,7 @@ char HardError::read_answer() {
 // keyboard, and the replay goes on unless the operation is cancelled, which ends the
 // replay too. A hot key (F1) takes its key and the operation goes on at once.
 bool HardError::escape_pressed() {
+  end_at_safe_point();
   KeyInput& keys = parts_.keys;
   const KeyInput::RealInputOnly real_keys(keys);
   bool cancel = false;

@@ -26,7 +26,8 @@ struct HardErrorParts {
 // hard_error_handler replaces the DOS prompt by one line on row 25:
 // "    DISK NOT READY. ║ [R]etry │ [A]bort │" (or " PRINTER …"), two beeps, one key read
 // straight from the keyboard (no clock, mouse, macros or hot keys). A or a ends the
-// program through ProgramQuit::abort_program; any other key answers retry.
+// program through ProgramQuit::abort_program; any other key answers retry. A signal that
+// asks the program to end (before or while the prompt waits) answers A.
 class HardError final : public CriticalErrorHandler {
  public:
   // error_info as DOS passes it in AX: bit 15 set for a device other than a disk.
@@ -40,7 +41,8 @@ class HardError final : public CriticalErrorHandler {
   bool retry_after_error(bool character_device) override;
 
   // True when the user pressed Esc and confirmed with a second Esc. Every key typed
-  // meanwhile is read and dropped; hot keys act as in every key wait.
+  // meanwhile is read and dropped; hot keys act as in every key wait. A step of a long
+  // operation that may stop is a safe point: a noted signal ends the program here.
   bool escape_pressed();
 
  private:

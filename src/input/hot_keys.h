@@ -32,6 +32,9 @@ class MousePoller {
   // The event the last consuming poll took came from a button: a key of the same pass
   // must not be written over it.
   virtual bool took_click() const { return false; }
+  // How soon the mouse needs another look without any input (a held button's click is
+  // due); -1 when it does not.
+  virtual int64_t look_again_within_ms() const { return -1; }
 };
 
 }  // namespace bl

@@ -1,10 +1,15 @@
 #include "input/key_input.h"
 
+#include "input/program_quit.h"
 #include "input/wait_pass.h"
 #include "platform/platform.h"
 #include "display/screen.h"
 
 namespace bl {
+
+namespace {
+constexpr int16_t kCtrlZ = 0x1A;
+}
 
 KeyInput::KeyInput(Platform& platform, Screen& screen, KeyHelpLine& keyhelp)
     : platform_(platform),
@@ -28,11 +33,16 @@ void KeyInput::begin_blocking() {
 }
 
 bool KeyInput::poll_pass(bool consume, int timeout_ms) {
+  end_at_safe_point();
   bool result = false;
   if (mouse_ != nullptr && mouse_->poll_mouse(consume, last_key_)) result = true;
   // A click taken in this pass is never written over: a key waiting now comes next.
   const bool click = consume && result && mouse_->took_click();
-  if (!click && platform_.keyboard.key_waiting(result ? 0 : timeout_ms)) {
+  int wait = result ? 0 : timeout_ms;
+  // A held button's click falls due without any input: the mouse is looked at then.
+  if (const int64_t look = mouse_ != nullptr ? mouse_->look_again_within_ms() : -1; look >= 0 && look < wait)
+    wait = static_cast<int>(look) + 1;
+  if (!click && platform_.keyboard.key_waiting(wait)) {
     if (consume) {
       // DOS reads the character first and the scan code only after a 0, so a plain key
       // leaves the scan code of a mouse event of the same pass in place.
@@ -53,7 +63,8 @@ bool KeyInput::poll_input(bool consume) {
     return true;
   }
   begin_blocking();
-  while (!poll_pass(true, kWaitPassMs)) screen_.present_if_due();
+  // One wake-up per clock second while nothing happens; each shows the new second.
+  while (!poll_pass(true, idle_wait_ms(platform_.clock))) screen_.present();
   return true;
 }
 
@@ -75,6 +86,7 @@ KeyEvent KeyInput::read_plain_key() {
   last_key_ = {};
   while (last_key_.char_code == 0 && last_key_.scan_code == 0) {
     if (!read_key_event()) last_key_ = {};
+    take_suspend_key();
   }
   return last_key_;
 }
@@ -95,10 +107,17 @@ void KeyInput::handle_hot_key() {
   }
 }
 
-int16_t KeyInput::get_key() {
+void KeyInput::take_suspend_key() {
+  if (last_key_.char_code != kCtrlZ) return;
+  platform_.console.suspend();
+  last_key_ = {};
+}
+
+int16_t KeyInput::get_key(CtrlZ ctrl_z) {
   last_key_ = {};
   while (last_key_.char_code + last_key_.scan_code == 0) {
     if (!read_key_event()) return 0;
+    if (ctrl_z == CtrlZ::suspends) take_suspend_key();
     handle_hot_key();
     // Undo only where the program waits for a key, never in the Esc check of a long
     // operation that is still working on the file.
@@ -114,6 +133,7 @@ int16_t KeyInput::get_key() {
 int16_t KeyInput::get_waiting_key() {
   last_key_ = {};
   if (!read_key_event()) return 0;
+  take_suspend_key();
   handle_hot_key();
   show_busy_line();
   return last_key_.char_code;

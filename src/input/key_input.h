@@ -18,13 +18,21 @@ class Screen;
 
 // Every key the program reads passes through get_key: it polls keyboard and mouse,
 // keeps the clock in the main window's top border current, runs timed waits with the
-// countdown, and consumes the hot keys F1, Alt+D and Alt+R. The clock, the countdown,
-// the busy notice and the logo animation are parts of their own.
+// countdown, and consumes the hot keys F1, Alt+D and Alt+R, and Ctrl+Z where it is no
+// data. The clock, the countdown, the busy notice and the logo animation are parts of
+// their own.
+//
+// Every key wait is a safe point: no change to the file is half done while the program
+// waits for a key (the hard-error prompt reads the keyboard itself), so a signal that
+// asked the program to end ends it there (ProgramAborted), before any key is taken.
 class KeyInput : private InputPoll {
  public:
   KeyInput(Platform& platform, Screen& screen, KeyHelpLine& keyhelp);
 
-  int16_t get_key();
+  // Ctrl+Z suspends the program (the terminal goes back to the shell until it is
+  // continued) unless the caller takes it as a character (1Ah typed as data).
+  enum class CtrlZ { suspends, is_data };
+  int16_t get_key(CtrlZ ctrl_z = CtrlZ::suspends);
   // One event that is already waiting, the hot keys handled as get_key does; returns
   // its character, or 0 for an extended key or when a hot key took the event (help
   // closed, say): the caller goes on at once instead of waiting for another key.
@@ -80,6 +88,8 @@ class KeyInput : private InputPoll {
  private:
   void handle_hot_key();
   void begin_blocking() override;
+  // Ctrl+Z in last_key_: the program is suspended and the key is gone.
+  void take_suspend_key();
   bool poll_pass(bool consume, int timeout_ms) override;
 
   Platform& platform_;

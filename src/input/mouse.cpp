@@ -120,6 +120,11 @@ void Mouse::follow_buttons(uint16_t buttons) {
   }
 }
 
+int64_t Mouse::look_again_within_ms() const {
+  if (!press_.held || press_.given) return -1;
+  return std::max<int64_t>(kClickHoldMs - (clock_.milliseconds() - press_.since_ms), 0);
+}
+
 bool Mouse::poll_mouse(bool consume, KeyEvent& last_key) {
   if (consume) took_click_ = false;
   if (!has_mouse_) return false;

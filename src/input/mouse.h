@@ -50,6 +50,7 @@ class Mouse final : public MousePoller {
   // option stands on its own.
   void init_mouse();
   bool poll_mouse(bool consume, KeyEvent& last_key) override;
+  int64_t look_again_within_ms() const override;
   bool took_click() const override { return took_click_; }
 
   // The driver answered the reset; frames carry the mouse mark then.

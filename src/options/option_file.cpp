@@ -168,6 +168,8 @@ void OptionFile::write_options(std::string& text) const {
   if (!s.search_string.empty()) write_option_line(text, 'S', 0, escape_option_text(s.search_string));
   write_option_line(text, 'T', 0, std::to_string(s.output_device));
   write_option_line(text, 'V', 0, yes_no(s.case_sensitive));
+  // Only when set, so that a file written with the other options alone keeps its lines.
+  if (s.hex_offsets != 0) write_option_line(text, 'X', 0, yes_no(s.hex_offsets));
 }
 
 OptionFile::SaveOutcome OptionFile::write_option_file() {

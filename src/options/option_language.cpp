@@ -178,6 +178,7 @@ void OptionLanguage::parse_options(std::string_view text) {
         break;
       case 'T': output_option(); break;
       case 'V': settings_.case_sensitive = read_flag(settings_.case_sensitive); break;
+      case 'X': settings_.hex_offsets = read_flag(settings_.hex_offsets); break;
       default: break;
     }
   }

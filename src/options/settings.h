@@ -32,6 +32,7 @@ struct Settings {
   int16_t output_device = 0;                    // /T, 0..7
   std::string output_name = "LPT1";             // 67
   int16_t case_sensitive = 0;                   // /V
+  int16_t hex_offsets = 0;                      // /X: offsets on the page shown in hexadecimal
 
   // The monitor choices and the monitor_mask each one gives.
   static constexpr int16_t kMono = 0, kCga = 1, kEgaPlus = 2;

@@ -19,6 +19,9 @@ class Clock {
   virtual DateTime now() = 0;
   // Seconds since 1970, for timed waits.
   virtual int64_t seconds() = 0;
+  // Milliseconds until now() and seconds() show the next second (1 to 1000): how long
+  // an idle wait may sleep without the clock on screen falling behind.
+  virtual int ms_to_next_second() = 0;
   // Milliseconds on a steady clock, for pacing output during long work.
   virtual int64_t milliseconds() = 0;
   virtual void delay_ms(int ms) = 0;

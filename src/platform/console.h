@@ -16,6 +16,10 @@ class Console {
   // Brings the terminal up to date with the video memory (cells, cursor, blink mode).
   // Sends only what changed since the last call.
   virtual void present(const VideoMemory& video) = 0;
+  // Ctrl+Z: gives the terminal back to the shell as at exit and stops the program, as
+  // other full-screen programs do; once continued, takes the terminal again and redraws
+  // it. Without a shell to go back to this does nothing.
+  virtual void suspend() {}
 };
 
 }  // namespace bl

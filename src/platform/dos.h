@@ -228,8 +228,9 @@ class Dos {
   // may write it and its disk is not mounted read-only. Nothing is opened.
   [[nodiscard]] virtual bool may_write(std::string_view) { return true; }
 
-  // Called at every key wait: caches are written out and dropped, so that a file changed
-  // by another program is read afresh. A write-out that fails goes to the critical-error
+  // Called at every key wait: caches are written out, and dropped unless the file is
+  // seen to be unchanged when it is next used, so that a file changed by another program
+  // is read afresh. A write-out that fails goes to the critical-error
   // handler; what it could not write stays pending. Does nothing while that handler runs.
   virtual void at_key_wait() = 0;
 };

@@ -23,6 +23,9 @@ struct VideoMemory {
   int cursor_y = 1;
   int cursor_shape = 1;  // 0 hidden, 1 underline (overtype), 2 block (insert)
   bool blink = true;     // bit 7 blinks; false: bit 7 gives a bright background
+  // Open windows that stand on row 1. A terminal one row short shows rows 2-25 (all but
+  // the main window's top border) while there are none, and rows 1-24 while there are.
+  int windows_on_row_1 = 0;
 
   static bool in_range(int x, int y) {
     return x >= 1 && x <= kScreenColumns && y >= 1 && y <= kScreenRows;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cinttypes>
 
 #include "platform/cp437.h"
@@ -14,6 +13,7 @@
 #include "options/option_language.h"
 #include "options/program_files.h"
 #include "options/settings.h"
+#include "platform/typed_number.h"
 
 namespace bl {
 
@@ -72,12 +72,6 @@ struct NeverCancel final : ListingProgress {
   bool after_lines(int64_t) override { return false; }
 };
 
-bool parse_number(const std::string& text, int64_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
 int fail(std::FILE* err, const std::string& what) {
   std::fprintf(err, "bytelore: %s\n", what.c_str());
   return 1;
@@ -108,27 +102,40 @@ std::string shown_name(std::string_view name) {
 
 }  // namespace
 
-std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& args, std::string& error) {
+std::optional<ListRequest> parse_list_arguments(const std::vector<std::string>& all, std::string& error) {
+  ListRequest request;
+  std::vector<std::string> args;
+  for (const std::string& a : all) {
+    const bool hex_option = a.size() == 3 && a[0] == '/' && (a[1] == 'X' || a[1] == 'x');
+    if (a == "--utf8")
+      request.style.utf8 = true;
+    else if (hex_option && (a[2] == 'Y' || a[2] == 'y'))
+      request.style.hex_offsets = true;
+    else if (hex_option && (a[2] == 'N' || a[2] == 'n'))
+      request.style.hex_offsets = false;
+    else
+      args.push_back(a);
+  }
   if (args.empty() || args.size() > 3) {
-    error = "usage: bytelore --list FILE [FIRST [LAST]]";
+    error = "usage: bytelore --list [--utf8] [/XY] FILE [FIRST [LAST]]";
     return std::nullopt;
   }
-  ListRequest request;
   request.file = args[0];
-  int64_t n = 0;
   if (args.size() > 1) {
-    if (!parse_number(args[1], n)) {
-      error = "FIRST is not a decimal number: " + args[1];
+    const std::optional<int64_t> n = parse_typed_number(args[1]);
+    if (!n) {
+      error = "FIRST is not a number: " + args[1];
       return std::nullopt;
     }
-    request.first = n / kListingLineBytes * kListingLineBytes;
+    request.first = *n / kListingLineBytes * kListingLineBytes;
   }
   if (args.size() > 2) {
-    if (!parse_number(args[2], n)) {
-      error = "LAST is not a decimal number: " + args[2];
+    const std::optional<int64_t> n = parse_typed_number(args[2]);
+    if (!n) {
+      error = "LAST is not a number: " + args[2];
       return std::nullopt;
     }
-    request.last = n;
+    request.last = *n;
   }
   return request;
 }
@@ -172,10 +179,12 @@ int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRe
   header.first = request.first;
   header.last = request.last.value_or(header.file_size);
   const ListingFormatter formatter(
-      {settings.print_control_chars != 0, settings.print_start_codes, settings.print_end_codes});
+      {settings.print_control_chars != 0, settings.print_start_codes, settings.print_end_codes}, request.style);
+  // A --utf8 listing holds glyphs only: it goes as it is, to a terminal too.
   StreamSink stream(out);
   TerminalSink terminal(out);
-  ListingSink& sink = isatty(fileno(out)) ? static_cast<ListingSink&>(terminal) : stream;
+  const bool to_terminal = !request.style.utf8 && isatty(fileno(out));
+  ListingSink& sink = to_terminal ? static_cast<ListingSink&>(terminal) : stream;
   NeverCancel progress;
   const ListingOutcome outcome =
       write_listing(dos, {handle, header.file_size, header.first, header.last}, header, formatter, sink, progress);

@@ -1,6 +1,7 @@
 #include "print/listing_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace bl {
@@ -68,7 +69,7 @@ ListingOutcome write_listing(const ListingRead& read, const ListingSource& src, 
   Output out(sink, buffers->out);
   ListingOutcome outcome;
 
-  const std::string head = listing_header(header);
+  const std::string head = formatter.header(header);
   if (!sink.write(head.data(), head.size())) {
     outcome.end = ListingEnd::write_failed;
     return outcome;
@@ -111,8 +112,9 @@ ListingOutcome write_listing(const ListingRead& read, const ListingSource& src, 
   const int64_t expected_end = std::min(src.file_size, src.last);
   if (outcome.end == ListingEnd::complete && position < expected_end) outcome.end = ListingEnd::file_shortened;
 
-  *out.room() = kListingFormFeed;
-  out.advance(out.room() + 1);
+  const std::string_view trailer = formatter.trailer();
+  std::memcpy(out.room(), trailer.data(), trailer.size());
+  out.advance(out.room() + trailer.size());
   if (!out.flush()) outcome.end = ListingEnd::write_failed;
   return outcome;
 }

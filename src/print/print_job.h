@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
 #include "display/window_desc.h"
+#include "input/escape_poll.h"
+#include "platform/dos.h"
 
 namespace bl {
 
@@ -11,13 +12,6 @@ struct Ui;
 struct Settings;
 struct CurrentFile;
 struct HelpContext;
-
-// Asked between the lines of a listing whether the user wants to cancel it.
-class EscapePoll {
- public:
-  virtual ~EscapePoll() = default;
-  virtual bool escape_pressed() = 0;
-};
 
 // One listing of the current file to the output the settings name: the Disk File Exists
 // question, the progress in the ACTION box, Esc, and how it ended. Every failure reaches

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dos.h"
@@ -26,7 +27,8 @@ struct ListingHeader {
   int64_t last = 0;
 };
 
-std::string listing_header(const ListingHeader& header);
+// The offsets and sizes in decimal, or with `hex` as "0x" and hexadecimal digits.
+std::string listing_header(const ListingHeader& header, bool hex = false);
 
 // How control bytes (below 20h) appear in the character column: as "¿", or passed to
 // the printer wrapped in its transparent-data codes. 1Ah is always "¿": it would end a
@@ -37,11 +39,26 @@ struct ControlCharCodes {
   std::string end;
 };
 
+// The listing's form. The Print listing is code page 437 with CR LF line ends and a form
+// feed at the end. For the tools of the host (grep, less, diff), `utf8` writes every
+// character as the screen's UTF-8 glyph (control bytes too, never as themselves), LF line
+// ends and a last LF instead of the form feed. `hex_offsets` writes the offsets as the
+// page does with /XY: zero-padded hexadecimal in the same columns.
+struct ListingStyle {
+  bool utf8 = false;
+  bool hex_offsets = false;
+};
+
 class ListingFormatter {
  public:
-  explicit ListingFormatter(const ControlCharCodes& codes);
+  explicit ListingFormatter(const ControlCharCodes& codes, ListingStyle style = {});
+
+  // The three header lines and what ends the listing, in this formatter's form.
+  std::string header(const ListingHeader& header) const;
+  std::string_view trailer() const;
 
   // The most a call of format_line writes, for the longest codes and a 64-bit offset.
+  // (A UTF-8 glyph takes at most 3 bytes, fewer than a passed control byte.)
   static constexpr size_t kLineMax = 2 + 2 + 20 + 2 + 49 + 2 + 16 * (10 + 1 + 10) + 1;
 
   // Writes the line of n bytes (1..16) that starts at offset (a multiple of 16) to out,
@@ -51,10 +68,14 @@ class ListingFormatter {
 
  private:
   char* put_char_column(char* out, const uint8_t* bytes, int n) const;
+  char* put_line_end(char* out) const;
 
+  ListingStyle style_;
   bool pass_;
   std::string start_, end_;
   std::array<char, 256> shown_{};  // each byte's character when it is not passed
+  // With utf8: each byte's glyph, its length in the first of four bytes.
+  std::array<std::array<char, 4>, 256> glyphs_{};
 };
 
 }  // namespace bl

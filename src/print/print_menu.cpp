@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "print/print_listing.h"
 #include "display/help_context.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "options/output_device.h"
@@ -116,7 +117,7 @@ bool PrintMenu::range_dialog() {
   FieldEditor& fields = ui_.fields;
   // Wide enough for every offset of the file at hand; the window grows with it.
   const int64_t largest = std::max<int64_t>({file_.file_size(), print_last, print_first, 0});
-  const auto width = static_cast<int16_t>(std::max(kRangeFieldWidth, decimal_digits(largest)));
+  const auto width = static_cast<int16_t>(std::max(kRangeFieldWidth, typed_number_width(largest)));
   std::string first_item = " First";
   first_item.resize(std::max<size_t>(14, kRangeFieldColumn - 1 + static_cast<size_t>(width)), ' ');
   const std::string items = first_item + "~  Last~";
@@ -138,14 +139,15 @@ bool PrintMenu::range_dialog() {
   help_.set_help_context(help_page::kPrintRange);
   ui_.messages.show_keyhelp(kValueFieldKeys);
   bool printed = false;
-  if (fields.edit_field(field, text) == 0) {
+  int64_t typed = 0;
+  if (fields.edit_number(field, text, typed) == 0) {
     // Truncated towards zero, as the division of the typed number by 16 does.
-    print_first = parse_offset(text) / kListingLineBytes * kListingLineBytes;
+    print_first = typed / kListingLineBytes * kListingLineBytes;
     field.y = static_cast<int16_t>(y + 2);
     text = std::to_string(print_last);
     ui_.messages.show_keyhelp(kValueFieldKeys);
-    if (fields.edit_field(field, text) == 0) {
-      print_last = parse_offset(text);
+    if (fields.edit_number(field, text, typed) == 0) {
+      print_last = typed;
       print_listing();
       printed = true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 
 namespace bl {
@@ -127,7 +128,17 @@ void act(Edit& e, const KeyEvent& k) {
 
 FieldEditor::FieldEditor(Ui& ui) : ui_(ui) {}
 
-int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
+int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) { return edit_field(field, text, {}); }
+
+int16_t FieldEditor::edit_number(const FieldSpec& field, std::string& text, int64_t& value) {
+  const int16_t result =
+      edit_field(field, text, [](std::string_view typed) { return parse_typed_number(typed).has_value(); });
+  if (result == 0) value = *parse_typed_number(text);
+  return result;
+}
+
+int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text,
+                                const std::function<bool(std::string_view)>& accept) {
   Screen& screen = ui_.screen;
   KeyInput& keys = ui_.keys;
   keys.enter_key_wait();
@@ -160,6 +171,11 @@ int16_t FieldEditor::edit_field(const FieldSpec& field, std::string& text) {
     keys.get_key();
     const KeyEvent k = keys.last_key();
     result = ending(k);
+    if (result == 0 && accept && !accept(std::string_view(e.buf).substr(0, static_cast<size_t>(e.length)))) {
+      ui_.messages.beep();
+      result = -1;  // refused: the edit goes on
+      continue;
+    }
     if (result < 0) {
       act(e, k);
       e.scroll();

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace bl {
 
@@ -22,6 +24,13 @@ class FieldEditor {
  public:
   explicit FieldEditor(Ui& ui);
   int16_t edit_field(const FieldSpec& field, std::string& text);
+  // The same, where Enter ends the edit only on a text `accept` takes: any other text
+  // beeps and the field stays open as it is.
+  int16_t edit_field(const FieldSpec& field, std::string& text,
+                     const std::function<bool(std::string_view)>& accept);
+  // A field holding a number (parse_typed_number): Enter on anything else beeps and
+  // keeps the field open. On 0 (Enter) `value` is the number typed.
+  int16_t edit_number(const FieldSpec& field, std::string& text, int64_t& value);
 
  private:
   Ui& ui_;

@@ -35,6 +35,7 @@ std::string line_with_path(std::string_view before, std::string_view path, std::
 namespace action {
 inline constexpr int16_t kReadDirectory = 1;  // " Read Directory ", while the file selector scans
 inline constexpr int16_t kPrinting = 2;       // " Print        /       ", the listing's progress
+inline constexpr int16_t kWorking = 3;        // a long pass over the file: its name and progress
 inline constexpr int16_t kPop = 119;          // close the box; the label below comes back
 inline constexpr int16_t kDisable = 140;      // pushes are ignored (during start-up)
 inline constexpr int16_t kEnable = 150;

@@ -10,18 +10,6 @@
 
 namespace bl {
 
-void NullExclusions::add(std::string_view bytes) {
-  for (const char ch : bytes) taken[static_cast<uint8_t>(ch)] = true;
-}
-
-uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions& ex) {
-  std::array<bool, 256> seen = ex.taken;
-  for (int i = 0; i < n; ++i) seen[block[i]] = true;
-  for (int v = 1; v <= 253; ++v)
-    if (!seen[v]) return static_cast<uint8_t>(v);
-  return 0;
-}
-
 bool scan_path_available(ScanPath path) {
 #ifdef BL_X86
   static const bool avx2 = [] {

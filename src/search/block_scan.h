@@ -8,17 +8,6 @@
 
 namespace bl {
 
-// The byte values that may not stand for 00h in a prepared block: those of the pattern
-// (and of the replacement while the replace form is open). 00h, 254 and 255 never serve.
-struct NullExclusions {
-  std::array<bool, 256> taken{};
-  void add(std::string_view bytes);
-};
-
-// The first value 1, 2, ... 253 that occurs neither among the n bytes nor in the
-// exclusions; 0 when there is none.
-uint8_t choose_null_substitute(const uint8_t* block, int n, const NullExclusions& ex);
-
 // How the scanner filters candidates: 32 or 16 bytes at a time, or one by one. Each gives
 // the same results; tests run every path this machine has.
 enum class ScanPath { avx2, sse2, scalar };

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/aligned_bytes.h"
 #include "search/block_scan.h"
+#include "search/walk_progress.h"
 
 namespace bl {
 
@@ -16,30 +18,45 @@ class CurrentFile;
 class BlockWalk {
  public:
   // The block-by-block path of a replacement, for one block given its raw bytes, which
-  // it changes in place. Returns the number of matches in the block.
+  // it changes in place (changed: some byte was replaced). Returns the number of matches
+  // in the block. The changed bytes go back through write_back, in large runs: false when
+  // they could not be written, and their matches do not count as replaced.
   class BlockHandler {
    public:
     virtual ~BlockHandler() = default;
-    virtual int64_t handle_block(int64_t position, uint8_t* bytes, int n) = 0;
+    virtual int64_t replace_block(uint8_t* bytes, int n, bool& changed) = 0;
+    virtual bool write_back(int64_t position, const uint8_t* bytes, int32_t n) = 0;
   };
 
-  BlockWalk(CurrentFile& file, const PatternScanner& scanner);
+  BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t window_bytes = kWindowBytes);
   ~BlockWalk();
 
   // The first match at or after `first` that the walk with this stride would find, or -1.
   // Blocks start at first + k * stride for k = 0 .. last_block.
   int64_t search(int64_t first, int64_t stride, int64_t last_block);
+  // Every match at or after `first` in turn, overlapping ones included, as repeated
+  // searches each from behind the one before would find them, until visit returns true
+  // or the file ends. Returns the number visited.
+  int64_t each_match(int64_t first, int64_t stride, int64_t last_block,
+                     const std::function<bool(int64_t)>& visit);
   // Every match the walk counts (blocks at k * stride, k = 0 .. last_block).
   int64_t count(int64_t stride, int64_t last_block);
-  // As count, but every block with a match goes to the handler, which replaces and
-  // writes it; the blocks after it see the changed bytes.
+  // As count, but every block with a match goes to the handler, which replaces in it;
+  // the blocks after it see the changed bytes. Changed blocks are written back before
+  // the next window is read, runs of them near each other in one write.
   int64_t replace(int64_t stride, int64_t last_block, BlockHandler& handler);
 
-  // Called once per window, so that a long walk can keep the screen current.
-  void (*on_window)(void*) = nullptr;
-  void* on_window_arg = nullptr;
+  // Told the offset of every window before it is read; the walk ends there when it
+  // says the user stopped it.
+  WalkProgress* progress = nullptr;
+  bool stopped() const { return stopped_; }
+  // Where a stopped walk ended: it looked at no byte from here on.
+  int64_t stopped_at() const { return stopped_at_; }
 
   static constexpr int64_t kWindowBytes = 256 * 1024;
+  // Changed blocks at most this far apart are written back together, the unchanged
+  // bytes between them included.
+  static constexpr int64_t kMergeGap = 16 * 1024;
 
  private:
   struct Window {
@@ -57,8 +74,12 @@ class BlockWalk {
 
   CurrentFile& file_;
   const PatternScanner& scanner_;
+  int64_t window_bytes_;
+  bool stopped_ = false;
+  int64_t stopped_at_ = -1;
   AlignedBytes storage_;
-  uint8_t* buf_ = nullptr;
+  uint8_t* aligned_ = nullptr;  // the page-aligned start of storage_
+  uint8_t* buf_ = nullptr;      // the window's first byte, inside aligned_
 };
 
 }  // namespace bl

@@ -1,6 +1,7 @@
 #include "search/count_replace.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -26,47 +27,52 @@ bool CountReplace::start_walk() {
   return true;
 }
 
-int64_t CountReplace::handle_block(int64_t position, uint8_t* bytes, int n) {
-  std::memcpy(block_.data(), bytes, static_cast<size_t>(n));
-  engine_.prepare_block(block_.data(), static_cast<int16_t>(n));
-  const size_t m = engine_.search_pattern.size();
+// The occurrences of the raw bytes under the scanner are those of the prepared block:
+// its stand-in for 00h occurs in no pattern, and 00h in none either. All are found before
+// any is replaced, as matching goes on in the prepared copy, which the replacements do
+// not touch: overlapping occurrences are all counted and replaced.
+int64_t CountReplace::replace_block(uint8_t* bytes, int n, bool& changed) {
+  const size_t m = scan_->size();
   const std::string& with = settings_.replace_string;
   const size_t copy = std::min(with.size(), m);
-  int64_t found = 0;
-  bool changed = false;
-  // Matching goes on behind the start of each occurrence in the prepared copy, which the
-  // replacements do not touch: overlapping occurrences are all counted and replaced.
-  for (int k = engine_.find_in_work_block(0); k >= 0; k = engine_.find_in_work_block(k + 1)) {
-    ++found;
-    if (change_ == nullptr) continue;
-    std::memcpy(block_.data() + k, with.data(), copy);
-    changed = true;
-  }
-  if (changed) {
-    // A block that could not be written holds no changes: they are not counted as made.
-    if (!change_->overwrite(position, block_.data(), n, bytes).ok()) return 0;
-    std::memcpy(bytes, block_.data(), static_cast<size_t>(n));
-  }
+  std::array<int16_t, kPageBytes> at{};
+  int found = 0;
+  for (int64_t k = scan_->find(bytes, n, 0); k >= 0; k = scan_->find(bytes, n, k + 1))
+    at[static_cast<size_t>(found++)] = static_cast<int16_t>(k);
+  for (int i = 0; i < found; ++i) std::memcpy(bytes + at[static_cast<size_t>(i)], with.data(), copy);
+  changed = found > 0;
   return found;
+}
+
+bool CountReplace::write_back(int64_t position, const uint8_t* bytes, int32_t n) {
+  const DosResult<int32_t> w = change_->overwrite(position, bytes, n);
+  return w.ok() && w.value == n;
 }
 
 // Walks the whole file in overlapping blocks, counting (and when replacing, changing)
 // every occurrence; returns the count.
-int64_t CountReplace::walk_file(bool replacing, DosError* refused) {
+int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at, DosError* refused) {
   const auto m = static_cast<int64_t>(engine_.search_pattern.size());
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
-  BlockWalk walk(file_, scan);
-  walk.on_window = SearchEngine::present_while_working;
-  walk.on_window_arg = &ui_;
+  WalkProgress progress(ui_, replacing ? "Replace" : "Count", file_.file_size(), replacing ? nullptr : escape);
+  BlockWalk walk(file_, scan, engine_.walk_window_bytes);
+  walk.progress = &progress;
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
-  if (!replacing) return walk.count(stride, blocks);
+  stopped_at = -1;
+  if (!replacing) {
+    const int64_t count = walk.count(stride, blocks);
+    stopped_at = walk.stopped_at();
+    return count;
+  }
   CurrentFile::Change change(file_, ChangeKind::replace, "Search and Replace");
   if (refused != nullptr) *refused = change.refusal();
   if (change.refusal() != DosError::none) return 0;
   change_ = &change;
+  scan_ = &scan;
   const int64_t count = walk.replace(stride, blocks, *this);
   change_ = nullptr;
+  scan_ = nullptr;
   // The last blocks reach the file here; a replace that fails now is taken back whole.
   const DosError finished = change.finish();
   if (refused != nullptr) *refused = finished;
@@ -76,17 +82,24 @@ int64_t CountReplace::walk_file(bool replacing, DosError* refused) {
 void CountReplace::count_occurrences() {
   if (!start_walk()) return;
   ui_.messages.show_keyhelp(kPleaseWait);
-  const int64_t count = walk_file(false);
-  ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" occurs " +
-                            std::to_string(count) + " times ~");
+  int64_t stopped_at = -1;
+  const int64_t count = walk_file(false, stopped_at);
+  const std::string occurs =
+      " String \"" + message_safe(settings_.search_string) + "\" occurs " + std::to_string(count) + " times";
+  if (stopped_at >= 0)
+    ui_.messages.show_message(" Count stopped at offset " + std::to_string(stopped_at) + ":~" + occurs +
+                              " before it. ~");
+  else
+    ui_.messages.show_message(occurs + " ~");
   page_.invalidate();
 }
 
 void CountReplace::replace_all() {
   if (refuse_read_only(ui_.messages, file_)) return;
   if (!start_walk()) return;
+  int64_t stopped_at = -1;
   DosError refused = DosError::none;
-  const int64_t count = walk_file(true, &refused);
+  const int64_t count = walk_file(true, stopped_at, &refused);
   if (!report_change_failure(ui_.messages, refused, "Search and Replace was not made", file_))
     ui_.messages.show_message(" Search and Replace Done - " + std::to_string(count) + " changes ~");
   page_.invalidate();

@@ -25,12 +25,17 @@ class CountReplace final : private BlockWalk::BlockHandler {
 
   // The help leaf base given to the dialog when these operations open it themselves.
   int16_t dialog_leaf = help_leaf::kViewSearch;
+  // Asked while a long count runs whether the user stops it; a replace always runs to
+  // its end.
+  EscapePoll* escape = nullptr;
 
  private:
   bool start_walk();  // the common start; false when there is no pattern
+  // The count; stopped_at is where a count stopped by the user ended, -1 otherwise;
   // refused: why a replace could not begin (none when it did).
-  int64_t walk_file(bool replacing, DosError* refused = nullptr);
-  int64_t handle_block(int64_t position, uint8_t* bytes, int n) override;
+  int64_t walk_file(bool replacing, int64_t& stopped_at, DosError* refused = nullptr);
+  int64_t replace_block(uint8_t* bytes, int n, bool& changed) override;
+  bool write_back(int64_t position, const uint8_t* bytes, int32_t n) override;
 
   Ui& ui_;
   Settings& settings_;
@@ -39,7 +44,7 @@ class CountReplace final : private BlockWalk::BlockHandler {
   SearchEngine& engine_;
   SearchSpecEditor& dialog_;
   CurrentFile::Change* change_ = nullptr;  // while replacing: the change every block goes into
-  CurrentFile::PageBuffer block_{};        // one block as it is replaced
+  const PatternScanner* scan_ = nullptr;   // while replacing: the pattern
 };
 
 }  // namespace bl

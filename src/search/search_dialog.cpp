@@ -244,7 +244,7 @@ void SearchDialog::search_dialog(int16_t leaf) {
       }
     } else {
       s.set_cursor_pos(desc.x + 22 + e.n, e.entry_row);
-      ui_.keys.get_key();
+      ui_.keys.get_key(KeyInput::CtrlZ::is_data);  // Ctrl+Z: the byte 1Ah of the string
     }
     const KeyEvent key = ui_.keys.last_key();
     if (key.char_code != 0)

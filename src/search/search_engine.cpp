@@ -34,51 +34,24 @@ void SearchEngine::prepare_pattern() {
     for (char& c : search_pattern) c = static_cast<char>(upper_letter(static_cast<uint8_t>(c)));
 }
 
-NullExclusions SearchEngine::exclusions() const {
-  NullExclusions ex;
-  ex.add(search_pattern);
-  if (dialog_.replace_form) ex.add(string_part(settings_.replace_string));
-  return ex;
-}
-
 PatternScanner SearchEngine::scanner() const {
   return PatternScanner(search_pattern, settings_.case_sensitive == 0, scan_path);
 }
-
-void SearchEngine::prepare_block(const uint8_t* bytes, int16_t n) {
-  const int len = std::clamp<int>(n, 0, kPageBytes);
-  std::memcpy(work_block.data(), bytes, static_cast<size_t>(len));
-  // With no value free to stand in (a block holding every byte value), the 00h bytes stay.
-  // The whole block is still searched by length, never cut at its first 00h.
-  // A pattern holding 00h must meet the block's 00h bytes as they are: no stand-in then.
-  const bool pattern_has_null = search_pattern.find('\0') != std::string::npos;
-  null_substitute = pattern_has_null ? 0 : choose_null_substitute(bytes, len, exclusions());
-  // Letters are folded before 00h gets its stand-in, so that the stand-in stays a value
-  // no pattern holds even when it is a small letter.
-  if (settings_.case_sensitive == 0)
-    for (int i = 0; i < len; ++i) work_block[i] = upper_letter(work_block[i]);
-  for (int i = 0; i < len; ++i)
-    if (work_block[i] == 0) work_block[i] = null_substitute;
-  work_block[len] = 0;
-  work_length = len;
-}
-
-int SearchEngine::find_in_work_block(int from) const {
-  const auto m = static_cast<int>(search_pattern.size());
-  if (m == 0) return -1;
-  for (int i = std::max(from, 0); i + m <= work_length; ++i)
-    if (std::memcmp(work_block.data() + i, search_pattern.data(), static_cast<size_t>(m)) == 0)
-      return i;
-  return -1;
-}
-
-void SearchEngine::present_while_working(void* ui) { static_cast<Ui*>(ui)->screen.present_if_due(); }
 
 void SearchEngine::show_not_found() {
   ui_.messages.show_message(" String \"" + message_safe(settings_.search_string) + "\" not found! ~");
 }
 
 bool SearchEngine::search_forward() { return find_next(); }
+
+namespace {
+
+// The last block of a walk that starts at start with this stride.
+int64_t last_block_from(int64_t start, int64_t stride, int64_t file_size) {
+  return start >= file_size ? 0 : (file_size - start - 1) / stride;
+}
+
+}  // namespace
 
 bool SearchEngine::find_next() {
   int64_t start = state_.last_found >= 0 ? state_.last_found : 0;
@@ -97,18 +70,22 @@ bool SearchEngine::find_next() {
 
   const auto m = static_cast<int64_t>(search_pattern.size());
   const int64_t stride = kPageBytes - m;
-  const int64_t last_block = start >= file_.file_size() ? 0 : (file_.file_size() - start - 1) / stride;
 
-  // A search that finds nothing leaves the page, its highlight and the file position as
-  // they were.
-  const PatternScanner scan = scanner();
-  BlockWalk walk(file_, scan);
-  walk.on_window = present_while_working;
-  walk.on_window_arg = &ui_;
-  const int64_t found = walk.search(start, stride, last_block);
+  // A search that finds nothing, or that the user stops, leaves the page and its
+  // highlight as they were.
+  int64_t found = -1;
+  bool stopped = false;
+  {
+    // The progress box is gone before the page is drawn.
+    const PatternScanner scan = scanner();
+    WalkProgress progress(ui_, "Search", file_.file_size(), escape);
+    BlockWalk walk(file_, scan, walk_window_bytes);
+    walk.progress = &progress;
+    found = walk.search(start, stride, last_block_from(start, stride, file_.file_size()));
+    stopped = walk.stopped();
+  }
   if (found < 0) {
-    // The page was never touched.
-    show_not_found();
+    if (!stopped) show_not_found();
     return false;
   }
 
@@ -116,12 +93,50 @@ bool SearchEngine::find_next() {
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
   if (file_.page_offset() > found || found - file_.page_offset() + len > kPageBytes)
     file_.set_page_offset(found / kLineBytes * kLineBytes);
+  record_match(found);
+  show_found();
+  return true;
+}
+
+void SearchEngine::show_found() {
   page_.invalidate();  // a highlight of an earlier match goes
   page_.draw_page();
   highlight_match();
-  record_match(found);
   page_.draw_search_status();
-  return true;
+}
+
+// One walk visits the matches that the repeated forward searches would find one by one:
+// each starts behind the match before, so the next one is the next occurrence. Only the
+// last of them is ever seen on the page, so none is drawn here.
+int64_t SearchEngine::collect_matches(int64_t limit) {
+  const SearchState before = state_;
+  const int64_t page_before = file_.page_offset();
+  const bool stepped_before = stepped_back;
+  int64_t start = state_.last_found >= 0 ? state_.last_found : 0;
+  stepped_back = false;
+  if (state_.search_restart)
+    state_.search_restart = false;
+  else
+    ++start;
+  const auto m = static_cast<int64_t>(search_pattern.size());
+  const int64_t stride = kPageBytes - m;
+  const PatternScanner scan = scanner();
+  WalkProgress progress(ui_, "Search", file_.file_size(), escape);
+  BlockWalk walk(file_, scan, walk_window_bytes);
+  walk.progress = &progress;
+  const int64_t found_count = walk.each_match(start, stride, last_block_from(start, stride, file_.file_size()),
+                                              [&](int64_t found) {
+    state_.last_found = found;
+    if (file_.page_offset() > found || found - file_.page_offset() + m > kPageBytes)
+      file_.set_page_offset(found / kLineBytes * kLineBytes);
+    record_match(found);
+    return found >= limit;
+  });
+  if (!walk.stopped()) return found_count;
+  state_ = before;
+  file_.set_page_offset(page_before);
+  stepped_back = stepped_before;
+  return -1;
 }
 
 void SearchEngine::record_match(int64_t offset) {
@@ -135,14 +150,23 @@ bool SearchEngine::search_backward() {
   const auto len = static_cast<int64_t>(string_part(settings_.search_string).size());
   const int64_t d = state_.last_found - file_.page_offset();
   if (d < 0 || d > kPageBytes) {
-    // Collect the matches up to the end of the page shown. A forward search that finds
-    // nothing has said so already: the walk ends there, with no second message.
+    // Collect the matches up to the end of the page shown. A walk that runs out after
+    // finding some shows no message: the step below shows one of them.
     state_.found_count = 0;
     const int64_t limit = file_.page_offset() + kPageBytes - len;
-    while (state_.last_found < limit) {
-      if (find_next()) continue;
-      if (state_.found_count == 0) return false;
-      break;
+    if (state_.last_found < limit) {
+      prepare_pattern();
+      // Without a search string the first forward search opens the dialog.
+      if (search_pattern.empty() && !find_next()) return false;
+      const int64_t collected = state_.last_found < limit ? collect_matches(limit) : 0;
+      if (collected < 0) return false;  // stopped by the user: all as it was
+      if (collected == 0 && state_.found_count == 0) {
+        show_not_found();
+        return false;
+      }
+      // A history that wrapped to its first slot has nothing to step back to: the last
+      // match stays on the page with the message.
+      if (state_.found_count == 0) show_found();
     }
   }
   int16_t& n = state_.found_count;

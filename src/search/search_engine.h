@@ -17,8 +17,7 @@ namespace bl {
 struct Ui;
 
 // The search settings dialog as the search operations see it: they open it when
-// the search string is empty, and the block preparation asks whether its replace form
-// is open.
+// the search string is empty.
 class SearchSpecEditor {
  public:
   virtual ~SearchSpecEditor() = default;
@@ -40,27 +39,20 @@ class SearchEngine {
   bool search_backward();
   // search_pattern = search_string, upper-cased (a-z) unless case_sensitive.
   void prepare_pattern();
-  // The n bytes at `bytes` into work_block: 00h replaced by null_substitute, case
-  // folded unless case_sensitive, terminated by 00h.
-  void prepare_block(const uint8_t* bytes, int16_t n);
-  // The first index at or after from where search_pattern stands in the work_length
-  // prepared bytes of work_block; -1 when none.
-  int find_in_work_block(int from) const;
   void show_not_found();
   void highlight_match();
 
   // The pattern prepared for a walk over the file, on the scanning path chosen.
   PatternScanner scanner() const;
-  NullExclusions exclusions() const;
-  // Keeps the screen current while a long walk runs.
-  static void present_while_working(void* ui);
 
   std::string search_pattern;
-  std::array<uint8_t, 321> work_block{};
-  int work_length = 0;
-  uint8_t null_substitute = 0;
   bool stepped_back = true;
   ScanPath scan_path = widest_scan_path();  // every path gives the same results
+  // The bytes read at once by a walk over the file; tests make it small to put many
+  // window seams into a small file.
+  int64_t walk_window_bytes = BlockWalk::kWindowBytes;
+  // Asked while a long search runs whether the user stops it; none: it runs to its end.
+  EscapePoll* escape = nullptr;
   // The help leaf base given to the dialog when a search opens it itself: the view
   // mode's, until edit mode sets its own.
   int16_t dialog_leaf = help_leaf::kViewSearch;
@@ -69,7 +61,14 @@ class SearchEngine {
 
  private:
   bool find_next();  // search_forward; false when nothing was found
+  // The forward searches of the history rebuild, up to the first match at or past
+  // limit, with their effect on last_found, the page offset and the history but without
+  // drawing each match. Returns the number of matches, -1 when the user stopped it
+  // (everything is then as it was before).
+  int64_t collect_matches(int64_t limit);
+  void not_found();  // the page stays where it is; says so
   void record_match(int64_t offset);
+  void show_found();  // draws the page with the last match highlighted
 
   Ui& ui_;
   Settings& settings_;

@@ -1,18 +1,19 @@
 #include "setup/setup_menu.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
 #include "display/keyhelp_line.h"
 #include "display/help_context.h"
 #include "platform/cp437.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "setup/data_path.h"
 #include "setup/file_selector.h"
 #include "setup/colour_setup.h"
-#include "options/option_language.h"
 #include "setup/save_options.h"
 #include "document/current_file.h"
 #include "document/file_operations.h"
@@ -246,7 +247,7 @@ void SetupMenu::write_mouse_values() {
 }
 
 // True when a value was stored. The field has room for every 16-bit value, the sign
-// included.
+// included; a text that is no number or does not fit 16 bits is refused with a beep.
 bool SetupMenu::edit_mouse_value(int item) {
   int16_t& value = item == kMouseX ? p_.settings.mickeys_per_pixel_x : p_.settings.mickeys_per_pixel_y;
   std::string text = std::to_string(value);
@@ -257,8 +258,12 @@ bool SetupMenu::edit_mouse_value(int item) {
   field.max_length = 6;
   field.attr = 0x0F;
   p_.ui.messages.show_keyhelp(kValueFieldKeys);
-  if (p_.ui.fields.edit_field(field, text) != 0) return false;
-  value = static_cast<int16_t>(decimal_value(text));
+  const auto fits = [](std::string_view typed) {
+    const std::optional<int64_t> n = parse_typed_number(typed);
+    return n && *n >= INT16_MIN && *n <= INT16_MAX;
+  };
+  if (p_.ui.fields.edit_field(field, text, fits) != 0) return false;
+  value = static_cast<int16_t>(*parse_typed_number(text));
   p_.screen.mouse_sensitivity_changed();
   return true;
 }

@@ -36,6 +36,9 @@ Program::Program(Platform& platform)
                            settings_.left_button, settings_.button_key_1, settings_.button_key_2,
                            settings_.button_key_4}) {
   files_.on_opened = [this] { viewer_.search = SearchState{}; };
+  // Long searches and counts can be stopped with Esc Esc.
+  viewer_.engine.escape = this;
+  viewer_.counter.escape = this;
   file_.set_journal_setup(journal_setup());
   save_options_.on_replaced = [this](const std::string& path, std::optional<FileId> replaced) {
     files_.reopen_if_replaced(path, replaced);
@@ -81,10 +84,35 @@ int Program::run(int argc, const char* const* argv) {
       main_menu_.draw_main_menu();
       main_menu_.pending_menu_key = run_function(main_menu_.menu_choice);
     }
-  } catch (const ProgramAborted&) {
-    // program_quit has run inside the hard-error handler; the failed operation is dropped.
+  } catch (const ProgramAborted& aborted) {
+    // The failed or interrupted operation is dropped; the quit closes the file.
+    end_signal_ = aborted.signal;
+    if (const std::optional<CutShort>& cut = file_.cut_short()) say_how_the_file_is_left(*cut, aborted.signal != 0);
+    if (!quitting_) program_quit();
   }
-  return 0;
+  return exit_status_;
+}
+
+// The screen is gone once the program ends: the last word goes to standard error, in the
+// terminal's UTF-8, and a file left part-way makes the exit status 1.
+void Program::say_how_the_file_is_left(const CutShort& cut, bool by_signal) {
+  std::string path;
+  for (const char c : file_.full_path()) path += cp437_glyph_utf8(static_cast<uint8_t>(c));
+  const std::string cause = by_signal ? " was cut short when the program was asked to end" : " was cut short by Abort";
+  switch (cut.left) {
+    case LeftAs::before: last_word_ = cut.change + cause + " and taken back: " + path + " is as it was before."; break;
+    case LeftAs::after: last_word_ = cut.change + cause + " and completed: " + path + " is as the change makes it."; break;
+    case LeftAs::journal_kept:
+      last_word_ = cut.change + cause + ": " + path +
+                   " is not repaired yet; its journal is kept, and the next start of the program repairs it.";
+      exit_status_ = 1;
+      break;
+    case LeftAs::part_way:
+      last_word_ = cut.change + cause + ": " + path +
+                   " may be left part-way through it, neither as it was nor as the change would make it.";
+      exit_status_ = 1;
+      break;
+  }
 }
 
 int16_t Program::run_function(int16_t choice) {
@@ -218,8 +246,7 @@ void Program::program_quit() {
 
 void Program::abort_program() {
   if (quitting_) return;  // a write-out of program_quit failed: let it finish
-  program_quit();
-  throw ProgramAborted{};
+  throw ProgramAborted{EndRequest::signal()};
 }
 
 void Program::show_help() { help_viewer_.show_help(); }

@@ -35,8 +35,11 @@
 namespace bl {
 
 // The program: owns every subsystem's records, wires them to one platform, runs the
-// start-up and the main loop. run returns (with status 0) once program_quit was called;
-// the caller then gives the terminal back. A test builds a fresh one per scenario.
+// start-up and the main loop. run returns once program_quit was called, with status 0,
+// or 1 when an Abort left the file part-way through a change; the caller then gives the
+// terminal back, writes the last word (if any) to standard error, and when a signal asked
+// the program to end (end_signal), ends the process with that signal. A test builds a
+// fresh one per scenario.
 class Program final : public HotKeyHandler,
                       public ProgramQuit,
                       private OptionActions,
@@ -55,9 +58,14 @@ class Program final : public HotKeyHandler,
   // Closes the file, returns to the start drive and directory, leaves the screen fit for
   // the shell, and ends the run.
   void program_quit() override;
-  // The hard-error handler's Abort: program_quit, then unwinds to run, which returns 0.
+  // The hard-error handler's Abort: unwinds to run, which quits through program_quit.
   void abort_program() override;
   bool quit_requested() const { return quit_requested_; }
+  // The signal that ended the run (hang-up, termination, interrupt), 0 for none.
+  int end_signal() const { return end_signal_; }
+  // How an Abort left a change it cut short, in words for the user (UTF-8); empty when
+  // no change was cut short.
+  const std::string& last_word() const { return last_word_; }
 
   // F1 from any key wait; Alt+D and Alt+R drive the keyboard macro.
   void show_help() override;
@@ -102,6 +110,7 @@ class Program final : public HotKeyHandler,
   void start_up(int argc, const char* const* argv);
   int16_t run_function(int16_t choice);
   void open_host_path(const DosLocation& at);
+  void say_how_the_file_is_left(const CutShort& cut, bool by_signal);
   JournalSetup journal_setup();
   bool confirm_without_undo();
   void repair_interrupted_changes();
@@ -154,6 +163,9 @@ class Program final : public HotKeyHandler,
   int16_t pulldown_column_ = 3;
   bool quit_requested_ = false;
   bool quitting_ = false;  // program_quit is running
+  int end_signal_ = 0;
+  int exit_status_ = 0;
+  std::string last_word_;
 };
 
 }  // namespace bl

@@ -20,4 +20,20 @@ struct StartArguments {
 
 StartArguments read_start_arguments(Dos& dos, int argc, const char* const* argv);
 
+// What the command line asks for before the screen is taken. Flags are the host's
+// ("-h", "--help", "--version", "--list"); an argument where the option text would start
+// that begins with "-" is a flag the program does not know; one that is plainly a host
+// path naming nothing is an error, not option text.
+enum class StartAction { run, help, version, list, unknown_flag, missing_path };
+struct CommandLine {
+  StartAction action = StartAction::run;
+  std::string argument;  // the flag or path at fault, as given
+};
+CommandLine check_command_line(Dos& dos, int argc, const char* const* argv);
+
+// "./x", "../x", "~/x", "sub/x", or "/" and an existing root folder and "/" ("/tmp/x",
+// "/home/me/x"): no option of the option language looks like that. "/G0", "/DC:\X" and
+// "/Sfoo" do not.
+bool plainly_host_path(Dos& dos, std::string_view argument);
+
 }  // namespace bl

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "display/keyhelp_line.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "document/block_move.h"
@@ -48,7 +49,7 @@ int64_t BlockDialogs::ask_length(Kind kind, WindowDesc& d, int64_t position) {
   Screen& s = ui_.screen;
   s.set_text_attr(static_cast<uint8_t>(d.text_attr));
   s.set_cursor_pos(d.x + kValueColumn, d.y + 1);
-  s.write_at_cursor(std::to_string(position));
+  s.write_at_cursor(number_text(position, settings_.hex_offsets != 0));
 
   std::string text = "1";
   help_.set_help_leaf(kind == Kind::remove ? kDeleteLeaf : kInsertLeaf);
@@ -60,10 +61,11 @@ int64_t BlockDialogs::ask_length(Kind kind, WindowDesc& d, int64_t position) {
   field.max_length = field.width;
   field.attr = 0x0F;
   field.restore_all = 0;
-  return ui_.fields.edit_field(field, text) == 0 ? parse_offset(text) : 0;
+  int64_t length = 0;
+  return ui_.fields.edit_number(field, text, length) == 0 ? length : 0;
 }
 
-int BlockDialogs::value_digits() const { return decimal_digits(std::max<int64_t>(file_.file_size(), 0)); }
+int BlockDialogs::value_digits() const { return typed_number_width(file_.file_size()); }
 
 // The moves work on the size the file has now: had another program lengthened it
 // meanwhile, a deletion cut to the size measured at opening would lose its new end.

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "display/keyhelp_line.h"
+#include "platform/typed_number.h"
 #include "screen/ui.h"
 #include "screen/window_op.h"
 #include "document/file_stamp_text.h"
@@ -96,12 +97,13 @@ void EditMenu::backup_before_edit() {
   files_.make_backup();
 }
 
-bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text, int16_t max_length) {
+bool EditMenu::edit_value(int16_t item, int16_t width, std::string& text, int16_t max_length, int64_t* number) {
   field.x = static_cast<int16_t>(menu.x - kFieldLeftOfMenu);
   field.y = static_cast<int16_t>(menu.y + item);
   field.width = width;
   field.max_length = std::max(width, max_length);
   ui_.messages.show_keyhelp(kValueFieldKeys);
+  if (number != nullptr) return ui_.fields.edit_number(field, text, *number) == 0;
   return ui_.fields.edit_field(field, text) == 0;
 }
 
@@ -127,10 +129,10 @@ void EditMenu::edit_size() {
   if (refuse_read_only(ui_.messages, file_)) return;
   const std::string old_text = std::to_string(file_.file_size());
   std::string text = old_text;
-  // Wide enough for every digit of the present size.
-  const auto width = static_cast<int16_t>(std::max<int>(kSizeWidth, decimal_digits(file_.file_size())));
-  if (!edit_value(kEditSize, width, text)) return;
-  const int64_t size = parse_offset(text);
+  // Wide enough for the present size in either form.
+  const auto width = static_cast<int16_t>(std::max<int>(kSizeWidth, typed_number_width(file_.file_size())));
+  int64_t size = 0;
+  if (!edit_value(kEditSize, width, text, 0, &size)) return;
   if (size == file_.file_size()) return;
   // A negative size has no meaning, and a size the disk cannot take leaves the file as
   // it was: both are said so and change nothing.

@@ -55,7 +55,10 @@ class EditMenu {
   void replace_dialog();
 
   // The edit_field run over the panel value of an item; true when Enter accepted it.
-  bool edit_value(int16_t item, int16_t width, std::string& text, int16_t max_length = 0);
+  // With `number`, the text must be a number (beeps otherwise), stored there. The field
+  // holds max_length characters, at least width.
+  bool edit_value(int16_t item, int16_t width, std::string& text, int16_t max_length = 0,
+                  int64_t* number = nullptr);
   // After a refused change the panel shows the value as it is again.
   void show_value(int16_t item, const std::string& text);
   void refuse_value(int16_t item, std::string_view what, const std::string& typed, const std::string& old_text);

@@ -130,7 +130,8 @@ void EditMode::run_key_loop() {
     s.set_cursor_pos(window_.origin_x + cursor_.column, cells.y);
     help_.set_help_leaf(kKeysLeaf);
     ui_.messages.show_keyhelp(kEditModeKeys);
-    ui_.keys.get_key();
+    // Typed as characters, Ctrl+Z is the byte 1Ah; in hexadecimal entry it suspends.
+    ui_.keys.get_key(settings_.hex_entry != 0 ? KeyInput::CtrlZ::suspends : KeyInput::CtrlZ::is_data);
     s.put_attr(cells.hex_x, cells.y, saved);
     s.put_attr(cells.hex_x + 1, cells.y, saved);
     s.put_attr(cells.char_x, cells.y, saved);

@@ -10,6 +10,7 @@
 #include "screen/ui.h"
 #include "document/page_view.h"
 #include "document/read_only.h"
+#include "search/walk_progress.h"
 
 namespace bl {
 
@@ -117,6 +118,7 @@ int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
 GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
 
 CaseChangeResult GlobalModify::change_file(CaseChange mode) {
+  WalkProgress progress(ui_, "Modify", file_.file_size(), nullptr);  // runs to its end
   CurrentFile::Change change(file_, ChangeKind::case_change, case_change_name(mode));
   if (change.refusal() != DosError::none) return {0, change.refusal()};
   const int32_t blocks_per_piece = std::max(piece_blocks, int32_t{1});
@@ -137,6 +139,7 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     // included when the size is such a multiple.
     const int64_t blocks_left = (file_.file_size() - position) / kPageBytes + 1;
     const auto blocks = static_cast<int32_t>(std::min<int64_t>(blocks_per_piece, blocks_left));
+    progress.at(position);
     const DosResult<int32_t> got = file_.read_at(position, buf, blocks * kPageBytes);
     if (!got.ok()) return {result.changes, got.error};
     std::memcpy(old, buf, static_cast<size_t>(got.value));

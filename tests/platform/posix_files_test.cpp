@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/posix_dos.h"
+#include "platform/host/posix_file_cache.h"
 #include "support/test_platform.h"
 
 namespace bl {
@@ -629,6 +632,52 @@ TEST_F(PosixFiles, ChangesByAnotherProgramAreSeenAfterTheKeyWait) {
   EXPECT_LE(read_all(h, 320).size(), 6u);
   EXPECT_EQ(dos.close(h), DosError::none);
   EXPECT_FALSE(dos.exists("O.TXT"));
+}
+
+// Bytes this process has read from the kernel so far.
+int64_t bytes_read_by_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST_F(PosixFiles, AnUnchangedFileKeepsItsWindowAcrossKeyWaitsAChangedOneIsReadAfresh) {
+  std::string data(200000, '.');
+  for (size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<char>('a' + i % 26);
+  dir.write("k.bin", data);
+  const fs::path host = dir.path() / "k.bin";
+  fs::last_write_time(host, fs::last_write_time(host) - std::chrono::hours(24));  // long settled
+  const int16_t h = open_ok("K.BIN", OpenMode::read);
+  EXPECT_EQ(read_all(h, 320), data.substr(0, 320));
+
+  // Unchanged: the next page comes from the window kept, with no read of the file.
+  dos.at_key_wait();
+  const int64_t before = bytes_read_by_process();
+  ASSERT_GE(before, 0) << "no /proc/self/io";
+  EXPECT_EQ(read_all(h, 320), data.substr(320, 320));
+  EXPECT_LT(bytes_read_by_process() - before, 4096);
+
+  // Changed in place by another program (same size): read afresh after the key wait.
+  const int fd = ::open(host.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "CHANGED", 7, 640), 7);
+  ::close(fd);
+  dos.at_key_wait();
+  EXPECT_EQ(read_all(h, 320), "CHANGED" + data.substr(647, 313));
+
+  // Modified moments before it was read: never trusted to be told apart by its times.
+  dir.write("fresh.bin", data);
+  const int16_t f = open_ok("FRESH.BIN", OpenMode::read);
+  EXPECT_EQ(read_all(f, 320), data.substr(0, 320));
+  dos.at_key_wait();
+  const int64_t fresh_before = bytes_read_by_process();
+  EXPECT_EQ(read_all(f, 320), data.substr(320, 320));
+  EXPECT_GE(bytes_read_by_process() - fresh_before, CachedFile::kCacheSize);
+  EXPECT_EQ(dos.close(f), DosError::none);
+  EXPECT_EQ(dos.close(h), DosError::none);
 }
 
 TEST_F(PosixFiles, HandlesStartAtFiveAndAreReused) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "print/list_command.h"
 #include "support/test_platform.h"
 
@@ -23,7 +24,11 @@ TEST(ListArguments, FileFirstAndLast) {
       {{"a.bin", "100", "113"}, true, 96, 113},
       {{"a.bin", "-100", "5"}, true, -96, 5},  // towards zero, as the range dialog rounds
       {{}, false, 0, std::nullopt},
+      {{"a.bin", "0x64", "0X71"}, true, 96, 113},
+      {{"a.bin", "64h", "71H"}, true, 96, 113},
+      {{"a.bin", "0xff"}, true, 240, std::nullopt},
       {{"a.bin", "10x"}, false, 0, std::nullopt},
+      {{"a.bin", "99999999999999999999"}, false, 0, std::nullopt},
       {{"a.bin", "1", ""}, false, 0, std::nullopt},
       {{"a.bin", "1", "2", "3"}, false, 0, std::nullopt},
   };
@@ -101,6 +106,87 @@ TEST_F(ListCommandTest, ControlCharactersFollowTheOptionFileThenBlor) {
     EXPECT_NE(text.find(" |" + c.column + std::string(14, ' ') + "|"), std::string::npos)
         << "option file " << testing::PrintToString(c.option_file) << " BLOR " << c.blor;
   }
+}
+
+// The arguments as a user types them, through the parser to the listing.
+std::optional<ListRequest> request_of(std::vector<std::string> args) {
+  std::string error;
+  return parse_list_arguments(args, error);
+}
+
+TEST_F(ListCommandTest, HexadecimalFirstAndLastListTheSameBytesAsDecimal) {
+  start();
+  tp->dir->write("A.BIN", std::string(400, 'q'));
+  int status = -1;
+  const std::string decimal = run("A.BIN", *request_of({"A.BIN", "64", "127"}), status);
+  ASSERT_EQ(status, 0) << err_text;
+  EXPECT_NE(decimal.find("\r\n     64  71"), std::string::npos);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"A.BIN", "0x40", "0x7F"}, {"A.BIN", "40h", "7fh"}}) {
+    EXPECT_EQ(run("A.BIN", *request_of(args), status), decimal) << testing::PrintToString(args);
+    EXPECT_EQ(status, 0) << err_text;
+  }
+}
+
+// --utf8: every byte value as the screen's glyph, LF line ends, a last LF for the form
+// feed; the rest of each line as in the Print listing.
+TEST_F(ListCommandTest, Utf8ListingShowsEveryByteAsTheScreensGlyph) {
+  start();
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  tp->dir->write("A.BIN", all);
+  int status = -1;
+  const std::string text = run("A.BIN", *request_of({"--utf8", "A.BIN"}), status);
+  ASSERT_EQ(status, 0) << err_text;
+  EXPECT_EQ(text.find_first_of("\r\x0C"), std::string::npos);
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80) {  // ASCII: printable or the line end, never another control byte
+      ASSERT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "byte " << int(b) << " at " << i;
+      ++i;
+      continue;
+    }
+    const Utf8Sequence seq = decode_utf8(std::string_view(text).substr(i));
+    ASSERT_EQ(seq.kind, Utf8Sequence::valid) << "at byte " << i;
+    i += seq.length;
+  }
+  EXPECT_EQ(text.rfind("\n          File Name═►C:\\A.BIN\n", 0), 0u) << text;
+  ASSERT_EQ(text.back(), '\n');
+
+  const std::string body = text.substr(text.find("\n\n") + 1);
+  size_t at = 0;
+  for (int line = 0; line < 16; ++line) {
+    if (line == 10) at = body.find('\n', at + 1);  // the empty line before line 160
+    const size_t start = body.find('\n', at) + 1, end = body.find('\n', start);
+    const std::string l = body.substr(start, end - start);
+    at = end;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%7d  ", line * 16);
+    EXPECT_EQ(l.substr(0, 9), offset);
+    std::string glyphs;
+    for (int b = line * 16; b < line * 16 + 16; ++b) glyphs += cp437_glyph_utf8(static_cast<uint8_t>(b));
+    EXPECT_EQ(l.substr(59), "|" + glyphs + "|") << "line " << line;
+  }
+}
+
+TEST_F(ListCommandTest, OffsetsInHexadecimalOnlyWhenAskedFor) {
+  start();
+  tp->dir->write("A.BIN", std::string(200, 'q'));
+  tp->dir->write("BYTELORE.CFG", "/XY\r\n");  // the screen's option alone changes no listing
+  int status = -1;
+  const std::string decimal = run("A.BIN", *request_of({"A.BIN"}), status);
+  EXPECT_NE(decimal.find("\r\n    192  71"), std::string::npos);
+  EXPECT_NE(decimal.find("Size\xCD\x10" "200\r\n"), std::string::npos);
+  const std::string hex = run("A.BIN", *request_of({"/XY", "A.BIN", "0x10"}), status);
+  EXPECT_EQ(status, 0) << err_text;
+  EXPECT_NE(hex.find("Size\xCD\x10" "0xC8\r\n"), std::string::npos) << hex;
+  EXPECT_NE(hex.find("Start\xCD\x10" "0x10      End\xCD\x10" "0xC8\r\n\r\n0000010  71"), std::string::npos) << hex;
+  EXPECT_NE(hex.find("\r\n00000A0  71"), std::string::npos);
+  // A data line is as long as in decimal: the columns stay.
+  const auto line_length = [](const std::string& t, const std::string& start) {
+    const size_t from = t.find(start);
+    return t.find("\r\n", from + 2) - from;
+  };
+  EXPECT_EQ(line_length(hex, "\r\n00000A0"), line_length(decimal, "\r\n    160"));
 }
 
 TEST_F(ListCommandTest, AnUnreadableFileOrAFullOutputExitsWithOne) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/typed_number_cases.h"
 #include "display/help_context.h"
 #include "platform/cp437.h"
 #include "input/hard_error.h"
@@ -217,6 +218,32 @@ TEST_F(PrintMenuTest, RangeDialogRoundsFirstDownAndListsTheLineHoldingLast) {
   print->print_menu();
   EXPECT_EQ(print->print_first, 0);
   EXPECT_EQ(print->print_last, 200);
+}
+
+TEST_F(PrintMenuTest, RangeFieldsTakeHexadecimalAndRefuseWhatIsNoNumber) {
+  open(std::string(200, 'x'));
+  int expected_beeps = 0;
+  for (const TypedNumberCase& c : kTypedNumberCases) {
+    SCOPED_TRACE(c.text);
+    keys("S");
+    key(kCtrlEnd);
+    keys(std::string(c.text) + "\r");
+    if (!c.value) {
+      ++expected_beeps;
+      keys("\x1B\x1B");  // the field, then the menu
+      EXPECT_EQ(print->print_menu(), 0);
+      EXPECT_EQ(print->print_first, 0);
+    } else {
+      key(kCtrlEnd);
+      keys(std::string(c.text) + "\r");  // Last the same
+      after_listing(" ");
+      EXPECT_EQ(print->print_menu(), 0);
+      EXPECT_EQ(print->print_first, *c.value / 16 * 16);
+      EXPECT_EQ(print->print_last, *c.value);
+    }
+    EXPECT_EQ(tp->speaker.beeps, expected_beeps);
+    EXPECT_EQ(tp->keyboard.pending(), 0u);
+  }
 }
 
 TEST_F(PrintMenuTest, EscInARangeFieldReturnsToTheMenuWithoutPrinting) {

@@ -199,3 +199,31 @@ TEST_F(FieldTest, PositionsOffTheScreenAreClamped) {
 
 }  // namespace
 }  // namespace bl
+
+namespace bl {
+namespace {
+
+// Enter on a text that is no number beeps and leaves the field open with that text; the
+// edit goes on from there, and Esc still gives back the text of the start.
+struct NumberFieldTest : FieldTest {};
+
+TEST_F(NumberFieldTest, GarbageIsRefusedAndTheFieldStaysOpen) {
+  field(7, 7, "16");
+  keys({ext(scan::End), key('z'), key(kEnter), key(kBackspace), key('h'), key(kEnter)});
+  int64_t value = -1;
+  EXPECT_EQ(ui.fields.edit_number(field_spec, text, value), 0);
+  EXPECT_EQ(tp.speaker.beeps, 1);
+  EXPECT_EQ(text, "16h");
+  EXPECT_EQ(value, 22);
+
+  field(7, 7, "16");
+  keys({key('q'), key(kEnter), key(kEsc)});
+  value = -1;
+  EXPECT_EQ(ui.fields.edit_number(field_spec, text, value), 100);
+  EXPECT_EQ(text, "16");
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(row(7, 10, 16), "16     ");  // the text of the start is shown again
+}
+
+}  // namespace
+}  // namespace bl

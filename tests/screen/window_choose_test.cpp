@@ -5,6 +5,7 @@ namespace bl {
 namespace {
 
 using test::changed_cells;
+using test::changed_outside_clock;
 
 const std::string kMainItems =
     "    setUp     ~     View     ~     Edit     ~    Print     ~     eXit~";
@@ -247,7 +248,8 @@ TEST_F(ChooseTest, AMoveRepaintsOnlyTheTwoItemsAndAnIgnoredKeyNothing) {
   const VideoMemory moved = shown;
   tp.keyboard.push_char('q');
   EXPECT_THROW(choose(window_op::kChoose), ScriptExhausted);
-  EXPECT_EQ(changed_cells(moved, tp.console.last_presented), 0);
+  // The clock may have gone on meanwhile: the idle wait sleeps until its next second.
+  EXPECT_EQ(changed_outside_clock(moved, tp.console.last_presented), 0);
 }
 
 }  // namespace

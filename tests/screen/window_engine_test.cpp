@@ -188,6 +188,26 @@ TEST_F(WindowEngineTest, PlacementMovesWindowsThatWouldLeaveTheScreen) {
   EXPECT_EQ(attr(78, 6), 0x08);  // the blank screen's 07h shaded
 }
 
+// The video memory counts the open windows standing on row 1: a terminal of 24 rows
+// shows rows 1-24 while there are any.
+TEST_F(WindowEngineTest, WindowsOnRowOneAreCountedWhileOpen) {
+  WindowDesc top = window_at({.style = 13, .x = 5, .y = 1, .rows = 3});
+  WindowDesc lower = window_at({.style = 13, .x = 30, .y = 2, .rows = 3});
+  WindowDesc tall = window_at({.style = 11, .x = 5, .y = 10, .rows = 22});
+  ASSERT_EQ(w.menu_window(window_op::kOpen, lower, "", kExitItems), 0);
+  EXPECT_EQ(video.windows_on_row_1, 0);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, top, "", kExitItems), 0);
+  EXPECT_EQ(video.windows_on_row_1, 1);
+  ASSERT_EQ(w.menu_window(window_op::kOpen, tall, "", kExitItems), 0);  // moved up to row 1
+  EXPECT_EQ(tall.y, 1);
+  EXPECT_EQ(video.windows_on_row_1, 2);
+  w.menu_window(window_op::kClose, tall, "", kExitItems);
+  w.menu_window(window_op::kCloseLeavingDrawn, top, "", kExitItems);
+  EXPECT_EQ(video.windows_on_row_1, 0);
+  w.menu_window(window_op::kClose, lower, "", kExitItems);
+  EXPECT_EQ(video.windows_on_row_1, 0);
+}
+
 TEST_F(WindowEngineTest, ShadowShadesEachKindOfAttribute) {
   // A background becomes the foreground on black; a bright foreground on black loses its
   // brightness; a dark one on black becomes dark grey.

@@ -39,8 +39,16 @@ struct BlockWalkTest : ViewerTest {
     viewer.dialog.replace_form = c.replace_form;
     messages.clear();
   }
+  // On each scanning path, with the usual windows and with windows of three blocks (a
+  // seam every few blocks, and a write-back of each window's changes before the next).
   void check(const Case& c, int max_searches = 400) {
-    on_each_scan_path(viewer.engine, [&] { check_on_path(c, max_searches); });
+    on_each_scan_path(viewer.engine, [&] {
+      for (const int64_t window : {BlockWalk::kWindowBytes, int64_t{1024}}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        viewer.engine.walk_window_bytes = window;
+        check_on_path(c, max_searches);
+      }
+    });
   }
 
   // Every forward search from the start, then the count, then the replacement.

@@ -85,6 +85,18 @@ TEST_F(CountReplaceTest, ReplacementsAndTheirMessage) {
   }
 }
 
+TEST_F(CountReplaceTest, AWriteThatFailsMidwayLeavesTheFileAsItWasAndSaysSo) {
+  std::string data(20000, '.');
+  for (size_t at : {100, 5000, 10000, 15000}) data.replace(at, 2, "aa");
+  start(data, "aa", "bb");
+  viewer.engine.walk_window_bytes = 1024;  // each match in a window of its own, one write each
+  faulty.fail(FaultyDos::Op::write, 2, EIO);
+  replace();
+  EXPECT_GE(faulty.failures(), 1);
+  EXPECT_TRUE(contents() == data) << "the runs written before the failure are taken back";
+  EXPECT_EQ(messages.back(), " Search and Replace was not made: write fault.~");
+}
+
 TEST_F(CountReplaceTest, NoOccurrenceWritesNothing) {
   start(std::string(5000, 'x'), "yy", "zz");
   const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);

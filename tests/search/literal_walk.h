@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +71,61 @@ struct LiteralWalk {
       pos += 320 - m + 1;
       if (pos > size()) return count;
     }
+  }
+};
+
+// The forward and backward searches step by step, each forward search a literal walk
+// from behind the last match, with the page offset and the history they leave. The
+// history rebuild of a backward search that runs out after finding matches shows no
+// message; one that finds none shows one.
+struct LiteralSearch {
+  LiteralWalk walk;
+  int64_t last_found = -400;
+  int64_t page_offset = 0;
+  std::array<int64_t, 200> history{};
+  int16_t count = 0;
+  bool stepped_back = true;
+  bool restart = true;
+  int messages = 0;
+
+  int64_t len() const { return static_cast<int64_t>(walk.pattern.size()); }
+  bool forward(bool quiet = false) {
+    int64_t start = last_found >= 0 ? last_found : 0;
+    stepped_back = false;
+    if (restart)
+      restart = false;
+    else
+      ++start;
+    const int64_t f = walk.search(start);
+    if (f < 0) {
+      if (!quiet) ++messages;
+      return false;
+    }
+    last_found = f;
+    if (page_offset > f || f - page_offset + len() > 320) page_offset = f / 16 * 16;
+    history[static_cast<size_t>(count)] = f;
+    if (++count >= 199) count = 0;
+    return true;
+  }
+  bool backward() {
+    const int64_t d = last_found - page_offset;
+    if (d < 0 || d > 320) {
+      count = 0;
+      const int64_t limit = page_offset + 320 - len();
+      while (last_found < limit)
+        if (!forward(true)) break;
+    }
+    if (count == 0) {
+      ++messages;
+      return false;
+    }
+    --count;
+    if (!stepped_back && count > 0) --count;
+    last_found = history[static_cast<size_t>(count)];
+    if (page_offset > last_found || last_found - page_offset + len() > 320)
+      page_offset = std::max<int64_t>((last_found + len() - 304) / 16 * 16, 0);
+    stepped_back = true;
+    return true;
   }
 };
 

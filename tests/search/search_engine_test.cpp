@@ -142,21 +142,114 @@ TEST_F(SearchTest, BackwardWithoutHistoryCollectsThePage) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SearchTest, BackwardRebuildThatRunsOutEndsWithOneMessage) {
+TEST_F(SearchTest, BackwardRebuildThatRunsOutShowsAMatchWithoutAMessage) {
   std::string data(1000, '.');
   for (int at : {10, 50}) data.replace(at, 2, "hi");
   start(data, "hi");
   viewer.search.last_found = -1;
-  keys().push_char(' ');
-  engine.search_backward();
-  EXPECT_EQ(messages.size(), 1u);
-  EXPECT_EQ(viewer.search.last_found, 10);  // 50 is on screen; the one before it is shown
+  EXPECT_TRUE(engine.search_backward());
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(viewer.search.last_found, 10);  // 50 was the last one collected; the one before it is shown
 
   start(std::string(1000, '.'), "hi");
   viewer.search.last_found = -1;
   keys().push_char(' ');
-  engine.search_backward();
-  EXPECT_EQ(messages.size(), 2u);  // one more, not two
+  EXPECT_FALSE(engine.search_backward());
+  EXPECT_EQ(messages.size(), 1u);  // one message, not two
+}
+
+TEST_F(SearchTest, BackwardFromTheEndShowsTheMatchAloneAndThenTheOneBefore) {
+  std::string data(3100, '.');
+  for (int at : {0, 100, 1000, 2000, 3000}) data.replace(at, 5, "GLIBC");
+  start(data, "GLIBC");
+  viewer.search.last_found = -1;  // as the search dialog leaves it
+  viewer.search.search_restart = false;
+  file.set_page_offset(3100 / 320 * 320);  // End
+  ASSERT_TRUE(engine.search_backward());
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(viewer.search.last_found, 2000);
+  EXPECT_EQ(file.loaded_offset(), 1696);  // in the lower part of the page
+  EXPECT_EQ(hex_attr(2000), bar());
+  EXPECT_EQ(char_attr(2004), bar());
+  EXPECT_EQ(row_text(ui.video, 24, 55, 59), "2000 ");
+  ASSERT_TRUE(engine.search_backward());
+  EXPECT_EQ(viewer.search.last_found, 1000);
+  EXPECT_EQ(hex_attr(1000), bar());
+  EXPECT_TRUE(messages.empty());
+}
+
+// Backward searches from every page position against the searches done step by step,
+// from a freshly opened file, from the state the dialog leaves and after forward
+// searches; with windows small enough to put many seams into the file, and histories
+// that wrap.
+TEST_F(SearchTest, BackwardAgreesWithTheLiteralSearches) {
+  struct Case {
+    std::string data, pattern;
+    bool fold = false;
+  };
+  std::vector<Case> cases;
+  {
+    std::string glibc(3100, '.');
+    for (int at : {0, 100, 1000, 2000, 3000}) glibc.replace(at, 5, "GLIBC");
+    cases.push_back({glibc, "GLIBC"});
+    std::string dense;
+    for (int i = 0; i < 450; ++i) dense += "x.";  // 450 matches: the history wraps twice
+    cases.push_back({dense, "x"});
+    std::string runs(2600, 'a');
+    for (size_t at = 7; at < runs.size(); at += 37 + at % 11) runs[at] = 'b';
+    cases.push_back({runs, "aa"});
+    std::mt19937 rng(3);
+    std::string mixed(2500, '\0');
+    for (char& c : mixed) c = "aAbB\0."[rng() % 6];
+    cases.push_back({mixed, "aB", true});
+    std::string seams(3000, '-');
+    for (size_t at = 300; at + 10 < seams.size(); at += 311) seams.replace(at, 10, "0123456789");
+    cases.push_back({seams, "0123456789"});
+  }
+  engine.walk_window_bytes = 1024;  // a window every three blocks
+  SearchState& state = viewer.search;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pattern " + c.pattern);
+    settings.case_sensitive = c.fold ? 0 : 1;
+    start(c.data, c.pattern);
+    const auto size = static_cast<int64_t>(c.data.size());
+    for (int from = 0; from < 3; ++from)
+      for (int64_t page = 0; page <= size; page += 16) {
+        SCOPED_TRACE("from state " + std::to_string(from) + ", page " + std::to_string(page));
+        LiteralSearch model{{c.data, c.pattern, "", c.fold}};
+        reopen();
+        if (from == 1) {  // as the dialog leaves it
+          state.last_found = model.last_found = -1;
+          state.search_restart = model.restart = false;
+        }
+        if (from == 2)
+          for (int i = 0; i < 3 && model.forward(true); ++i) engine.search_forward();
+        engine.stepped_back = model.stepped_back;
+        model.page_offset = page;
+        file.set_page_offset(page);
+        for (int step = 0; step < 3; ++step) {
+          const int before = model.messages;
+          const bool expected = model.backward();
+          for (int k = before; k < model.messages; ++k) keys().push_char(' ');
+          const size_t shown = messages.size();
+          ASSERT_EQ(engine.search_backward(), expected) << "step " << step;
+          ASSERT_EQ(messages.size() - shown, static_cast<size_t>(model.messages - before)) << "step " << step;
+          ASSERT_EQ(state.last_found, model.last_found) << "step " << step;
+          ASSERT_EQ(file.page_offset(), model.page_offset) << "step " << step;
+          ASSERT_EQ(state.found_count, model.count) << "step " << step;
+          ASSERT_EQ(engine.stepped_back, model.stepped_back) << "step " << step;
+          for (int k = 0; k < model.count; ++k) ASSERT_EQ(state.found_history[k], model.history[k]) << k;
+          if (!expected) break;
+          // The screen is the match drawn on its page.
+          const VideoMemory after = ui.video;
+          viewer.page.invalidate();
+          viewer.page.draw_page();
+          engine.highlight_match();
+          viewer.page.draw_search_status();
+          ASSERT_EQ(changed_outside_clock(after, ui.video), 0) << "step " << step;
+        }
+      }
+  }
 }
 
 // A last match exactly 320 bytes below the page's start counts as on the page shown: the

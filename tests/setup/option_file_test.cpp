@@ -143,6 +143,7 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
   s.replace_string = "x";
   s.output_device = 4;
   s.case_sensitive = -1;
+  s.hex_offsets = -1;
   s.monitor_choice = 1;
   for (int slot = 0; slot < 8; ++slot) ui->windows.colours.set_slot(slot, slot == 7 ? 255 : slot + 1);
   ASSERT_EQ(save(), " C:\\PROG\\BYTELORE.CFG option file updated.");
@@ -173,6 +174,7 @@ TEST_F(OptionFileTest, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(r.output_device, 4);
   EXPECT_EQ(r.output_name, "COM2");
   EXPECT_EQ(r.case_sensitive, -1);
+  EXPECT_EQ(r.hex_offsets, -1);
 }
 
 // Every byte value 00h-FFh in the search and replace strings, in 20-byte pieces and at
@@ -338,7 +340,9 @@ TEST_F(OptionFileTest, ASaveWritesThroughLinksAndKeepsModeOwnerAndLinks) {
     const fs::path written = dir.path() / c.written;
     ASSERT_EQ(chmod(written.c_str(), 0640), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(written.c_str(), 65534, 65534), 0);
+    if (root) {
+      ASSERT_EQ(chown(written.c_str(), 65534, 65534), 0);
+    }
     struct stat before {};
     ASSERT_EQ(stat(written.c_str(), &before), 0);
     const bool was_link = fs::is_symlink(start / "bytelore.cfg");

@@ -61,6 +61,9 @@ TEST(OptionLanguage, FlagsNeedTheirLetterAtOnce) {
          EXPECT_EQ(p.settings.hex_entry, -1);
          EXPECT_EQ(p.settings.case_sensitive, -1);
        }},
+      {"/xy", nullptr, [](const Parsed& p) { EXPECT_EQ(p.settings.hex_offsets, -1); }},
+      {"/XN", [](Parsed& p) { p.settings.hex_offsets = -1; },
+       [](const Parsed& p) { EXPECT_EQ(p.settings.hex_offsets, 0); }},
       {"/VN/H", [](Parsed& p) { p.settings.case_sensitive = p.settings.hex_entry = -1; },
        [](const Parsed& p) {
          EXPECT_EQ(p.settings.case_sensitive, 0);

@@ -217,9 +217,10 @@ TEST_F(SetupScenario, EscInTheSampleKeepsTheOldColourAndTheMenuTypeWindow) {
 }
 
 TEST_F(SetupScenario, MouseParameters) {
-  // Left Button twice; X: clear, 300, Enter; Y: 5, Esc.
-  keys({kEnter, -scan::Down, -scan::Down, kEnter, 'L', 'L', 'X', -scan::CtrlEnd, '3', '0', '0', kEnter, 'Y',
-        -scan::CtrlEnd, '5', kEsc});
+  // Left Button twice; X: clear, 0x12C (300), Enter; Y: 99999, which does not fit 16 bits
+  // (a beep, the field stays open), then Esc.
+  keys({kEnter, -scan::Down, -scan::Down, kEnter, 'L', 'L', 'X', -scan::CtrlEnd, '0', 'x', '1', '2', 'C', kEnter,
+        'Y', -scan::CtrlEnd, '9', '9', '9', '9', '9', kEnter, kEsc});
   run({"/G0", "/ML1", "/MY64"});
   const WindowDesc& m = program->setup_menu().mouse_window;
   EXPECT_EQ(m.x, 18);
@@ -233,6 +234,7 @@ TEST_F(SetupScenario, MouseParameters) {
   EXPECT_EQ(settings().left_button, 1);
   EXPECT_EQ(settings().mickeys_per_pixel_x, 300);
   EXPECT_EQ(settings().mickeys_per_pixel_y, 64) << "Esc kept it";
+  EXPECT_EQ(tp->speaker.beeps, 2) << "the message of the missing help file, and 99999 refused";
   EXPECT_EQ(tp->mouse.ratio_h, 300) << "the driver has the new sensitivity";
   EXPECT_EQ(tp->mouse.ratio_v, 64);
 }

@@ -20,7 +20,8 @@ TEST(MouseAndMacro, TheMiddleButtonOpensHelpAndFramesCarryTheMouseMark) {
     clicked = true;
     for (int i = 0; i < 3; ++i) mouse.push({kMouseMiddle, 320, 100});
     mouse.push({0, 320, 100});
-    s.tp->keyboard.push_idle(200);
+    // Each report ends a wait of the keyboard, as the terminal's reports do: a look each.
+    for (int i = 0; i < 8; ++i) s.tp->keyboard.push_idle(25);
   };
   ASSERT_FALSE(s.run());
   EXPECT_TRUE(clicked);

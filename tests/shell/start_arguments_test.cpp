@@ -89,6 +89,49 @@ TEST(StartArguments, ReadOnlyFileOpensAndPrints) {
   EXPECT_EQ(s.tp->dir->read("ro.txt"), "find NEEDLE here");
 }
 
+// What is answered before the screen is taken. The host's root folders decide "/tmp/x"
+// against option text: "/G0" or "/DC:\X" never name a root folder followed by "/".
+TEST(StartArguments, FlagsAndPathsThatNameNothingAreToldApartFromOptionText) {
+  auto tp = TestPlatform::with_files();
+  tp->dir->write("a.bin", "a");
+  const std::string missing_under_tmp = (tp->dir->path() / "nosuch.bin").string();
+  struct Case {
+    std::vector<std::string> args;
+    StartAction action;
+    std::string argument;
+  };
+  const Case cases[] = {
+      {{}, StartAction::run, ""},
+      {{"-h"}, StartAction::help, "-h"},
+      {{"--help"}, StartAction::help, "--help"},
+      {{"a.bin", "-h"}, StartAction::help, "-h"},
+      {{"--version"}, StartAction::version, "--version"},
+      {{"--list", "x"}, StartAction::list, "--list"},
+      {{"--verbose"}, StartAction::unknown_flag, "--verbose"},
+      {{"-x"}, StartAction::unknown_flag, "-x"},
+      {{"a.bin", "--utf8"}, StartAction::unknown_flag, "--utf8"},
+      {{missing_under_tmp}, StartAction::missing_path, missing_under_tmp},
+      {{"a.bin", missing_under_tmp}, StartAction::missing_path, missing_under_tmp},
+      {{"./nosuch"}, StartAction::missing_path, "./nosuch"},
+      {{"../nosuch"}, StartAction::missing_path, "../nosuch"},
+      {{"~/nosuch"}, StartAction::missing_path, "~/nosuch"},
+      {{"sub/nosuch"}, StartAction::missing_path, "sub/nosuch"},
+      {{"a.bin", "/G0"}, StartAction::run, ""},
+      {{"/DC:\\X"}, StartAction::run, ""},
+      {{"/Sfoo", "bar"}, StartAction::run, ""},
+      {{"/S/nosuchroot/x"}, StartAction::run, ""},  // no root folder "S": option text
+      {{"/G0", "-1"}, StartAction::run, ""},        // behind option text, a value
+      {{"nothere.bin"}, StartAction::run, ""},      // said on the screen, as a DOS name would be
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"bytelore"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const CommandLine got = check_command_line(tp->dos(), static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(got.action, c.action) << testing::PrintToString(c.args);
+    EXPECT_EQ(got.argument, c.argument) << testing::PrintToString(c.args);
+  }
+}
+
 // A name that is neither an option nor anything on the host is said at start-up.
 TEST(StartArguments, UnknownLeadingNameIsReported) {
   Scenario s;

@@ -21,6 +21,12 @@ struct EditFolder : E2eFolder {
     add_file("sample.bin", data);
   }
   std::string on_disk() const { return read("sample.bin"); }
+  // The file once it holds `expected`, or as it is after a generous deadline: the write
+  // (journalled and synced first) may land after the screen has gone quiet.
+  std::string on_disk_once(PtyHarness& pty, const std::string& expected) const {
+    for (int waited = 0; waited < 5000 && on_disk() != expected; waited += 20) pty.pump(20);
+    return on_disk();
+  }
   std::string data;
 };
 
@@ -57,7 +63,7 @@ TEST(EndToEnd, EditAByteAndInsertABlock) {
   pty.wait_quiet();
   std::string expected = folder.data;
   expected[1] = 'J';
-  EXPECT_EQ(folder.on_disk(), expected);
+  EXPECT_EQ(folder.on_disk_once(pty, expected), expected);
 
   // Three zero bytes in front of offset 2.
   pty.send("E");

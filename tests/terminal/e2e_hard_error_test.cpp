@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_changes.h"
 #include "e2e_support.h"
 #include "pty_harness.h"
 
@@ -174,6 +175,62 @@ TEST(EndToEnd, FullDiskRefusesAGrowthWithTheRoomItNeedsAndMakesItOnceThereIsRoom
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);
   EXPECT_EQ(disk.on_disk(), expected);
+}
+
+// Abort in the middle of a move: the move writes into a hole of a sparse file on a nearly
+// full disk, so it fails part-way, after the size change. The program ends saying on standard
+// error how the file is left; a file left part-way gives status 1.
+TEST(EndToEnd, AbortInTheMiddleOfAMoveSaysHowTheFileIsLeft) {
+  FullTmpfs disk;
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs (" << disk.why << "; needs root): skipped";
+  fs::remove(disk.root / "filler");
+  // The tail ends inside its last page, so that the 100 bytes more need no new page.
+  const std::string head(64 << 10, 'h'), tail((64 << 10) - 200, 't');
+  {
+    std::ofstream sparse(disk.root / "data.bin", std::ios::binary | std::ios::trunc);
+    sparse << head;
+    sparse.seekp(192 << 10);  // a hole of 128 KiB between the two
+    sparse << tail;
+  }
+  {
+    std::ofstream filler(disk.root / "filler", std::ios::binary);
+    const std::string chunk(4096, 'f');
+    while (filler.write(chunk.data(), chunk.size()) && filler.flush()) {
+    }
+  }
+  // Room for the 100 bytes the size check asks for, not for the hole the move fills.
+  fs::resize_file(disk.root / "filler", fs::file_size(disk.root / "filler") - (16 << 10));
+  PtyHarness pty;
+  ASSERT_TRUE(start_on(pty, "DATA.BIN")) << pty.screen_text();
+  pty.send("E");
+  ASSERT_TRUE(pty.wait_for_text("edit File")) << pty.screen_text();
+  pty.send("F");
+  ASSERT_TRUE(pty.wait_for_row(kPromptRow, kEditKeys)) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send(kIns);
+  ASSERT_TRUE(pty.wait_for_text("Insert Block")) << pty.screen_text();
+  pty.wait_quiet();
+  pty.send(kCtrlEnd);
+  pty.send("100\r");
+  ASSERT_TRUE(pty.wait_for_row(kPromptRow, "    DISK NOT READY. ║ [R]etry │ [A]bort │")) << pty.screen_text();
+  pty.send("a");
+  ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
+  EXPECT_FALSE(pty.alt_screen());
+  EXPECT_EQ(pty.mouse_mode(), 0);
+  std::string shell;  // the rows joined: the message wraps
+  for (int row = 0; row < pty.rows(); ++row) shell += pty.row_text(row);
+  EXPECT_NE(shell.find("bytelore: Insert Block of 100 bytes at 0 was cut short by Abort"), std::string::npos) << shell;
+  std::string before = head + std::string(128 << 10, '\0') + tail, after = before;
+  after.insert(0, 100, '\0');
+  const std::string state = file_state(disk.on_disk(), before, after);
+  std::printf("[ figure ] Abort in the middle of the move left the file %s\n", state.c_str());
+  if (shell.find("part-way") != std::string::npos || shell.find("next start") != std::string::npos) {
+    EXPECT_EQ(pty.exit_code(), 1) << shell;
+    EXPECT_NE(state, "after");
+  } else {
+    EXPECT_EQ(pty.exit_code(), 0) << shell;
+    EXPECT_EQ(state, shell.find("taken back") != std::string::npos ? "before" : "after") << shell;
+  }
 }
 
 }  // namespace

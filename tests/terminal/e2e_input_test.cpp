@@ -207,9 +207,20 @@ TEST(EndToEndInput, AKeyTypedDuringAReplayedListingLeavesTheReplayWhole) {
   drained = 0;
 
   pty.send("\x1B" "r");  // Alt+R
-  // The listing fills the fifo and waits on it; then a key is typed.
+  // The listing fills the fifo and waits on it; then a key is typed. The listing looks
+  // for keys at most every 40 ms, and once drained its rest may take less than that: it
+  // is held on the full fifo until the key waits in its terminal (unless it has taken the
+  // key already) and well over 40 ms have gone by, so that its first look after the wait
+  // finds the key.
   ASSERT_TRUE(wait_until(pty, [&] { return waiting_in_fifo() >= 60000; }, [] {})) << pty.screen_text();
+  const auto full = std::chrono::steady_clock::now();
   pty.send("x");
+  wait_until(
+      pty,
+      [&] {
+        return pty.unread_input() > 0 && std::chrono::steady_clock::now() - full > std::chrono::milliseconds(300);
+      },
+      [] {}, 5000);
   ASSERT_TRUE(wait_until(pty, [&] { return drained == listing && on_the_bar() && pty.row_text(0).find("M√") != std::string::npos; },
                          drain))
       << "the replay ran to its end, drained " << drained << " of " << listing << "\n" << pty.screen_text();

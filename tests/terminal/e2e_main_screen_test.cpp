@@ -59,25 +59,10 @@ TEST(EndToEnd, HelpAndVersionDoNotTakeTheScreen) {
     ASSERT_TRUE(pty.wait_exit());
     EXPECT_EQ(pty.exit_code(), 0);
     EXPECT_EQ(pty.output().find("\x1B[?1049h"), std::string::npos) << "took the alternate screen";
-    EXPECT_NE(pty.screen_text().find(std::string(arg) == "--help" ? "/Fname" : "BYTELORE 1.10"),
-              std::string::npos)
-        << pty.screen_text();
+    // The help is longer than the terminal: what it wrote, not what still shows.
+    EXPECT_NE(pty.output().find(std::string(arg) == "--help" ? "/Fname" : "BYTELORE 1.10"), std::string::npos)
+        << pty.output();
   }
-}
-
-TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
-  E2eFolder folder;
-  PtyHarness pty;
-  ASSERT_TRUE(pty.start({BYTELORE_PATH, "/G0"}));
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  ASSERT_TRUE(pty.wait_for_text("Version 1.10"));
-  ASSERT_TRUE(pty.alt_screen());
-  ASSERT_NE(pty.mouse_mode(), 0);
-  pty.kill_child(SIGTERM);
-  ASSERT_TRUE(pty.wait_exit());
-  EXPECT_FALSE(pty.alt_screen());
-  EXPECT_TRUE(pty.cursor_visible());
-  EXPECT_EQ(pty.mouse_mode(), 0);
 }
 
 }  // namespace

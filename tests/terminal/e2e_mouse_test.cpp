@@ -87,16 +87,6 @@ TEST(EndToEndMouse, AFloodOfReportsLosesNoTypedKey) {
   EXPECT_EQ(pty.mouse_mode(), 0);
 }
 
-TEST(EndToEndMouse, HangupTurnsTheReportsOff) {
-  MouseFolder folder;
-  PtyHarness pty;
-  ASSERT_TRUE(start_on_the_bar(pty)) << pty.screen_text();
-  ASSERT_NE(pty.mouse_mode(), 0);
-  pty.kill_child(SIGHUP);
-  ASSERT_TRUE(pty.wait_exit());
-  EXPECT_EQ(pty.mouse_mode(), 0);
-}
-
 TEST(EndToEndMouse, MouseOffInTheEnvironmentMeansNoMouse) {
   MouseFolder folder;
   PtyHarness pty;

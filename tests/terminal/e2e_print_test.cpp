@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "pty_harness.h"
@@ -16,11 +17,11 @@ namespace {
 
 const std::string kArrow = "\xCD\x10";  // ═►
 
-// A folder with a copy of the program (so the listing file is made there) and a sample
+// A folder with the program (so the listing file is made there) and a sample
 // file of 40 bytes dated 2025-03-04 05:06 local time.
 struct PrintFolder : E2eFolder {
   PrintFolder() : E2eFolder("bp") {
-    std::filesystem::copy_file(BYTELORE_PATH, path / "bytelore");
+    place_program(path);
     for (int i = 0; i < 40; ++i) data += static_cast<char>(0x30 + i);
     data[5] = '\x01';
     data[20] = '\x1A';
@@ -93,6 +94,51 @@ TEST(EndToEnd, PrintToTheListingFileAndTheSameWithList) {
   const std::string listed = command_output("'" + (folder.path / "bytelore").string() + "' --list '" +
                                             (folder.path / "sample.bin").string() + "'");
   EXPECT_EQ(without_print_time(listed), without_print_time(listing));
+}
+
+// --list --utf8 of all 256 byte values shows each byte as the View screen does: the
+// character column of the listing is the page window's, cell for cell.
+TEST(EndToEnd, Utf8ListingShowsTheGlyphsOfTheScreen) {
+  E2eFolder folder{"bu"};
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  folder.add_file("all.bin", all);
+  PtyHarness pty;
+  // The help file stands beside the program under test: no notice comes first.
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "all.bin", "/G0"}) && pty.wait_for_text("ALL.BIN")) << pty.screen_text();
+  pty.send("v");
+  ASSERT_TRUE(pty.wait_for_text("SEARCH FOR")) << pty.screen_text();
+  pty.wait_quiet();
+
+  const std::string listed = command_output("'" + std::string(BYTELORE_PATH) + "' --list --utf8 all.bin");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < listed.size();) {
+    const size_t end = listed.find('\n', at);
+    lines.push_back(listed.substr(at, end - at));
+    at = end + 1;
+  }
+  int checked = 0;
+  for (const std::string& l : lines) {
+    if (l.size() < 9 || l[7] != ' ' || l[8] != ' ' || l.find("═►") != std::string::npos) continue;
+    const int offset = std::stoi(l.substr(0, 7));
+    const int row = 3 + offset / 16;  // page line j stands on terminal row 3 + j
+    std::string screen;
+    for (int col = 60; col < 76; ++col) screen += pty.cell(row, col).text;
+    EXPECT_EQ(l.substr(59), "|" + screen + "|") << "line of offset " << offset;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 16);
+}
+
+// To a terminal the --utf8 listing goes as it is: its glyphs are not converted again.
+TEST(EndToEnd, Utf8ListingToATerminalShowsTheSameGlyphs) {
+  E2eFolder folder{"bt"};
+  folder.add_file("faces.bin", "\x01\x02\xC9\xDB");
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({BYTELORE_PATH, "--list", "--utf8", "faces.bin"}));
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(pty.exit_code(), 0);
+  EXPECT_NE(pty.screen_text().find("|☺☻╔█            |"), std::string::npos) << pty.screen_text();
 }
 
 }  // namespace

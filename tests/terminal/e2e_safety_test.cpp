@@ -394,7 +394,9 @@ TEST(EndToEndSafety, DatesAndTimesChangeOnlyWhenChangedAndOnlyToRealOnes) {
     ASSERT_EQ(utime((folder.path / "dated.bin").c_str(), &times), 0);
     PtyHarness pty;
     ASSERT_TRUE(folder.start(pty, {"dated.bin", "/G0"}, "DATED.BIN")) << pty.screen_text();
-    if (c.new_year == 0) EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
+    if (c.new_year == 0) {
+      EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
+    }
     pty.send("E");
     ASSERT_TRUE(pty.wait_for_text("Backup before edit")) << pty.screen_text();
     pty.send(c.keys);
@@ -403,9 +405,11 @@ TEST(EndToEndSafety, DatesAndTimesChangeOnlyWhenChangedAndOnlyToRealOnes) {
       pty.send(" ");
     }
     pty.wait_quiet();
+    // A change may take a while (its journal is synced): the closed menu and then the
+    // panel are waited for, not a pause in the output.
     pty.send("\x1B");
-    pty.wait_quiet();
-    EXPECT_NE(pty.screen_text().find(std::string("Date═►") + c.shown), std::string::npos) << pty.screen_text();
+    EXPECT_TRUE(pty.wait_for_text_gone("Backup before edit")) << pty.screen_text();
+    EXPECT_TRUE(pty.wait_for_text(std::string("Date═►") + c.shown)) << pty.screen_text();
     pty.send("X");
     ASSERT_TRUE(pty.wait_for_text("Return to DOS")) << pty.screen_text();
     pty.send("\r");

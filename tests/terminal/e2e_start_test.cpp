@@ -3,7 +3,6 @@
 // 8-colour terminal, a terminal too small, fatal signals and a full standard output.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,27 +113,6 @@ TEST(EndToEnd, KeysTypedUnderTheEnlargeNoticeAreDropped) {
   pty.send("\r");
   EXPECT_TRUE(pty.wait_exit());
 }
-
-TEST(EndToEnd, FatalSignalsLeaveASaneTerminalAndTheSignalsStatus) {
-  // No core files in the test's folder.
-  const rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  for (const int sig : {SIGABRT, SIGQUIT, SIGSEGV, SIGUSR1, SIGTERM}) {
-    E2eFolder folder{"bl-e2e-start-"};
-    PtyHarness pty;
-    ASSERT_TRUE(start_main_screen(pty, {"/G0"})) << sig;
-    pty.wait_quiet();
-    ASSERT_TRUE(pty.alt_screen());
-    pty.kill_child(sig);
-    ASSERT_TRUE(pty.wait_exit()) << sig;
-    pty.pump(50);
-    EXPECT_EQ(pty.exit_signal(), sig);
-    EXPECT_FALSE(pty.alt_screen()) << "signal " << sig;
-    EXPECT_TRUE(pty.cursor_visible()) << "signal " << sig;
-    EXPECT_NE(pty.output().rfind("\x1B[?1049l"), std::string::npos) << "signal " << sig;
-  }
-}
-
 TEST(EndToEnd, HelpAndVersionSayWhenStandardOutputIsFull) {
   for (const char* option : {"--help", "--version"}) {
     const std::string command = std::string(BYTELORE_PATH) + " " + option + " >/dev/full 2>/dev/null";

@@ -2,6 +2,7 @@
 // What the end-to-end tests share: a working folder of their own and the program's start.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,16 +50,46 @@ struct E2eFolder {
   std::filesystem::path path, old;
 };
 
-// Starts argv on a fresh terminal, gets past the notice of a missing help file (there may
-// be none beside the program under test), then waits until ready shows and the screen
-// settles. False when the program did not start or ready never showed.
+// Puts the built program and its help file into folder, as hard links where the file
+// system allows, else as copies; returns the program's path there. Throws, naming the
+// file, when one cannot be put there.
+inline std::string place_program(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const fs::path built = BYTELORE_BUILT_PATH;
+  fs::create_directories(folder);
+  for (const fs::path& from : {built, built.parent_path() / "BYTELORE.HLP"}) {
+    std::error_code linked;
+    fs::create_hard_link(from, folder / from.filename(), linked);
+    if (linked) fs::copy_file(from, folder / from.filename());
+  }
+  return (folder / built.filename()).string();
+}
+
+// The program under test: the built program with its help file in a folder of this test
+// process's own. What the program writes beside itself (the option file of "save
+// Options", the listing file) stays there and goes with the process: no test leaves a
+// file beside the built program that would change later runs.
+inline const std::string& program_copy() {
+  static const std::string path = place_program(std::filesystem::path(process_folder()) / "program");
+  return path;
+}
+#define BYTELORE_PATH (::bl::test::program_copy())
+
+// Starts argv on a fresh terminal, then waits until ready shows and the screen settles;
+// a program put somewhere without its help file first shows a notice of the missing
+// file, which is answered. False when the program did not start or ready never showed.
 inline bool start_program(PtyHarness& pty, const std::vector<std::string>& argv, std::string_view ready,
                           const PtyHarness::Options& options = {}) {
   if (!pty.start(argv, options)) return false;
-  if (pty.wait_for_text("Help WILL NOT be available", 1500)) pty.send(" ");
-  const bool up = pty.wait_for_text(ready);
+  constexpr std::string_view kNoHelp = "Help WILL NOT be available";
+  auto shows = [&pty](std::string_view text) { return pty.screen_text().find(text) != std::string::npos; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!shows(ready) && !shows(kNoHelp) && std::chrono::steady_clock::now() < deadline) pty.pump(20);
+  pty.wait_quiet();  // the notice comes in the same screen as the file's name, if at all
+  if (shows(kNoHelp)) pty.send(" ");
+  const bool up = pty.wait_for_text(ready, 20000);
   pty.wait_quiet();
-  return up;
+  return up && !shows(kNoHelp);
 }
 
 }  // namespace bl::test

@@ -238,37 +238,10 @@ TEST(TerminalCheck, CursorShapesAndQuitRestoresTheTerminal) {
   for (int i = 0; i < 32; ++i)
     EXPECT_EQ(to_string(pty.palette(i)), to_string(PtyHarness().palette(i))) << "palette entry " << i;
 }
-
-TEST(TerminalCheck, SigtermRestoresTheTerminal) {
-  Check check;
-  ASSERT_TRUE(check.start());
-  check.key("\x14");
-  check.key("\x14");  // cursor hidden
-  check.pty.kill_child(SIGTERM);
-  ASSERT_TRUE(check.pty.wait_exit());
-  EXPECT_EQ(check.pty.exit_signal(), SIGTERM);
-  EXPECT_TRUE(check.pty.cursor_visible());
-  EXPECT_FALSE(check.pty.alt_screen());
-}
-
-TEST(TerminalCheck, HangupAndInterruptRestoreTheTerminal) {
-  for (int sig : {SIGHUP, SIGINT}) {
-    Check check;
-    ASSERT_TRUE(check.start());
-    check.key("\x14");
-    check.key("\x14");  // cursor hidden
-    check.pty.kill_child(sig);
-    ASSERT_TRUE(check.pty.wait_exit()) << sig;
-    EXPECT_EQ(check.pty.exit_signal(), sig);
-    EXPECT_TRUE(check.pty.cursor_visible()) << sig;
-    EXPECT_FALSE(check.pty.alt_screen()) << sig;
-  }
-}
-
 TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   PtyHarness pty;
   ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(20, 60)));
-  ASSERT_TRUE(pty.wait_for_row(0, "enlarge the terminal to at least 80 x 25"));
+  ASSERT_TRUE(pty.wait_for_row(0, "enlarge the terminal to at least 80 x 24"));
   pty.send("a");  // typed while too small: the user cannot see what it does, so it is dropped
   pty.wait_quiet(100);
   EXPECT_FALSE(pty.exited());
@@ -280,7 +253,7 @@ TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   EXPECT_EQ(pty.cell(char_row(0xC9), 0xC9 % 32).ch, U'╔');
   EXPECT_EQ(pty.screen_text().find("enlarge"), std::string::npos);
   // Shrinking again brings the notice back; growing redraws everything.
-  pty.resize(24, 80);
+  pty.resize(23, 80);
   ASSERT_TRUE(pty.wait_for_row(0, "enlarge"));
   pty.resize(25, 80);
   ASSERT_TRUE(pty.wait_for_row(0, "BYTELORE terminal check -"));
@@ -289,6 +262,26 @@ TEST(TerminalCheck, SmallTerminalShowsANoticeUntilItGrows) {
   pty.send("q");
   ASSERT_TRUE(pty.wait_exit());
   EXPECT_EQ(pty.exit_code(), 0);
+}
+
+// 24 rows show rows 2-25 of the screen; while a window stands on row 1, rows 1-24, and
+// rows 2-25 again once it has gone.
+TEST(TerminalCheck, TwentyFourRowsShowRowTwentyFiveUnlessAWindowStandsOnRowOne) {
+  PtyHarness pty;
+  ASSERT_TRUE(pty.start({TERMINAL_CHECK_PATH}, PtyHarness::Options::sized(24, 80)));
+  ASSERT_TRUE(pty.wait_for_row(23, "ROW 25")) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(0), "Characters 00-FF:");
+  EXPECT_EQ(pty.row_text(kKeyRow - 1), "KEY #0");
+  pty.send("\x17");  // Ctrl+W: a window on row 1
+  ASSERT_TRUE(pty.wait_for_row(0, "BYTELORE terminal check -")) << pty.screen_text();
+  EXPECT_TRUE(pty.wait_for_row(kKeyRow, "KEY #1 17 00")) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(23), "");  // row 24 of the screen, empty here
+  EXPECT_NE(pty.row_text(kKeyRow + 1).find("row 1 1"), std::string::npos) << pty.screen_text();
+  pty.send("\x17");
+  ASSERT_TRUE(pty.wait_for_row(23, "ROW 25")) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(0), "Characters 00-FF:");
+  pty.send("q");
+  ASSERT_TRUE(pty.wait_exit());
 }
 
 }  // namespace

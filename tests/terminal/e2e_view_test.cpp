@@ -2,6 +2,7 @@
 // search string, the highlighted match and the count's message.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -84,6 +85,53 @@ TEST(EndToEnd, ViewPageGoToSearchAndCount) {
   ASSERT_TRUE(pty.wait_exit()) << pty.screen_text();
   EXPECT_EQ(pty.exit_code(), 0);
   EXPECT_FALSE(pty.alt_screen());
+}
+
+// A count and a search over a file far too large to pass in a moment (64 GiB, sparse):
+// their progress shows in the ACTION box, Esc Esc stops each; the count says how far it
+// got, the stopped search leaves the page and the last match as they were.
+TEST(EndToEnd, LongCountAndSearchShowProgressAndStopAtEscEsc) {
+  E2eFolder folder;
+  folder.add_file("big.bin", "");
+  std::filesystem::resize_file(folder.path / "big.bin", int64_t{64} << 30);
+  PtyHarness pty;
+  PtyHarness::Options options;
+  options.env = {"HOME=" + folder.path.string(), "XDG_STATE_HOME=" + folder.path.string()};
+  // At the lowest priority: the passes keep a core busy for seconds, and the tests that
+  // run beside this one time their keys.
+  ASSERT_TRUE(start_program(pty, {"/usr/bin/nice", "-n", "19", BYTELORE_PATH, "/Fbig.bin", "/SQZX"}, "BIG.BIN",
+                            options))
+      << pty.screen_text();
+  pty.send("V");
+  ASSERT_TRUE(pty.wait_for_text("SEARCH FOR═►QZX")) << pty.screen_text();
+  pty.wait_quiet();
+
+  pty.send(kF6);
+  ASSERT_TRUE(pty.wait_for_text("ACTION")) << pty.screen_text();
+  ASSERT_TRUE(pty.wait_for_text("%")) << pty.screen_text();
+  EXPECT_NE(pty.screen_text().find("│ Count "), std::string::npos) << pty.screen_text();
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("Press ESCAPE again to cancel this operation.")) << pty.screen_text();
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("Count stopped at offset ")) << pty.screen_text();
+  EXPECT_NE(pty.screen_text().find("String \"QZX\" occurs 0 times before it."), std::string::npos)
+      << pty.screen_text();
+  pty.send(" ");
+  ASSERT_TRUE(pty.wait_for_row(3, "││      0 │")) << pty.screen_text();
+  pty.wait_quiet();
+
+  pty.send(kF5);
+  ASSERT_TRUE(pty.wait_for_text("│ Search ")) << pty.screen_text();
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("Press ESCAPE again to cancel this operation.")) << pty.screen_text();
+  pty.send("\x1B");
+  ASSERT_TRUE(pty.wait_for_text("F5►Srch")) << pty.screen_text();  // the view's keys again
+  pty.wait_quiet();
+  const std::string screen = pty.screen_text();
+  EXPECT_EQ(screen.find("ACTION"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("not found"), std::string::npos) << screen;
+  EXPECT_EQ(pty.row_text(3).rfind("││      0 │", 0), 0u) << screen;
+  EXPECT_NE(screen.find("LAST FOUND AT═►         "), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 namespace bl::test {
 namespace {
@@ -158,7 +159,26 @@ const VTermScreenCallbacks kScreenCallbacks = {
 const VTermParserCallbacks kFallbacks = {
     nullptr, nullptr, nullptr, nullptr, PtyCallbacks::osc, nullptr, nullptr,
 };
+// Removes the folder, with what the tests left in it, when the process ends.
+struct ProcessFolder {
+  ProcessFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bl-test-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a folder under the temporary folder");
+    path = templ;
+  }
+  ~ProcessFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
 }  // namespace
+
+const std::string& process_folder() {
+  static const ProcessFolder folder;
+  return folder.path;
+}
 
 PtyHarness::PtyHarness() : palette_(xterm_palette()) {}
 
@@ -206,6 +226,7 @@ bool PtyHarness::start(const std::vector<std::string>& argv, const Options& opti
   if (pid == 0) {
     ::setenv("TERM", options.term.c_str(), 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("BLOR");
     ::unsetenv("NO_COLOR");
     ::unsetenv("COLORTERM");
     ::setenv("HOME", home_.c_str(), 1);
@@ -239,6 +260,17 @@ void PtyHarness::send(std::string_view bytes) {
   }
 }
 
+int PtyHarness::unread_input() const {
+  char name[128];
+  if (master_ < 0 || ::ptsname_r(master_, name, sizeof name) != 0) return 0;
+  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  int n = 0;
+  if (::ioctl(fd, FIONREAD, &n) != 0) n = 0;
+  ::close(fd);
+  return n;
+}
+
 void PtyHarness::pump(int timeout_ms) {
   if (master_ < 0) return;
   struct pollfd p = {master_, POLLIN, 0};
@@ -261,34 +293,30 @@ void PtyHarness::pump(int timeout_ms) {
   reap(false);
 }
 
-bool PtyHarness::wait_for_text(std::string_view utf8, int timeout_ms) {
+bool PtyHarness::wait_until(const std::function<bool()>& done, int timeout_ms) {
   const int64_t end = now_ms() + timeout_ms;
   for (;;) {
-    if (screen_text().find(utf8) != std::string::npos) return true;
+    if (done()) return true;
     const int64_t left = end - now_ms();
     if (left <= 0) return false;
     pump(static_cast<int>(left < 20 ? left : 20));
   }
+}
+
+bool PtyHarness::wait_for_text(std::string_view utf8, int timeout_ms) {
+  return wait_until([&] { return screen_text().find(utf8) != std::string::npos; }, timeout_ms);
+}
+
+bool PtyHarness::wait_for_text_gone(std::string_view utf8, int timeout_ms) {
+  return wait_until([&] { return screen_text().find(utf8) == std::string::npos; }, timeout_ms);
 }
 
 bool PtyHarness::wait_for_bells(int n, int timeout_ms) {
-  const int64_t end = now_ms() + timeout_ms;
-  for (;;) {
-    if (bell_count_ >= n) return true;
-    const int64_t left = end - now_ms();
-    if (left <= 0) return false;
-    pump(static_cast<int>(left < 20 ? left : 20));
-  }
+  return wait_until([&] { return bell_count_ >= n; }, timeout_ms);
 }
 
 bool PtyHarness::wait_for_row(int row, std::string_view utf8, int timeout_ms) {
-  const int64_t end = now_ms() + timeout_ms;
-  for (;;) {
-    if (row_text(row).find(utf8) != std::string::npos) return true;
-    const int64_t left = end - now_ms();
-    if (left <= 0) return false;
-    pump(static_cast<int>(left < 20 ? left : 20));
-  }
+  return wait_until([&] { return row_text(row).find(utf8) != std::string::npos; }, timeout_ms);
 }
 
 void PtyHarness::wait_quiet(int quiet_ms, int timeout_ms) {

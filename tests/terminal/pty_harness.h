@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ struct TermCell {
   bool bold = false, underline = false, blink = false, reverse = false;
 };
 
+// A folder of this test process's own (for the program under test), made at first use
+// and removed when the process ends. Under ctest every test runs in a process of its
+// own, so tests never share it.
+const std::string& process_folder();
+
 class PtyHarness {
  public:
   struct Options {
@@ -68,17 +74,26 @@ class PtyHarness {
   PtyHarness(const PtyHarness&) = delete;
   PtyHarness& operator=(const PtyHarness&) = delete;
 
-  // Starts argv[0] (a path) on a fresh terminal. LC_ALL is C.UTF-8 unless env sets it.
+  // Starts argv[0] (a path) on a fresh terminal. LC_ALL is C.UTF-8 unless env sets it;
+  // HOME is home() and BLOR is unset, so that nothing of the user's own settings or
+  // state is read or written.
   bool start(const std::vector<std::string>& argv);
   bool start(const std::vector<std::string>& argv, const Options& options);
 
   // Bytes as the terminal would send them for typed keys.
   void send(std::string_view bytes);
+  // How many sent bytes wait in the program's terminal, not read yet. A byte just sent
+  // may take a moment to arrive there (the kernel hands it on asynchronously).
+  int unread_input() const;
   // Reads the program's output for up to timeout_ms (returns early once some arrived).
   void pump(int timeout_ms);
-  // Waits until the screen shows the text (UTF-8) somewhere / on the row.
+  // Waits, reading the program's output, until done() holds; false when it never did.
+  bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+  // Waits until the screen shows the text (UTF-8) somewhere / on the row; until it
+  // shows it nowhere.
   bool wait_for_text(std::string_view utf8, int timeout_ms = 5000);
   bool wait_for_row(int row, std::string_view utf8, int timeout_ms = 5000);
+  bool wait_for_text_gone(std::string_view utf8, int timeout_ms = 5000);
   // Waits until the terminal has rung its bell at least n times in all.
   bool wait_for_bells(int n, int timeout_ms = 5000);
   // Waits until the program has written nothing for quiet_ms.

@@ -1,6 +1,10 @@
 // The harness itself, against a shell's printf: what the emulator shows is what the
 // bytes mean to xterm.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 #include "pty_harness.h"
 
@@ -44,6 +48,29 @@ TEST(PtyHarness, SendsKeysAndResizes) {
   pty.kill_child(SIGTERM);
   ASSERT_TRUE(pty.wait_exit());
   EXPECT_EQ(pty.exit_signal(), SIGTERM);
+}
+
+// Nothing a program under test does reaches the user's own home or state, and the user's
+// BLOR does not change the program's options; a test's env still has the last word.
+TEST(PtyHarness, ChildrenGetAHomeAndAStateFolderOfTheirOwn) {
+  const char* const kShowEnv = "printf '[%s|%s|%s]' \"$HOME\" \"$XDG_STATE_HOME\" \"${BLOR-unset}\"";
+  ::setenv("BLOR", "/G0", 1);
+  PtyHarness pty;
+  const bool started = pty.start({"/bin/sh", "-c", kShowEnv});
+  ::unsetenv("BLOR");
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(pty.wait_exit());
+  EXPECT_EQ(pty.output(), "[" + pty.home() + "|" + pty.home() + "/state|unset]");
+  EXPECT_TRUE(std::filesystem::is_directory(pty.home()));
+  EXPECT_NE(pty.home(), ::getenv("HOME") ? ::getenv("HOME") : "");
+
+  PtyHarness own;
+  PtyHarness::Options options;
+  options.env = {"XDG_STATE_HOME=" + pty.home() + "/s"};
+  ASSERT_TRUE(own.start({"/bin/sh", "-c", kShowEnv}, options));
+  ASSERT_TRUE(own.wait_exit());
+  EXPECT_EQ(own.output(), "[" + own.home() + "|" + pty.home() + "/s|unset]");
+  EXPECT_NE(own.home(), pty.home());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "viewer/block_dialog.h"
 #include "document/block_move.h"
+#include "support/typed_number_cases.h"
 #include "viewer/edit_fixture.h"
 
 namespace bl::test {
@@ -86,12 +87,30 @@ TEST_F(BlockTest, DeleteAndInsertAtTheCursor) {
       {"insert on the last byte", "ABC", {scan::End}, scan::Ins, "2", std::string("AB\0\0C", 5)},
       {"negative length", "ABC", {}, scan::Del, "-2", "ABC"},
       {"length 0", "ABC", {}, scan::Ins, "0", "ABC"},
-      {"no digits", "ABC", {}, scan::Ins, "x", "ABC"},
+      {"hexadecimal length", "ABCDEF", {}, scan::Del, "0x2", "CDEF"},
   };
   for (const Case& c : cases) {
     block(c.data, c.moves, c.key, c.length);
     EXPECT_EQ(contents(), c.result) << c.name;
     EXPECT_EQ(file.file_size(), static_cast<int64_t>(c.result.size())) << c.name;
+  }
+}
+
+TEST_F(BlockTest, LengthTakesHexadecimalAndRefusesWhatIsNoNumber) {
+  int expected_beeps = 0;
+  for (const TypedNumberCase& c : kTypedNumberCases) {
+    open("ABC");
+    press(scan::Ins);
+    press(scan::CtrlEnd);
+    type(std::string(c.text) + "\r");
+    if (!c.value) {
+      type("\x1B");  // only an open field takes this Esc
+      ++expected_beeps;
+    }
+    edit();
+    EXPECT_EQ(file.file_size(), 3 + c.value.value_or(0)) << c.text;
+    EXPECT_EQ(static_cast<int64_t>(contents().size()), file.file_size()) << c.text;
+    EXPECT_EQ(beeps(), expected_beeps) << c.text;
   }
 }
 
@@ -198,6 +217,8 @@ TEST_F(BlockDialogTest, ShowsTheCursorsFilePosition) {
   open(std::string(70100, 'x'));
   file.set_page_offset(70000);
   EXPECT_EQ(seen(scan::Ins).position, "70000");
+  settings.hex_offsets = -1;  // /XY
+  EXPECT_EQ(seen(scan::Ins).position, "0x11170");
   EXPECT_EQ(block_dialog_items(5), " Position          ~ Length~");
   EXPECT_EQ(block_dialog_items(11).find('~'), 21u);  // room for eleven digits
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/file_operations.h"
+#include "support/typed_number_cases.h"
 #include "document/file_stamp_text.h"
 #include "viewer/global_modify.h"
 #include "document/screen_background.h"
@@ -250,6 +251,27 @@ TEST_F(EditMenuTest, EditSizeCutsOrLengthensTheFile) {
     std::string shown = row_text(ui.video, 6, 25, 32);
     trim_right(shown);
     EXPECT_EQ(shown, c.shown) << "the panel's size place";
+  }
+}
+
+TEST_F(EditMenuTest, EditSizeTakesHexadecimalAndRefusesWhatIsNoNumber) {
+  int expected_beeps = 0;
+  for (const TypedNumberCase& c : kTypedNumberCases) {
+    SCOPED_TRACE(c.text);
+    open_file("DATA.BIN", std::string(1000, 'x'));
+    Keys keys{'S', -scan::CtrlEnd};
+    for (const char* p = c.text; *p; ++p) keys.push_back(*p);
+    keys.push_back(kEnter);
+    if (!c.value) {
+      keys.push_back(kEsc);  // only an open field takes this Esc
+      ++expected_beeps;
+    }
+    keys.push_back(kEsc);
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(file.file_size(), c.value.value_or(1000));
+    EXPECT_EQ(static_cast<int64_t>(on_disk("DATA.BIN").size()), file.file_size());
+    EXPECT_EQ(beeps(), expected_beeps);
+    EXPECT_EQ(tp->keyboard.pending(), 0u);
   }
 }
 

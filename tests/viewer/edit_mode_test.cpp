@@ -353,7 +353,7 @@ TEST_F(EditTest, ABlockDialogThatMovesNothingLosesNoEditTypedAfterIt) {
   const Length lengths[] = {
       {"Esc", [this] { type("\x1B"); }},
       {"0", [this] { press(scan::CtrlEnd); type("0\r"); }},
-      {"abc", [this] { press(scan::CtrlEnd); type("abc\r"); }},
+      {"abc", [this] { press(scan::CtrlEnd); type("abc\r\x1B"); }},  // refused, then cancelled
       {"-5", [this] { press(scan::CtrlEnd); type("-5\r"); }},
   };
   struct Next {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "document/page_view.h"
+#include "support/typed_number_cases.h"
 #include "viewer/viewer_fixture.h"
 
 namespace bl::test {
@@ -54,15 +55,6 @@ TEST(PageLine, OffsetColumnNeverSpillsAndNeverLies) {
     EXPECT_EQ(l.substr(0, 8), c.shown) << c.offset;
     EXPECT_EQ(static_cast<uint8_t>(l[8]), 0xB3) << c.offset;
   }
-}
-
-TEST(PageLine, ParseOffsetAsTyped) {
-  struct Case {
-    const char* text;
-    int64_t value;
-  } cases[] = {{"abc", 0},      {"", 0},     {"-50", -50}, {"  42x7", 42}, {"+16", 16},
-               {"5368709120", 5368709120},  {"99999999999999999999999", std::numeric_limits<int64_t>::max()}};
-  for (const auto& c : cases) EXPECT_EQ(parse_offset(c.text), c.value) << c.text;
 }
 
 struct PageViewTest : ViewerTest {
@@ -130,13 +122,75 @@ TEST_F(PageViewTest, SearchLineWithAndWithoutLastFound) {
   viewer.search.last_found = 4711;
   page.draw_search_status();
   EXPECT_EQ(row_text(ui.video, 24, 55, 64), cp437("4711     ├"));
-  // A last match of eleven digits moves the "├" behind it; a shorter one puts it back.
-  viewer.search.last_found = 12345678901;
-  page.draw_search_status();
-  EXPECT_EQ(row_text(ui.video, 24, 55, 67), cp437("12345678901├─"));
   viewer.search.last_found = 7;
   page.draw_search_status();
   EXPECT_EQ(search_line(), empty.substr(0, 51) + "7        " + empty.substr(60));
+}
+
+// Every length of last match keeps a blank before the "├"; a long one moves the "├" to
+// the right over the frame, and a shorter one drawn next puts the frame back.
+TEST_F(PageViewTest, LastFoundOfAnyLengthLeavesABlankBeforeTheFrame) {
+  open("x");
+  open_page_window();
+  struct Case {
+    int64_t found;
+    const char* shown;  // columns 55-78 of the bottom frame
+  };
+  const Case cases[] = {
+      {7, "7        ├─────────────┘"},
+      {4711000, "4711000  ├─────────────┘"},
+      {12345678, "12345678 ├─────────────┘"},
+      {123456789, "123456789 ├────────────┘"},
+      {2147483648, "2147483648 ├───────────┘"},
+      {123456789012, "123456789012 ├─────────┘"},
+      {std::numeric_limits<int64_t>::max(), "9223372036854775807 ├──┘"},
+      {5, "5        ├─────────────┘"},
+  };
+  for (const Case& c : cases) {
+    viewer.search.last_found = c.found;
+    page.draw_search_status();
+    EXPECT_EQ(row_glyphs(ui.video, 24, 55, 78), c.shown) << c.found;
+    EXPECT_EQ(row_glyphs(ui.video, 24, 40, 54), "LAST FOUND AT═►") << c.found;
+  }
+}
+
+// With /XY the offsets are hexadecimal, zero-padded in the same 7 columns; 8 digits fill
+// all eight in front of the separator, 9 show "»", the low 7 and the frame's full offset.
+// Every other column is as in decimal.
+TEST_F(PageViewTest, HexadecimalOffsetsKeepTheColumns) {
+  open("");
+  std::filesystem::resize_file(host(), 0x100000000 + 320);
+  reopen();
+  settings.hex_offsets = -1;
+  open_page_window();
+  struct Case {
+    int64_t offset;
+    const char* first, *second;  // the 9 characters of lines 0 and 1 up to the separator
+    const char* frame;           // the title's end, columns 54-76
+  } cases[] = {
+      {0, "0000000 \xB3", "0000010 \xB3", "┤ OFFSET═►        0x0 ├"},
+      {0xFFFFFFF, "FFFFFFF \xB3", "1000000F\xB3", "┤ OFFSET═►  0xFFFFFFF ├"},
+      {0x100000000, "\xAF" "0000000\xB3", "\xAF" "0000010\xB3", "┤ OFFSET═►0x100000000 ├"},
+  };
+  for (const Case& c : cases) {
+    draw_at(c.offset);
+    EXPECT_EQ(line(0).substr(0, 9), c.first) << c.offset;
+    EXPECT_EQ(line(1).substr(0, 9), c.second) << c.offset;
+    EXPECT_EQ(row_glyphs(ui.video, 3, 54, 78), std::string(c.frame) + "─┐") << c.offset;
+    // The bytes (zero in the sparse file) and the separators stand where they always do.
+    const uint8_t zeros[16] = {};
+    EXPECT_EQ(line(0).substr(8), as_string(build_page_line(0, zeros, 16)).substr(8)) << c.offset;
+  }
+  // LAST FOUND and the go-to field's text follow the option; the go-to field reads back
+  // what it shows.
+  viewer.search.last_found = 0x1F40;
+  page.draw_search_status();
+  EXPECT_EQ(row_text(ui.video, 24, 55, 64), cp437("0x1F40   ├"));
+  draw_at(0x2A0);
+  type("\r");
+  page.go_to_offset();
+  EXPECT_EQ(file.page_offset(), 0x2A0);
+  EXPECT_EQ(row_text(ui.video, 4, 3, 13), "0x2A0      ");  // as the field showed it at Enter
 }
 
 TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
@@ -148,7 +202,7 @@ TEST_F(PageViewTest, LargeSparseFileShowsItsOffsets) {
   EXPECT_EQ(line(0).substr(0, 9), "\xAF" "8709120\xB3");
   EXPECT_EQ(line(3).substr(0, 9), "\xAF" "8709168\xB3");
   EXPECT_EQ(line(4), std::string(74, ' '));
-  EXPECT_EQ(page.go_to_width(), 10);
+  EXPECT_EQ(page.go_to_width(), 11);  // room for "0x140000040" as for the ten digits
 }
 
 // Lines show "»" and their low 7 digits; the frame shows the page's first offset whole, so
@@ -189,6 +243,25 @@ TEST_F(PageViewTest, GoToField) {
   page.go_to_offset();
   EXPECT_EQ(file.page_offset(), 123);  // Esc keeps the offset
   EXPECT_EQ(row_text(ui.video, 25, 1, 10), cp437("ESC\x10" "Cancel"));
+}
+
+TEST_F(PageViewTest, GoToFieldTakesHexadecimalAndRefusesWhatIsNoNumber) {
+  open(bytes_0_to(1000));
+  open_page_window();
+  int expected_beeps = 0;
+  for (const TypedNumberCase& c : kTypedNumberCases) {
+    draw_at(500);
+    keys().push_scan(scan::CtrlEnd);
+    type(std::string(c.text) + "\r");
+    if (!c.value) {
+      type("\x1B");  // only an open field takes this Esc
+      ++expected_beeps;
+    }
+    page.go_to_offset();
+    EXPECT_EQ(file.page_offset(), c.value.value_or(500)) << c.text;
+    EXPECT_EQ(beeps(), expected_beeps) << c.text;
+    EXPECT_EQ(keys().pending(), 0u) << c.text;
+  }
 }
 
 TEST_F(PageViewTest, GoToFieldOfALargeFileTakesEveryDigit) {

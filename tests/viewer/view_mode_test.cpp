@@ -31,11 +31,12 @@ const KeyEvent kUp = extended_key(scan::Up), kDown = extended_key(scan::Down),
 
 // A go-to that leaves the page where it is must not leave the typed text on the screen.
 TEST_F(ViewModeTest, GoToThatDoesNotMoveThePageShowsTheOffsetAgain) {
-  for (const char* typed : {"-50", "abc", "0"}) {
+  // "abc" is refused and the field cancelled: the offset it covered is shown again too.
+  for (const char* typed : {"-50\r", "abc\r\x1B", "0\r"}) {
     open(std::string(1000, 'x'));
     keys().push(extended_key(scan::F3));
     keys().push(extended_key(scan::CtrlEnd));
-    type(std::string(typed) + "\r");
+    type(typed);
     run({});
     EXPECT_EQ(file.page_offset(), 0) << typed;
     EXPECT_EQ(row_text(last_wait, 4, 3, 11), "      0 \xB3") << typed;

@@ -26,6 +26,7 @@ class FakeClock final : public Clock {
   void advance_ms(int64_t ms);
   DateTime now() override;
   int64_t seconds() override;
+  int ms_to_next_second() override { return 1000 - static_cast<int>(ms_ % 1000); }
   int64_t milliseconds() override { return ms_; }
   void delay_ms(int ms) override;
 
@@ -44,10 +45,12 @@ class FakeConsole final : public Console {
     ++present_count;
     last_presented = video;
   }
+  void suspend() override { ++suspend_count; }
 
   bool monochrome = false;
   bool ega = true;
   int present_count = 0;
+  int suspend_count = 0;
   VideoMemory last_presented;
 };
 

@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include "platform/host/temporary_files.h"
+
 namespace bl {
 
 namespace {
@@ -34,9 +36,12 @@ int create_temporary_file(const std::string& dir, std::string_view prefix, mode_
   std::mt19937_64 rng((static_cast<uint64_t>(seed()) << 32) ^ static_cast<uint64_t>(getpid()));
   for (int i = 0; i < kNameTries; ++i) {
     std::string candidate = dir + (dir.ends_with('/') ? "" : "/") + std::string(prefix) + random_suffix(rng);
-    // O_EXCL fails on any existing name, a link among them: nothing is followed.
+    // O_EXCL fails on any existing name, a link among them: nothing is followed. No
+    // signal comes between the making and the registration.
+    const HoldEndingSignals held;
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
+      (void)register_temporary_file(candidate);
       path = std::move(candidate);
       return fd;
     }
@@ -47,8 +52,12 @@ int create_temporary_file(const std::string& dir, std::string_view prefix, mode_
 }
 
 void remove_temporary_file(const std::string& path) {
-  if (!path.empty()) ::unlink(path.c_str());
+  if (path.empty()) return;
+  ::unlink(path.c_str());
+  unregister_temporary_file(path);
 }
+
+void temporary_file_kept(const std::string& path) { unregister_temporary_file(path); }
 
 bool link_may_be_followed(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
 

@@ -17,6 +17,9 @@ namespace bl {
 int create_temporary_file(const std::string& dir, std::string_view prefix, mode_t mode, std::string& path);
 // Removes a temporary file that was not renamed into place.
 void remove_temporary_file(const std::string& path);
+// The temporary file was renamed into place: a signal that ends the program now leaves it.
+// Until then (or its removal) such a signal removes it (platform/host/temporary_files.h).
+void temporary_file_kept(const std::string& path);
 
 // A symbolic link is followed only when it belongs to the user running the program or to
 // the super-user (the kernel's protected-symlinks rule): another user who may write a

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/end_request.h"
 #include "platform/host/posix_dir_cache.h"
 #include "platform/host/posix_dos_names.h"
 #include "platform/host/host_files.h"
@@ -41,9 +42,12 @@ bool is_path_operand(std::string_view p) {
   return true;
 }
 
+// A backup is no change to the user's file: a signal that asks the program to end
+// stops the copy at once, and the half-made copy is removed.
 bool copy_contents(int in, int out) {
   std::vector<char> buf(1 << 20);
   for (;;) {
+    if (EndRequest::pending()) return false;
     const ssize_t r = ::read(in, buf.data(), buf.size());
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
@@ -101,6 +105,7 @@ int copy_host_file(const std::string& source, const std::string& target) {
   ok = close(out) == 0 && ok;
   close(in);
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (ok) temporary_file_kept(temp);
   if (!ok) remove_temporary_file(temp);
   if (ok) sync_directory(directory_of(target));
   return ok ? 0 : 1;

@@ -935,7 +935,7 @@ void PosixDos::at_key_wait() {
   if (gate_.asking()) return;
   closed_in_handler_.clear();
   // A failure has reached the handler; its bytes stay pending and its window in place.
-  for (CachedFile* f : open_files()) (void)f->drop_cache();
+  for (CachedFile* f : open_files()) (void)f->at_key_wait();
 }
 
 DosResult<int16_t> PosixDos::open_replacement(std::string_view path) {
@@ -995,6 +995,7 @@ DosError PosixDos::commit_replacement(int16_t handle) {
     remove_temporary_file(r.temporary);
     return DosError::write_fault;
   }
+  temporary_file_kept(r.temporary);
   sync_directory(folder);
   return DosError::none;
 }

@@ -33,6 +33,7 @@ class PosixClock final : public Clock {
  public:
   DateTime now() override;
   int64_t seconds() override;
+  int ms_to_next_second() override;
   int64_t milliseconds() override;
   void delay_ms(int ms) override;
 };

@@ -182,8 +182,49 @@ DosError CachedFile::drop_cache() {
   return e;
 }
 
+DosError CachedFile::at_key_wait() {
+  const DosError e = flush();
+  if (e != DosError::none) return e;
+  if (filled_stamp_)
+    check_window_ = win_len_ > 0;
+  else
+    win_len_ = 0;
+  return DosError::none;
+}
+
+namespace {
+
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// File times come from a coarse clock: a change made within the same tick as the last
+// one may leave them as they were. Only a window of a file modified longer ago than this
+// is trusted to be told apart by its times.
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+}  // namespace
+
+std::optional<CachedFile::Stamp> CachedFile::current_stamp() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+void CachedFile::check_kept_window() {
+  if (!check_window_) return;
+  check_window_ = false;
+  if (current_stamp() != filled_stamp_) {
+    win_len_ = 0;
+    filled_stamp_.reset();
+  }
+}
+
 DosError CachedFile::fill_window(int64_t pos) {
   if (const DosError e = drop_cache(); e != DosError::none) return e;
+  // Taken before the read, so that a change made during it is seen as one.
+  filled_stamp_ = current_stamp();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (filled_stamp_ && nanoseconds(now) - filled_stamp_->mtime_ns < kSettledNs) filled_stamp_.reset();
   // Page-aligned windows keep the kernel's copies aligned on both sides.
   win_off_ = pos & ~int64_t{4095};
   const DosResult<int64_t> r = host_read(buf_.get(), kCacheSize, win_off_);
@@ -214,6 +255,7 @@ DosResult<int32_t> CachedFile::read(void* buffer, int32_t n) {
     return read_uncached(buffer, n);
   }
   if (!has_buffer()) return read_uncached(buffer, n);  // nothing is pending without one
+  check_kept_window();
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < n) {
@@ -241,6 +283,7 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
     return write_uncached(buffer, n);
   }
   if (!has_buffer()) return write_uncached(buffer, n);
+  check_kept_window();
   // The write joins the window when it starts inside it or right at its end and fits;
   // otherwise the window is written out and a new one starts at the write.
   const bool joins = win_len_ > 0 && pos_ >= win_off_ && pos_ <= win_off_ + win_len_ &&
@@ -248,6 +291,7 @@ DosResult<int32_t> CachedFile::write(const void* buffer, int32_t n) {
   if (!joins) {
     if (const DosError e = drop_cache(); e != DosError::none) return e;
     win_off_ = pos_;
+    filled_stamp_.reset();  // only what was written: nothing to keep across a key wait
   }
   const int64_t lo = pos_ - win_off_, hi = lo + n;
   std::memcpy(buf_.get() + lo, buffer, static_cast<size_t>(n));

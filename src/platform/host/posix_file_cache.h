@@ -1,6 +1,9 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/aligned_bytes.h"
 #include "platform/critical_errno.h"
@@ -16,9 +19,12 @@ using CriticalErrorCheck = std::function<bool(int errno_value, bool character_de
 // one 64 KiB window of the file, 64-byte aligned, holding the bytes as seen through
 // this handle. Reads are served from it; writes go into it and are written out as one
 // large write. The window is written out before a size change, a stamp change and a
-// close, and written out and dropped at `drop_cache` (every key wait), so a change made
-// by another program is seen afresh. Character devices, fifos and sockets are not
-// cached: every call goes straight to the host, without blocking for longer than kStallMs.
+// close, and written out at every key wait (`at_key_wait`). A window read from a regular
+// file whose modification time had settled is kept across key waits while the file's
+// size, modification and change times stay as they were then; otherwise it is dropped
+// there, so a change made by another program is seen afresh. Character devices, fifos
+// and sockets are not cached: every call goes straight to the host, without blocking for
+// longer than kStallMs.
 //
 // A write-out that fails asks on_error (the critical-error handler) and is repeated
 // while it answers retry; the bytes stay pending until they are written or it gives up,
@@ -46,6 +52,8 @@ class CachedFile {
   DosError close();  // after close the object holds no descriptor, even when it failed
   DosError flush();
   DosError drop_cache();  // the window stays when its pending bytes could not be written
+  // Writes out; keeps the window only while the file is as it was when it was read.
+  DosError at_key_wait();
   DosError commit();      // written out and on the disk
   DosResult<int64_t> free_space();
   bool is_character_device() const { return character_device_; }
@@ -63,6 +71,17 @@ class CachedFile {
   DosResult<int32_t> read_uncached(void* buffer, int32_t n);
   DosResult<int32_t> write_uncached(const void* buffer, int32_t n);
   bool retry(int errno_value);
+  // What tells another program's change apart: the file's identity, size and times.
+  struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtime_ns = 0, ctime_ns = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+  };
+  std::optional<Stamp> current_stamp() const;
+  // Before the window is used after a key wait: dropped when the file changed since.
+  void check_kept_window();
 
   int fd_;
   bool cacheable_;
@@ -74,6 +93,10 @@ class CachedFile {
   int64_t win_off_ = 0;  // file offset of buf_[0]
   int64_t win_len_ = 0;  // bytes of buf_ that hold the file as seen through this handle
   int64_t dirty_lo_ = 0, dirty_hi_ = 0;  // buf_ range not yet written out (empty when equal)
+  // The file as it stood just before the window was read; empty when a change since
+  // could not be told by it (the file was modified moments before, or not a regular file).
+  std::optional<Stamp> filled_stamp_;
+  bool check_window_ = false;  // a key wait kept the window: check it before its next use
 };
 
 // The DOS pair of words of a host time in local time (seconds in 2-second steps), and
