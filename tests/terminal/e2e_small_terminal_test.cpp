@@ -26,6 +26,7 @@ struct Screen {
 
 // The program on DATA.BIN (no logo animation, so that screens compare), after the keys.
 struct ProgramRun {
+  explicit ProgramRun(E2eFolder& f) : folder(f) {}
   E2eFolder& folder;
   PtyHarness pty;
   // The help file stands beside the program under test: no notice comes first.
