@@ -5,6 +5,7 @@
 //                         a 320-byte page write-back; Insert Block of 16 bytes at 0 and its
 //                         undo. Bytes written to the disk per operation from /proc/self/io.
 //   journal_bench DIR case  the upper case only
+//   BENCH_EPOCH_MIB, BENCH_BATCH_MIB  a move's epoch and an overwrite's batch, in MiB
 // Figures only; nothing here fails on time. The files are removed afterwards.
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,7 +83,12 @@ bool plain_shift(const std::string& path, int64_t by) {
   return ::close(fd) == 0 && ok;
 }
 
+// The new file's pages are written out first, so that no measure pays for them.
 void warm(const std::string& path) {
+  if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
+    (void)fsync(fd);
+    ::close(fd);
+  }
   std::ifstream in(path, std::ios::binary);
   std::vector<char> buf(1 << 20);
   while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
   setup.state = state.get();
   setup.limits.undo_limit = bl::undo_limit(std::nullopt, state->free_bytes());
   if (const char* e = std::getenv("BENCH_EPOCH_MIB")) setup.limits.epoch_bytes = std::atoll(e) << 20;
+  if (const char* e = std::getenv("BENCH_BATCH_MIB")) setup.limits.batch_bytes = std::atoll(e) << 20;
   setup.confirm_without_undo = [] { return true; };
   p.file.set_journal_setup(setup);
   if (!p.open("f.txt")) return 1;

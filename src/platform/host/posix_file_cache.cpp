@@ -1,5 +1,7 @@
 #include "platform/host/posix_file_cache.h"
 
+#include "platform/host/writeout.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -121,6 +123,7 @@ DosResult<int64_t> CachedFile::host_read(void* buffer, int64_t n, int64_t offset
 
 DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
   const auto* p = static_cast<const uint8_t*>(buffer);
+  unsynced_ = true;
   int64_t done = 0;
   while (done < n) {
     const ssize_t r = cacheable_ ? pwrite(fd_, p + done, static_cast<size_t>(n - done), offset + done)
@@ -136,6 +139,7 @@ DosError CachedFile::host_write(const void* buffer, int64_t n, int64_t offset) {
     if (retry(e)) continue;
     return write_error(e);
   }
+  if (cacheable_) start_writeout(fd_, offset, n);
   return DosError::none;
 }
 
@@ -156,13 +160,15 @@ DosError CachedFile::flush() {
 DosError CachedFile::commit() {
   if (fd_ < 0) return DosError::invalid_handle;
   if (const DosError e = flush(); e != DosError::none) return e;
-  if (!cacheable_) return DosError::none;
+  // A commit right after another (a change's, then its caller's) waits for nothing.
+  if (!cacheable_ || !unsynced_) return DosError::none;
   while (fdatasync(fd_) != 0) {
     const int e = errno;
     if (e == EINVAL) return DosError::none;  // a file system that keeps nothing to flush
     if (retry(e)) continue;
     return write_error(e);
   }
+  unsynced_ = false;
   return DosError::none;
 }
 
@@ -329,6 +335,7 @@ DosError CachedFile::set_size(int64_t size) {
   if (size < 0) return DosError::invalid_function;
   if (const DosError e = drop_cache(); e != DosError::none) return e;
   if (!cacheable_) return DosError::none;  // a device has no size
+  unsynced_ = true;
   for (;;) {
     const int e = resize(fd_, size);
     if (e == 0) return DosError::none;
@@ -353,6 +360,7 @@ DosError CachedFile::set_stamp(FileStamp stamp) {
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1] = merged_time(fd_, stamp);
+  unsynced_ = true;
   while (futimens(fd_, times) != 0) {
     const int e = errno;
     if (retry(e)) continue;
@@ -379,6 +387,7 @@ DosError CachedFile::set_mtime(int64_t mtime_ns) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(mtime_ns / 1'000'000'000);
   times[1].tv_nsec = static_cast<long>(mtime_ns % 1'000'000'000);
+  unsynced_ = true;
   while (futimens(fd_, times) != 0) {
     const int e = errno;
     if (retry(e)) continue;

@@ -54,12 +54,15 @@ class CachedFile {
   DosError drop_cache();  // the window stays when its pending bytes could not be written
   // Writes out; keeps the window only while the file is as it was when it was read.
   DosError at_key_wait();
-  DosError commit();      // written out and on the disk
+  DosError commit();      // written out and on the disk (no sync when nothing changed since)
   DosResult<int64_t> free_space();
   bool is_character_device() const { return character_device_; }
   int descriptor() const { return fd_; }  // -1 once closed
 
  private:
+  // Something may have reached the file (bytes, size or times) since the last sync that
+  // succeeded; a handle starts with it set, as another one may have written.
+  bool unsynced_ = true;
   bool window_contains(int64_t pos) const { return pos >= win_off_ && pos < win_off_ + win_len_; }
   bool dirty() const { return dirty_lo_ != dirty_hi_; }
   // The window's buffer, made at the first cached transfer; false when memory is short,

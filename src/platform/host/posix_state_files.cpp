@@ -1,5 +1,7 @@
 #include "platform/host/posix_state_files.h"
 
+#include "platform/host/writeout.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -38,6 +40,8 @@ class PosixStateFile final : public StateFile {
       if (r <= 0) return false;
       done += static_cast<size_t>(r);
     }
+    // Every write here is synced soon: its write-out starts now, alongside the next ones.
+    start_writeout(fd_, at, static_cast<int64_t>(n));
     return true;
   }
   int64_t size() override {
