@@ -1,6 +1,7 @@
 // keybytes_bench: how many bytes a program writes to its terminal per key, for one Down
 // in the view (a one-line scroll of the hex/ASCII dump) and for one hexadecimal digit
-// typed in edit mode. The program runs on a pseudo-terminal (80 x 25, xterm-256color,
+// typed in edit mode; and the program's CPU time per PgDn in the view (from /proc, over
+// all the counted keys). The program runs on a pseudo-terminal (80 x 25, xterm-256color,
 // UTF-8); after each key the bench reads until the program has been quiet for a while,
 // so each key's bytes are counted alone. The first keys (until the screen has settled)
 // are not counted.
@@ -88,6 +89,15 @@ class Pty {
     return settle();
   }
   void send(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  // The program's CPU time so far, in milliseconds: the scheduler's own count in
+  // nanoseconds (/proc/PID/schedstat), not the clock ticks of /proc/PID/stat, which miss
+  // the short runs of a key.
+  double cpu_ms() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    long long ns = 0;
+    in >> ns;
+    return static_cast<double>(ns) / 1e6;
+  }
   // xterm sends cursor keys as ESC O x once the program asked for keypad mode.
   bool application_keys() const {
     const size_t on = all_.rfind("\033[?1h"), off = all_.rfind("\033[?1l");
@@ -122,6 +132,14 @@ Figure count(Pty& pty, int warm, int counted, auto&& next_key) {
   return f;
 }
 
+// CPU milliseconds per PgDn over `counted` keys, after `warm` of them.
+double pgdn_cpu(Pty& pty, int warm, int counted) {
+  for (int i = 0; i < warm; ++i) pty.key("\033[6~");
+  const double before = pty.cpu_ms();
+  for (int i = 0; i < counted; ++i) pty.key("\033[6~");
+  return (pty.cpu_ms() - before) / counted;
+}
+
 void print(const char* what, const Figure& f, int counted) {
   std::printf("%-34s %7.1f bytes per key (least %zu, most %zu, %d keys)\n", what, f.mean, f.least, f.most,
               counted);
@@ -141,16 +159,17 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   {
     std::mt19937 rng(7);
-    std::string data(1 << 16, '\0');
+    std::string data(4 << 20, '\0');  // PgDn never reaches the end
     for (char& c : data) c = static_cast<char>(rng());
     std::ofstream(dir / "keys.bin", std::ios::binary) << data;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  constexpr int kWarm = 30, kCounted = 100;
+  constexpr int kWarm = 30, kCounted = 100, kPgDnKeys = 300;
   const char* digits = "0123456789abcdef";
   auto digit = [&](int i) { return std::string(1, digits[(i * 7 + 3) % 16]); };
 
   Figure down, typed;
+  double pgdn_ms = 0;
   if (!hexedit) {
     const std::filesystem::path program = std::filesystem::path(BYTELORE_BUILT_PATH);
     {
@@ -160,6 +179,7 @@ int main(int argc, char** argv) {
       pty.key("V");
       pty.settle(300);
       down = count(pty, kWarm, kCounted, [&](int) { return pty.down(); });
+      pgdn_ms = pgdn_cpu(pty, kWarm, kPgDnKeys);
     }
     {
       Pty pty;
@@ -184,6 +204,7 @@ int main(int argc, char** argv) {
       // Down to the bottom row first, so that every counted Down scrolls.
       for (int i = 0; i < 30; ++i) pty.key(pty.down());
       down = count(pty, kWarm, kCounted, [&](int) { return pty.down(); });
+      pgdn_ms = pgdn_cpu(pty, kWarm, kPgDnKeys);
     }
     {
       Pty pty;
@@ -195,6 +216,7 @@ int main(int argc, char** argv) {
   }
   print("Down in the view (one-line scroll)", down, kCounted);
   print("hexadecimal digit in edit mode", typed, kCounted);
+  std::printf("%-34s %7.3f ms of CPU per key (%d keys)\n", "PgDn in the view", pgdn_ms, kPgDnKeys);
   if (!dump.empty()) {
     std::ofstream(dump + ".down", std::ios::binary) << down.all;
     std::ofstream(dump + ".digit", std::ios::binary) << typed.all;
