@@ -48,6 +48,9 @@ class Pty {
       ::setenv("LC_ALL", "C.UTF-8", 1);
       ::unsetenv("NO_COLOR");
       ::unsetenv("BLOR");
+      // Nothing of the user's own settings or state is read or written.
+      ::setenv("HOME", cwd.c_str(), 1);
+      ::setenv("XDG_STATE_HOME", (cwd / "state").c_str(), 1);
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
