@@ -1,18 +1,22 @@
 #pragma once
-// What several benchmarks share: the clock, the peak RSS report and the text files of
-// random words they run on.
+// What several benchmarks share: the clock, the peak RSS report, the text files of
+// random words they run on and the reference move of a file's tail.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "bench_platform.h"
+#include "platform/aligned_bytes.h"
 
 namespace bl::bench {
 
@@ -63,6 +67,41 @@ void make_word_lines(const std::filesystem::path& p, const std::string& line_end
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     written += static_cast<int64_t>(chunk.size());
   }
+}
+
+// The reference move: the shift of a file's tail by `by` bytes (an insertion of zeros at
+// 0 when positive, a deletion at 0 when negative) done directly on the descriptor, 1 MiB
+// at a time, from the end backwards for an insertion and from the front for a deletion;
+// with `sync`, an fsync at the end.
+inline bool shift_in_place(const std::string& path, int64_t by, bool sync = false) {
+  constexpr int64_t kBlock = 1 << 20;
+  const bl::AlignedBytes bytes = bl::aligned_bytes(kBlock);
+  if (!bytes) return false;
+  const int fd = ::open(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  uint8_t* const buf = bytes.get();
+  const int64_t size = lseek(fd, 0, SEEK_END);
+  bool ok = true;
+  if (by > 0) {
+    ok = ftruncate(fd, size + by) == 0;
+    for (int64_t end = size; ok && end > 0;) {
+      const int64_t n = std::min(kBlock, end), src = end - n;
+      ok = pread(fd, buf, n, src) == n && pwrite(fd, buf, n, src + by) == n;
+      end = src;
+    }
+    std::memset(buf, 0, static_cast<size_t>(by));
+    ok = ok && pwrite(fd, buf, by, 0) == by;
+  } else {
+    const int64_t l = -by;
+    for (int64_t s = 0; ok && s + l < size;) {
+      const int64_t n = std::min(kBlock, size - l - s);
+      ok = pread(fd, buf, n, s + l) == n && pwrite(fd, buf, n, s) == n;
+      s += n;
+    }
+    ok = ok && ftruncate(fd, size - l) == 0;
+  }
+  ok = ok && (!sync || fsync(fd) == 0);
+  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace bl::bench

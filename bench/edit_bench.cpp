@@ -42,38 +42,6 @@ struct WaitSpy : bl::MousePoller {
   }
 };
 
-// The reference: the same shift done directly on the descriptor, 1 MiB at a time,
-// from the end backwards for an insertion and from the front for a deletion.
-bool shift_in_place(const std::string& path, int64_t by) {
-  constexpr int64_t kBlock = 1 << 20;
-  const bl::AlignedBytes bytes = bl::aligned_bytes(kBlock);
-  if (!bytes) return false;
-  const int fd = ::open(path.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  uint8_t* const buf = bytes.get();
-  const int64_t size = lseek(fd, 0, SEEK_END);
-  bool ok = true;
-  if (by > 0) {
-    ok = ftruncate(fd, size + by) == 0;
-    for (int64_t end = size; ok && end > 0;) {
-      const int64_t n = std::min(kBlock, end), src = end - n;
-      ok = pread(fd, buf, n, src) == n && pwrite(fd, buf, n, src + by) == n;
-      end = src;
-    }
-    std::memset(buf, 0, static_cast<size_t>(by));
-    ok = ok && pwrite(fd, buf, by, 0) == by;
-  } else {
-    const int64_t l = -by;
-    for (int64_t s = 0; ok && s + l < size;) {
-      const int64_t n = std::min(kBlock, size - l - s);
-      ok = pread(fd, buf, n, s + l) == n && pwrite(fd, buf, n, s) == n;
-      s += n;
-    }
-    ok = ok && ftruncate(fd, size - l) == 0;
-  }
-  return ::close(fd) == 0 && ok;
-}
-
 // For comparison: the 320-byte walks exactly as written, through the handle's cache.
 double literal_walk(bl::Dos& dos, int16_t h, int64_t size, bool insert) {
   alignas(64) uint8_t block[320];
@@ -125,14 +93,14 @@ void block_moves(const std::filesystem::path& dir) {
   make_file(path, kGiB);
   bl::bench::BenchProgram p(dir.string());
   // Warm the page cache so both sides see the same file state.
-  shift_in_place(path.string(), 1);
-  shift_in_place(path.string(), -1);
+  bl::bench::shift_in_place(path.string(), 1);
+  bl::bench::shift_in_place(path.string(), -1);
   for (int round = 0; round < 2; ++round) {
     auto t = Clock::now();
-    const bool ref_ok = shift_in_place(path.string(), 1);
+    const bool ref_ok = bl::bench::shift_in_place(path.string(), 1);
     const double ref_insert = seconds_since(t);
     t = Clock::now();
-    const bool ref_ok2 = shift_in_place(path.string(), -1);
+    const bool ref_ok2 = bl::bench::shift_in_place(path.string(), -1);
     const double ref_delete = seconds_since(t);
 
     if (!p.open("move.bin")) return;

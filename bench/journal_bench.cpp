@@ -54,35 +54,6 @@ Measure measure(F f) {
 
 double mib(int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-// The reference move: 1 MiB blocks through pread/pwrite on the descriptor, then fsync.
-bool plain_shift(const std::string& path, int64_t by) {
-  const int fd = ::open(path.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  constexpr int64_t kBlock = 1 << 20;
-  std::vector<uint8_t> buf(kBlock);
-  const int64_t size = lseek(fd, 0, SEEK_END);
-  bool ok = true;
-  if (by > 0) {
-    ok = ftruncate(fd, size + by) == 0;
-    for (int64_t end = size; ok && end > 0;) {
-      const int64_t n = std::min(kBlock, end), src = end - n;
-      ok = pread(fd, buf.data(), n, src) == n && pwrite(fd, buf.data(), n, src + by) == n;
-      end = src;
-    }
-    std::memset(buf.data(), 0, static_cast<size_t>(by));
-    ok = ok && pwrite(fd, buf.data(), by, 0) == by;
-  } else {
-    for (int64_t s = 0; ok && s - by < size;) {
-      const int64_t n = std::min(kBlock, size + by - s);
-      ok = pread(fd, buf.data(), n, s - by) == n && pwrite(fd, buf.data(), n, s) == n;
-      s += n;
-    }
-    ok = ok && ftruncate(fd, size + by) == 0;
-  }
-  ok = ok && fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
 // The new file's pages are written out first, so that no measure pays for them.
 void warm(const std::string& path) {
   if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
@@ -120,8 +91,8 @@ int main(int argc, char** argv) {
   const bool only_moves = argc > 2 && std::strcmp(argv[2], "moves") == 0;
   for (int round = 0; round < (only_case ? 0 : 2); ++round) {
     p.file.close();
-    const Measure ref_ins = measure([&] { (void)plain_shift(path, 1); });
-    const Measure ref_del = measure([&] { (void)plain_shift(path, -1); });
+    const Measure ref_ins = measure([&] { (void)bl::bench::shift_in_place(path, 1, true); });
+    const Measure ref_del = measure([&] { (void)bl::bench::shift_in_place(path, -1, true); });
     if (!p.open("f.txt")) return 1;
     bool ok = true;
     const Measure ins = measure([&] { ok = p.file.insert_zeros(0, 1).result == bl::MoveResult::done && ok; });

@@ -420,13 +420,10 @@ MoveResult CurrentFile::move_primitive(bool insert, int64_t position, int64_t le
   return insert && refresh_size() == size ? MoveResult::cannot_grow : MoveResult::failed;
 }
 
-DosError CurrentFile::resize_primitive(int64_t size) {
-  file_changed();
-  Journal* j = journal_.journal();
-  if (j == nullptr) return DosError::access_denied;
-  const std::string label = "edit Size from " + std::to_string(file_size_) + " to " + std::to_string(size) + " bytes";
-  const InProgress change(*this, label);
-  switch (j->resize(size, label)) {
+// What a size or stamp change came to; one that failed is settled first, so that the
+// file is before or after it.
+DosError CurrentFile::change_result(ChangeOutcome outcome) {
+  switch (outcome) {
     case ChangeOutcome::done: return DosError::none;
     case ChangeOutcome::declined: return DosError::declined;
     case ChangeOutcome::failed: break;
@@ -436,20 +433,22 @@ DosError CurrentFile::resize_primitive(int64_t size) {
   return e;
 }
 
+DosError CurrentFile::resize_primitive(int64_t size) {
+  file_changed();
+  Journal* j = journal_.journal();
+  if (j == nullptr) return DosError::access_denied;
+  const std::string label = "edit Size from " + std::to_string(file_size_) + " to " + std::to_string(size) + " bytes";
+  const InProgress change(*this, label);
+  return change_result(j->resize(size, label));
+}
+
 DosError CurrentFile::stamp_primitive(FileStamp stamp) {
   Journal* j = journal_.journal();
   if (j == nullptr) return DosError::access_denied;
   const DosResult<FileStamp> now = dos_.get_stamp(handle_);
   const bool date = !now.ok() || now.value.date != stamp.date;
   const std::string label = date ? "edit Date to " + date_text(stamp) : "edit Time to " + time_text(stamp);
-  switch (j->set_stamp(stamp, label)) {
-    case ChangeOutcome::done: return DosError::none;
-    case ChangeOutcome::declined: return DosError::declined;
-    case ChangeOutcome::failed: break;
-  }
-  const DosError e = journal_.last_error();
-  (void)settle_change();
-  return e;
+  return change_result(j->set_stamp(stamp, label));
 }
 
 bool CurrentFile::undo(std::string& message) {

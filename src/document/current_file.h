@@ -200,6 +200,7 @@ class CurrentFile {
   MoveResult move_primitive(bool insert, int64_t position, int64_t length);
   DosError resize_primitive(int64_t size);
   DosError stamp_primitive(FileStamp stamp);
+  DosError change_result(ChangeOutcome outcome);
   void file_changed() { loaded_offset_ = kNoPage; }
 
   // Every change is framed by these. begin_writing opens the file for writing when it is

@@ -298,18 +298,12 @@ bool Journal::open_segment_for_append(int64_t need) {
   std::string head = id_;
   head.push_back('\0');
   head += dos_path_;
-  int64_t end = file->truncate(0) ? write_frame(*file, 0, FrameType::segment, 0, head.data(), head.size()) : -1;
-  if (end >= 0 && file->sync()) {
+  const int64_t end = file->truncate(0) ? write_frame(*file, 0, FrameType::segment, 0, head.data(), head.size()) : -1;
+  const bool made = end >= 0 && file->sync() && store_.rename(making, name);
+  file = made ? store_.open(name, false) : nullptr;
+  if (!file || !store_.sync_folder()) {
     file.reset();
-    if (!store_.rename(making, name)) end = -1;
-  } else {
-    end = -1;
-  }
-  if (end >= 0) file = store_.open(name, false);
-  if (end < 0 || !file || !store_.sync_folder()) {
-    file.reset();
-    (void)store_.remove(making);
-    (void)store_.remove(name);
+    (void)store_.remove(made ? name : making);
     return false;
   }
   ++next_segment_;
@@ -458,12 +452,19 @@ bool Journal::save_range(int64_t at, int64_t n) {
   return current_->sync();
 }
 
-ChangeOutcome Journal::insert(int64_t position, int64_t length, const std::string& label) {
+namespace {
+ChangeRecord move_record(RecordKind kind, int64_t position, int64_t length, const std::string& label) {
   ChangeRecord r;
-  r.kind = RecordKind::insert;
+  r.kind = kind;
   r.position = position;
   r.length = length;
   r.set_label(label);
+  return r;
+}
+}  // namespace
+
+ChangeOutcome Journal::insert(int64_t position, int64_t length, const std::string& label) {
+  const ChangeRecord r = move_record(RecordKind::insert, position, length, label);
   bool journalled = false;
   if (const ChangeOutcome o = start(r, 0, journalled); o != ChangeOutcome::done) return o;
   const MovePlan plan{true, position, length, active_->record.before.size, active_->number};
@@ -481,11 +482,7 @@ ChangeOutcome Journal::insert(int64_t position, int64_t length, const std::strin
 }
 
 ChangeOutcome Journal::remove(int64_t position, int64_t length, const std::string& label) {
-  ChangeRecord r;
-  r.kind = RecordKind::remove;
-  r.position = position;
-  r.length = length;
-  r.set_label(label);
+  const ChangeRecord r = move_record(RecordKind::remove, position, length, label);
   bool journalled = false;
   if (const ChangeOutcome o = start(r, length, journalled); o != ChangeOutcome::done) return o;
   if (journalled && active_->record.undoable && !save_range(position, length)) return ChangeOutcome::failed;

@@ -93,6 +93,19 @@ void build_map(const uint8_t* o, const uint8_t* n, uint32_t first, uint32_t last
   }
 }
 
+// The bit map entries of [first, last): one for the letters whose bit 5 was set and is
+// now clear, one for the other way, each only where such a letter is.
+void put_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t first, uint32_t last,
+                   bool any_set, bool any_clear, std::vector<uint8_t>& out) {
+  for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
+    const bool want = form == BeforeForm::set_bit5;
+    if (!(want ? any_set : any_clear)) continue;
+    const size_t start = out.size() + sizeof(BeforeEntryHead);
+    put_entry(out, offset + first, last - first, form, nullptr);
+    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -143,13 +156,7 @@ void encode_piece(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_b
     for (const Run& r : runs) put_entry(out, offset + r.first, r.last - r.first, BeforeForm::raw, old_bytes + r.first);
     return;
   }
-  for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
-    const bool want = form == BeforeForm::set_bit5;
-    if (!(want ? any_set : any_clear)) continue;
-    const size_t start = out.size() + sizeof(BeforeEntryHead);
-    put_entry(out, offset + first, last - first, form, nullptr);
-    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
-  }
+  put_case_maps(offset, old_bytes, new_bytes, first, last, any_set, any_clear, out);
 }
 
 // The byte behind the last difference of word i (d: its difference, not 0).
@@ -202,13 +209,7 @@ bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* n
   const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
   const size_t map_bytes = (any_set + any_clear) * (sizeof(BeforeEntryHead) + padded((last - first + 7) / 8));
   if (other != 0 || first == last || map_bytes > changed + sizeof(BeforeEntryHead)) return false;
-  for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
-    const bool want = form == BeforeForm::set_bit5;
-    if (!(want ? any_set : any_clear)) continue;
-    const size_t start = out.size() + sizeof(BeforeEntryHead);
-    put_entry(out, offset + first, last - first, form, nullptr);
-    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
-  }
+  put_case_maps(offset, old_bytes, new_bytes, first, last, any_set, any_clear, out);
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/lasting_path.h"
-#include "platform/letter_case.h"
 #include "options/option_language.h"
 #include "options/program_files.h"
 

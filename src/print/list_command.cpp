@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cinttypes>
 
 #include "platform/cp437.h"
@@ -177,7 +176,7 @@ int run_list_command(Dos& dos, Clock& clock, std::string_view name, const ListRe
   header.stamp = stamp.ok() ? stamp.value : FileStamp{};
   header.file_size = size.ok() ? size.value : 0;
   header.now = clock.now();
-  header.first = std::max<int64_t>(request.first, 0);  // a First before the file lists from 0
+  header.first = request.first;
   header.last = request.last.value_or(header.file_size);
   const ListingFormatter formatter(
       {settings.print_control_chars != 0, settings.print_start_codes, settings.print_end_codes}, request.style);

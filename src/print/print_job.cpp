@@ -233,7 +233,7 @@ void PrintJob::print_listing(int64_t first, int64_t last) {
   if (const DosResult<FileStamp> stamp = file_.stamp(); stamp.ok()) header.stamp = stamp.value;
   header.file_size = file_.file_size();
   header.now = ui_.platform.clock.now();
-  header.first = std::max<int64_t>(first, 0);  // a First before the file lists from 0
+  header.first = first;
   header.last = last;
   const ListingFormatter formatter(
       {settings_.print_control_chars != 0, settings_.print_start_codes, settings_.print_end_codes});

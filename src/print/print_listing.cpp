@@ -124,7 +124,8 @@ std::string listing_header(const ListingHeader& h, bool hex) {
                 "   End\xCD\x10%s\r\n",
                 static_cast<unsigned>(h.now.month), static_cast<unsigned>(h.now.day),
                 two_digit_year(static_cast<unsigned>(h.now.year)), static_cast<unsigned>(h.now.hour),
-                static_cast<unsigned>(h.now.minute), number_text(h.first, hex).c_str(),
+                static_cast<unsigned>(h.now.minute),
+                number_text(std::max<int64_t>(h.first, 0), hex).c_str(),  // a First before the file lists from 0
                 number_text(h.last, hex).c_str());
   return "\r\n          File Name\xCD\x10" + h.path + "\r\n" + date_line + print_line;
 }

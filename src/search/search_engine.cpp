@@ -53,13 +53,20 @@ int64_t last_block_from(int64_t start, int64_t stride, int64_t file_size) {
 
 }  // namespace
 
-bool SearchEngine::find_next() {
+// Where a forward search starts: at the last match when a restart was asked for (the
+// request is used up), else one past it; from 0 without one.
+int64_t SearchEngine::forward_start() {
   int64_t start = state_.last_found >= 0 ? state_.last_found : 0;
   stepped_back = false;
   if (state_.search_restart)
     state_.search_restart = false;
   else
     ++start;
+  return start;
+}
+
+bool SearchEngine::find_next() {
+  int64_t start = forward_start();
 
   prepare_pattern();
   if (search_pattern.empty()) {
@@ -112,12 +119,7 @@ int64_t SearchEngine::collect_matches(int64_t limit) {
   const SearchState before = state_;
   const int64_t page_before = file_.page_offset();
   const bool stepped_before = stepped_back;
-  int64_t start = state_.last_found >= 0 ? state_.last_found : 0;
-  stepped_back = false;
-  if (state_.search_restart)
-    state_.search_restart = false;
-  else
-    ++start;
+  int64_t start = forward_start();
   const auto m = static_cast<int64_t>(search_pattern.size());
   const int64_t stride = kPageBytes - m;
   const PatternScanner scan = scanner();

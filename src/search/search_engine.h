@@ -62,6 +62,7 @@ class SearchEngine {
   static constexpr int kHistorySlots = 199;
 
  private:
+  int64_t forward_start();
   bool find_next();  // search_forward; false when nothing was found
   // The forward searches of the history rebuild, up to the first match at or past
   // limit, with their effect on last_found, the page offset and the history but without
