@@ -544,6 +544,8 @@ void NcursesTerminal::place_cursor(const VideoMemory& video) {
     curs_set(want);
     cursor_visibility_ = want;
   }
+  // A hidden cursor stays where the update leaves it: no move is sent for it.
+  leaveok(stdscr, visible ? FALSE : TRUE);
   if (visible) wmove(stdscr, std::max(video.cursor_y - first_row_shown_, 0), video.cursor_x - 1);
 }
 
