@@ -4,7 +4,9 @@
 // all the counted keys). The program runs on a pseudo-terminal (80 x 25, xterm-256color,
 // UTF-8); after each key the bench reads until the program has been quiet for a while,
 // so each key's bytes are counted alone. The first keys (until the screen has settled)
-// are not counted.
+// are not counted. The program's clock redraws its seconds once a second and has no
+// switch: a key is sent only well before the next second begins, and a tick that is near
+// is waited for and read first, so that no tick is counted as part of a key.
 //
 //   keybytes_bench [DIR]                  this program (built beside the bench)
 //   keybytes_bench --hexedit [DIR]        /usr/bin/hexedit on the same file, for comparison
@@ -85,6 +87,7 @@ class Pty {
   }
   // The key's bytes, then what the program wrote for it.
   std::string key(std::string_view bytes) {
+    clear_of_clock_tick();
     send(bytes);
     // Wait for the first byte of the answer, then for quiet.
     struct pollfd p = {master_, POLLIN, 0};
@@ -92,6 +95,21 @@ class Pty {
     return settle();
   }
   void send(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  // Within kTickMargin of the next second: reads what comes until the clock's redraw
+  // after it is over (a key's answer and the quiet after it take far less than the margin).
+  void clear_of_clock_tick() {
+    using namespace std::chrono;
+    constexpr milliseconds kTickMargin{300}, kTickLate{100};
+    const auto now = system_clock::now();
+    const auto next_second = ceil<seconds>(now + milliseconds(1));
+    if (next_second - now > kTickMargin) return;
+    const auto until = Clock::now() + (next_second - now) + kTickLate;
+    for (auto left = until - Clock::now(); left > milliseconds(0); left = until - Clock::now()) {
+      const int ms = static_cast<int>(duration_cast<milliseconds>(left).count()) + 1;
+      settle(ms, ms);
+    }
+    settle(30);
+  }
   // The program's CPU time so far, in milliseconds: the scheduler's own count in
   // nanoseconds (/proc/PID/schedstat), not the clock ticks of /proc/PID/stat, which miss
   // the short runs of a key.

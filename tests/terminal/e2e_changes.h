@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "platform/host/terminal_style.h"
 #include "pty_harness.h"
 
 namespace bl::test {
@@ -160,9 +161,29 @@ inline std::string file_state(const std::string& actual, const std::string& befo
   return s.str();
 }
 
+// The palette entries that differ from the terminal's own, as " index=#RRGGBB": "" when
+// the palette is back.
+inline std::string palette_changes(const PtyHarness& pty) {
+  const PtyHarness fresh;
+  std::string out;
+  for (int i = 0; i < 256; ++i)
+    if (!(pty.palette(i) == fresh.palette(i))) out += " " + std::to_string(i) + "=" + to_string(pty.palette(i));
+  return out;
+}
+
+// Whether the 16 system colours hold the VGA colours (the program's palette).
+inline bool palette_is_vga(const PtyHarness& pty) {
+  for (int pc = 0; pc < 16; ++pc) {
+    const uint32_t v = kVgaPalette[static_cast<size_t>(pc)];
+    const Rgb want{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    if (!(pty.palette(ansi_slot(pc)) == want)) return false;
+  }
+  return true;
+}
+
 // The terminal as the shell wants it back.
 inline bool terminal_given_back(const PtyHarness& pty) {
-  return !pty.alt_screen() && pty.cursor_visible() && pty.mouse_mode() == 0;
+  return !pty.alt_screen() && pty.cursor_visible() && pty.mouse_mode() == 0 && palette_changes(pty).empty();
 }
 
 }  // namespace bl::test

@@ -40,11 +40,13 @@ TEST(EndToEndSignals, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
     ASSERT_TRUE(start_program(pty, {BYTELORE_PATH, "data.bin", "/G0"}, "DATA.BIN")) << strsignal(sig);
     ASSERT_TRUE(pty.alt_screen());
     ASSERT_NE(pty.mouse_mode(), 0);
+    ASSERT_TRUE(palette_is_vga(pty));
     pty.kill_child(sig);
     ASSERT_TRUE(pty.wait_exit()) << strsignal(sig);
     EXPECT_EQ(pty.exit_signal(), sig) << strsignal(sig);
     EXPECT_TRUE(terminal_given_back(pty)) << strsignal(sig) << ": alternate screen " << pty.alt_screen()
-                                          << ", cursor " << pty.cursor_visible() << ", mouse " << pty.mouse_mode();
+                                          << ", cursor " << pty.cursor_visible() << ", mouse " << pty.mouse_mode()
+                                          << ", palette changed:" << palette_changes(pty);
     EXPECT_NE(pty.output().rfind("\x1B[?1049l"), std::string::npos) << strsignal(sig);
     EXPECT_EQ(folder.read("data.bin"), std::string(1000, 'd')) << strsignal(sig);
   }
@@ -206,12 +208,13 @@ TEST(EndToEndSignals, SuspendGivesTheTerminalToTheShellAndFgRedraws) {
     ASSERT_TRUE(wait_for_stopped(++stops)) << how << "\n" << pty.screen_text();
     EXPECT_EQ(process_state(program), 'T') << how;
     EXPECT_TRUE(terminal_given_back(pty)) << how << ": alternate screen " << pty.alt_screen() << ", mouse "
-                                          << pty.mouse_mode();
+                                          << pty.mouse_mode() << ", palette changed:" << palette_changes(pty);
     pty.send("fg\r");
     ASSERT_TRUE(pty.wait_for_text("setUp")) << how << "\n" << pty.screen_text();
     pty.wait_quiet();
     EXPECT_TRUE(pty.alt_screen()) << how;
     EXPECT_NE(pty.mouse_mode(), 0) << how;
+    EXPECT_TRUE(palette_is_vga(pty)) << how << ": the palette is set again";
     EXPECT_NE(pty.screen_text().find("DATA.BIN"), std::string::npos) << how << ": redrawn\n" << pty.screen_text();
   }
 

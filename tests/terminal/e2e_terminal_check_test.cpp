@@ -93,6 +93,23 @@ TEST(TerminalCheck, AttributesUseTheVgaPalette) {
   }
 }
 
+// Where the palette can be changed, the VGA colours go into the 16 system colours, each
+// into the slot of its hue (a palette left behind keeps every colour's hue); the rest of
+// the palette stays the user's, and colours are sent as the short ANSI codes.
+TEST(TerminalCheck, RedefinablePaletteTakesTheSystemColoursOfTheSameHue) {
+  Check check;
+  ASSERT_TRUE(check.start());  // xterm-256color: 256 colours, initc and oc
+  const PtyHarness fresh;
+  // black blue green cyan red magenta brown grey, then the bright ones.
+  constexpr int kSlot[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int pc = 0; pc < 16; ++pc)
+    EXPECT_EQ(to_string(check.pty.palette(kSlot[pc])), to_string(vga(pc))) << "VGA colour " << pc;
+  for (int i = 16; i < 256; ++i)
+    EXPECT_EQ(to_string(check.pty.palette(i)), to_string(fresh.palette(i))) << "palette entry " << i;
+  for (const char* code : {"\x1B[38;5;", "\x1B[48;5;"})
+    EXPECT_EQ(check.pty.output().find(code), std::string::npos) << "a 256-colour code was sent";
+}
+
 TEST(TerminalCheck, DirectColourGetsExactColoursWithoutTouchingThePalette) {
   // A terminfo entry with 24-bit colour numbers (RGB flag), compiled for this test.
   char dir[] = "/tmp/bl-terminfo-XXXXXX";

@@ -26,9 +26,10 @@ TEST(TerminalStyle, AnsiColoursSwapRedAndBlueAndShowIntensity) {
       {0x1E, ColourDepth::ansi8, true, {3, 4, true, false, false, false}},
       {0x9E, ColourDepth::ansi8, false, {3, 4, true, false, false, false}},
       {0x9E, ColourDepth::ansi8, true, {3, 4, true, false, false, false}},
-      // Exact VGA colours.
+      // Exact VGA colours: as RGB, or in the system colours of their hues (set to VGA RGB).
       {0x6E, ColourDepth::direct, true, {0xFFFF55, 0xAA5500, false, false, false, false}},
-      {0x6E, ColourDepth::redefinable, true, {16 + 14, 16 + 6, false, false, false, false}},
+      {0x6E, ColourDepth::redefinable, true, {11, 3, false, false, false, false}},
+      {0x9C, ColourDepth::redefinable, false, {9, 12, false, false, false, false}},
       // Monochrome.
       {0x87, ColourDepth::monochrome, true, {-1, -1, false, false, false, false}},
       {0x00, ColourDepth::monochrome, true, {-1, -1, false, false, false, true}},

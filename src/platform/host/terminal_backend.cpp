@@ -299,7 +299,6 @@ class NcursesTerminal final : public TerminalBackEnd,
   bool active_ = false;
   bool utf8_ = false;
   ColourDepth depth_ = ColourDepth::monochrome;
-  int palette_base_ = 16;
   bool decscusr_ = false;
   std::string cursor_shape_reset_;
   std::array<wchar_t, 256> glyphs_{};
@@ -393,17 +392,18 @@ void NcursesTerminal::choose_colours() {
   if (tigetflag(const_cast<char*>("RGB")) > 0 && COLORS >= 0x1000000) {
     depth_ = ColourDepth::direct;
   } else if (can_change_color() && COLORS >= 16) {
-    // Set 16 palette entries to the VGA colours; above the 16 system colours where
-    // there is room, so the user's own colours stay. ncurses puts the palette back
-    // on exit (orig_colors).
+    // The 16 system colours take the VGA colours, each in the slot of its own hue (blue
+    // in ANSI blue, brown in ANSI yellow): a change of colour is then ESC[3Xm or ESC[9Xm
+    // rather than ESC[38;5;NNm, and a palette left behind (the program killed outright)
+    // shows every colour in its own hue, as the Linux console does. ncurses puts the
+    // palette back on exit (orig_colors), the signal restore bytes do too, and ncurses
+    // sets it again after a suspend.
     depth_ = ColourDepth::redefinable;
-    palette_base_ = COLORS >= 32 ? 16 : 0;
-    for (int i = 0; i < 16; ++i) {
-      const uint32_t rgb = kVgaPalette[static_cast<size_t>(i)];
+    for (int pc = 0; pc < 16; ++pc) {
+      const uint32_t rgb = kVgaPalette[static_cast<size_t>(pc)];
       // 0-255 to ncurses' 0-1000, rounded up so that the terminal gets the same byte back.
       auto scale = [](uint32_t v) { return static_cast<int>((v * 1000 + 254) / 255); };
-      init_extended_color(palette_base_ + i, scale(rgb >> 16), scale((rgb >> 8) & 0xFF),
-                          scale(rgb & 0xFF));
+      init_extended_color(ansi_slot(pc), scale(rgb >> 16), scale((rgb >> 8) & 0xFF), scale(rgb & 0xFF));
     }
   } else if (COLORS >= 256) {
     depth_ = ColourDepth::palette256;
@@ -513,7 +513,7 @@ int NcursesTerminal::pair_for(const CellStyle& s) {
 const NcursesTerminal::AttrLook& NcursesTerminal::look_of(uint8_t attr, bool blink) {
   AttrLook& look = looks_[(blink ? 256u : 0u) + attr];
   if (look.known) return look;
-  const CellStyle style = cell_style(attr, depth_, blink, palette_base_);
+  const CellStyle style = cell_style(attr, depth_, blink);
   look.attrs = A_NORMAL;
   if (style.bold) look.attrs |= A_BOLD;
   if (style.underline) look.attrs |= A_UNDERLINE;
@@ -544,6 +544,8 @@ void NcursesTerminal::place_cursor(const VideoMemory& video) {
     curs_set(want);
     cursor_visibility_ = want;
   }
+  // A hidden cursor stays where the update leaves it: no move is sent for it.
+  leaveok(stdscr, visible ? FALSE : TRUE);
   if (visible) wmove(stdscr, std::max(video.cursor_y - first_row_shown_, 0), video.cursor_x - 1);
 }
 

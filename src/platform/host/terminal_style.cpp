@@ -5,16 +5,13 @@
 namespace bl {
 namespace {
 
-// PC colour numbers are blue-green-red bits; ANSI numbers are red-green-blue.
-int ansi_of(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-
-int colour_number(int pc, ColourDepth depth, int palette_base) {
+int colour_number(int pc, ColourDepth depth) {
   switch (depth) {
     case ColourDepth::direct: return static_cast<int>(kVgaPalette[static_cast<size_t>(pc)]);
-    case ColourDepth::redefinable: return palette_base + pc;
     case ColourDepth::palette256: return nearest_xterm_colour(kVgaPalette[static_cast<size_t>(pc)]);
-    case ColourDepth::ansi16: return ansi_of(pc & 7) + (pc & 8);
-    case ColourDepth::ansi8: return ansi_of(pc & 7);
+    case ColourDepth::redefinable:  // the system colours hold the VGA colours
+    case ColourDepth::ansi16: return ansi_slot(pc);
+    case ColourDepth::ansi8: return ansi_slot(pc & 7);
     case ColourDepth::monochrome: return -1;
   }
   return -1;
@@ -32,7 +29,7 @@ uint32_t xterm_rgb(int index) {
 
 }  // namespace
 
-CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink, int palette_base) {
+CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink) {
   CellStyle s;
   const bool bit7 = (attr & 0x80) != 0;
   if (depth == ColourDepth::monochrome) {
@@ -49,8 +46,8 @@ CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink, int palette_ba
   if (bit7 && !blink) bg |= 8;  // bright background while blinking is off (8 colours drop it)
   const int fg = attr & 0x0F;
   if (depth == ColourDepth::ansi8) s.bold = (fg & 8) != 0;
-  s.fg = colour_number(fg, depth, palette_base);
-  s.bg = colour_number(bg, depth, palette_base);
+  s.fg = colour_number(fg, depth);
+  s.bg = colour_number(bg, depth);
   return s;
 }
 

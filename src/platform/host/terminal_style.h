@@ -7,7 +7,7 @@ namespace bl {
 // How a terminal can show the PC's 16 colours, best first.
 enum class ColourDepth {
   direct,       // 24-bit colour numbers: exact VGA RGB
-  redefinable,  // palette entries the program may set: exact VGA RGB
+  redefinable,  // the 16 system colours set to the VGA colours: exact VGA RGB
   palette256,   // the fixed xterm 256-colour palette: the nearest entry
   ansi16,       // the 16 ANSI colours
   ansi8,        // 8 ANSI colours; intensity shown as bold
@@ -18,6 +18,10 @@ enum class ColourDepth {
 inline constexpr std::array<uint32_t, 16> kVgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The terminal's system colour (0-15) of the same hue as PC colour pc: PC numbers are
+// blue-green-red bits, ANSI numbers red-green-blue; the bright ones are 8 higher in both.
+constexpr int ansi_slot(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8); }
 
 // How one attribute byte looks on the terminal. fg and bg are the terminal's colour
 // numbers (0xRRGGBB for direct colour), -1 for "no colour" (monochrome).
@@ -36,8 +40,7 @@ struct CellStyle {
 // The style of attribute attr. blink: the video memory's blink switch. While it is off,
 // bit 7 is a bright background where the terminal has 16 colours; while it is on (bit 7
 // would blink on a PC), and on terminals with 8 colours, bit 7 is dropped.
-// palette_base: the first of the 16 redefined entries.
-CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink, int palette_base = 16);
+CellStyle cell_style(uint8_t attr, ColourDepth depth, bool blink);
 
 // The entry of xterm's 256-colour palette (from its 6 x 6 x 6 cube and grey ramp,
 // 16-255) nearest to rgb.
