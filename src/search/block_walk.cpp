@@ -46,10 +46,9 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
     stopped_at_ = w.base;
     return false;
   }
-  // A view needs no buffer: its windows grow further, for fewer maps and unmaps.
-  const int64_t largest = may_view_ ? kViewScale * largest_window_ : largest_window_;
-  const int64_t bytes = window_bytes_at(window_bytes_, largest, window_index_);
-  if (bytes < largest) ++window_index_;
+  // Views of larger windows measured no faster: a view's window is a read's.
+  const int64_t bytes = window_bytes_at(window_bytes_, largest_window_, window_index_);
+  if (bytes < largest_window_) ++window_index_;
   w.stride = stride;
   w.first_block = k;
   w.end_block = std::min(last_block + 1, k + (bytes - kBlock) / stride + 1);
@@ -65,10 +64,8 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   return read_window(w);
 }
 
-// At most the blocks that fit buf_; the walk goes on behind them.
 bool BlockWalk::read_window(Window& w) {
   view_.reset();
-  w.end_block = std::min(w.end_block, w.first_block + (largest_window_ - kBlock) / w.stride + 1);
   const int64_t want = w.want();
   // Read from the start of the window's first file page into a page-aligned buffer, so
   // that the kernel copies whole aligned pages (a misaligned copy is several times slower).
@@ -87,8 +84,7 @@ bool BlockWalk::read_window(Window& w) {
 
 // A view whose pages faulted holds zeros there, which a pattern may match: its result
 // is replaced with that of the bytes as a read gives them now (a file cut short ends;
-// a disk that fails reaches the user through the read), for as many of the window's
-// blocks as the buffer holds.
+// a disk that fails reaches the user through the read).
 template <class Scan>
 auto BlockWalk::scanned(Window& w, Scan scan) {
   auto r = scan(w);

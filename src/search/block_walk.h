@@ -61,8 +61,6 @@ class BlockWalk {
 
   static constexpr int64_t kWindowBytes = 256 * 1024;
   static constexpr int64_t kLargestWindowBytes = 2 * 1024 * 1024;
-  // Windows seen in place grow this many times larger.
-  static constexpr int64_t kViewScale = 8;
   // The bytes of the window with this index (0 for the first) of a walk.
   static int64_t window_bytes_at(int64_t window_bytes, int64_t largest_window, int index);
   // Changed blocks at most this far apart are written back together, the unchanged
@@ -86,7 +84,7 @@ class BlockWalk {
   // Reads the window's bytes into buf_.
   bool read_window(Window& w);
   // scan(w) of the window's bytes_, again on the bytes read afresh when the view of the
-  // window no longer stood for the file by the end of the scan (w then ends sooner).
+  // window no longer stood for the file by the end of the scan.
   template <class Scan>
   auto scanned(Window& w, Scan scan);
   int block_length(const Window& w, int64_t start) const;

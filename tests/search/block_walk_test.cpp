@@ -42,8 +42,7 @@ struct BlockWalkTest : ViewerTest {
   // On each scanning path, with the usual growing windows and with windows of three
   // blocks (a seam every few blocks, and a write-back of each window's changes before
   // the next), the file seen in place. every_way: the small windows also with the file
-  // read, and seen in views whose pages faulted halfway (each window read again, in
-  // fewer blocks than the view held).
+  // read, and seen in views whose pages faulted halfway (each window read again).
   void check(const Case& c, int max_searches = 400, bool every_way = false) {
     enum class Seen { in_place, read, in_faulted_views };
     on_each_scan_path(viewer.engine, [&] {
