@@ -123,5 +123,20 @@ TEST_F(PosixFileViewTest, AFaultOutsideEveryViewGoesToTheHandlerBeforeIt) {
       ::testing::ExitedWithCode(42), "");
 }
 
+TEST_F(PosixFileViewTest, ASigbusSentByAProcessGoesToTheHandlerBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  tp->dir->write("s.bin", pattern_bytes(page));
+  EXPECT_EXIT(
+      {
+        ::signal(SIGBUS, [](int) { _exit(43); });
+        const int16_t h = open_ok("S.BIN", OpenMode::read);
+        const std::unique_ptr<FileView> v = dos.view(h, 0, 100);
+        if (v == nullptr) _exit(1);
+        ::kill(::getpid(), SIGBUS);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(43), "");
+}
+
 }  // namespace
 }  // namespace bl

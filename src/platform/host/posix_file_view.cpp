@@ -28,7 +28,9 @@ uintptr_t page_bytes() {
 
 void on_bus(int, siginfo_t* info, void*) {
   const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+  const bool fault = info->si_code > 0;  // not sent by a process
   for (Slot& s : g_slots) {
+    if (!fault) break;
     const uintptr_t lo = s.lo.load(), hi = s.hi.load();
     if (lo == 0 || at < lo || at >= hi) continue;
     // Zeros in place of the page that is gone: the access is repeated and goes on.
@@ -39,8 +41,10 @@ void on_bus(int, siginfo_t* info, void*) {
     }
     break;
   }
-  // Not a view's fault: the action before ours takes it when the access is repeated.
+  // Not a view's fault: the action before ours takes it when the access is repeated,
+  // or, for a signal sent, at once.
   sigaction(SIGBUS, &g_previous, nullptr);
+  if (!fault) raise(SIGBUS);
 }
 
 // Ours stays in front of whatever was installed since the last view (the terminal's
