@@ -132,7 +132,7 @@ class CriticalErrorHandler {
   virtual bool retry_after_error(bool character_device) = 0;
 };
 
-// Part of an open file seen in place, read-only and without a copy (the host maps it).
+// A stretch of an open file seen in place, read-only and without a copy (the host maps it).
 // The bytes are the file's as a read at the making would give them; a file cut short or
 // a disk that fails while the view is in use leaves the bytes from there on as zeros,
 // and intact() then says the view no longer stands for the file.
