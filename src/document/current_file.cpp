@@ -68,6 +68,11 @@ DosResult<int32_t> CurrentFile::read_at(int64_t offset, void* buffer, int32_t n)
   return r;
 }
 
+std::unique_ptr<FileView> CurrentFile::view_at(int64_t offset, int64_t n) {
+  if (in_change_ || handle_ <= 0) return nullptr;
+  return dos_.view(handle_, offset, n);
+}
+
 int64_t CurrentFile::refresh_size() {
   const DosResult<int64_t> end = dos_.seek(handle_, 0, SeekFrom::end);
   if (end.ok()) file_size_ = end.value;

@@ -100,6 +100,9 @@ class CurrentFile {
   // Reading, for the walks over the whole file and the listing: up to n bytes at offset,
   // fewer only at the end of the file.
   DosResult<int32_t> read_at(int64_t offset, void* buffer, int32_t n);
+  // The bytes read_at would give, in place; null inside a change (the journal may hold
+  // bytes back) and wherever the host cannot map them: read_at then.
+  std::unique_ptr<FileView> view_at(int64_t offset, int64_t n);
   // The size the file has now (another program may have changed it), recorded as
   // file_size; the recorded one when it cannot be measured.
   int64_t refresh_size();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,18 @@ class CriticalErrorHandler {
   virtual bool retry_after_error(bool character_device) = 0;
 };
 
+// A stretch of an open file seen in place, read-only and without a copy (the host maps it).
+// The bytes are the file's as a read at the making would give them; a file cut short or
+// a disk that fails while the view is in use leaves the bytes from there on as zeros,
+// and intact() then says the view no longer stands for the file.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  const uint8_t* bytes = nullptr;
+  int64_t size = 0;
+  virtual bool intact() const = 0;
+};
+
 // The DOS services the program uses. Paths are DOS paths ("C:\WORK\DATA.TXT", or
 // relative to the current drive and directory); offsets and sizes are 64-bit.
 class Dos {
@@ -167,6 +180,10 @@ class Dos {
   // Commit file: every byte written through the handle, and its size, is on the disk
   // once this returns none.
   virtual DosError commit(int16_t) { return DosError::invalid_function; }
+  // The bytes [offset, offset + n) of a file opened for reading in place, fewer at the
+  // end of the file; null where they cannot be seen so (a device, bytes still pending,
+  // the end of the file, a host without mapping): a read gives them then.
+  virtual std::unique_ptr<FileView> view(int16_t, int64_t, int64_t) { return nullptr; }
 
   virtual bool exists(std::string_view path) = 0;
   virtual DosError remove(std::string_view path) = 0;

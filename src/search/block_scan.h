@@ -31,12 +31,21 @@ class PatternScanner {
  private:
   int64_t find_scalar(const uint8_t* hay, int64_t n, int64_t from) const;
 
+  // A pattern byte the filter compares before a candidate is verified: at offset `at`
+  // of the candidate, (data | or_bits) == byte; or_bits is 20h for a letter when
+  // folding, so that both cases pass.
+  struct Probe {
+    uint8_t at = 0, byte = 0, or_bits = 0;
+  };
+  static constexpr int kProbes = 3;
+
   std::array<uint8_t, 32> pat_{};
   size_t m_ = 0;
   bool fold_ = false;
   ScanPath path_;
-  uint8_t first_ = 0, last_ = 0;          // pattern bytes compared by the vector filter
-  uint8_t first_or_ = 0, last_or_ = 0;    // 20h for a letter when folding: both cases pass
+  // The pattern's rarest bytes as files go (the same offset again for a shorter pattern).
+  std::array<Probe, kProbes> probes_{};
+  bool probes_fold_ = false;  // some probe has case bits to force
 };
 
 }  // namespace bl

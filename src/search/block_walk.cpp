@@ -36,26 +36,42 @@ BlockWalk::BlockWalk(CurrentFile& file, const PatternScanner& scanner, int64_t w
 
 BlockWalk::~BlockWalk() = default;
 
-// Loads the window of blocks k, k + 1, ... that fit the window. False at the end of the
-// walk or of the file.
+// Loads the window of blocks k, k + 1, ... that fit the window: in place where the file
+// can be seen so, else read into buf_. False at the end of the walk or of the file.
 bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_t last_block) {
   if (k > last_block) return false;
-  const int64_t bytes = window_bytes_at(window_bytes_, largest_window_, window_index_);
-  if (bytes < largest_window_) ++window_index_;
-  const int64_t per_window = (bytes - kBlock) / stride + 1;
-  w.first_block = k;
-  w.end_block = std::min(last_block + 1, k + per_window);
   w.base = first + k * stride;
-  const int64_t want = (w.end_block - 1 - k) * stride + kBlock;
   if (progress != nullptr && progress->at(w.base)) {
     stopped_ = true;
     stopped_at_ = w.base;
     return false;
   }
+  // Views of larger windows measured no faster: a view's window is a read's.
+  const int64_t bytes = window_bytes_at(window_bytes_, largest_window_, window_index_);
+  if (bytes < largest_window_) ++window_index_;
+  w.stride = stride;
+  w.first_block = k;
+  w.end_block = std::min(last_block + 1, k + (bytes - kBlock) / stride + 1);
+  view_.reset();
+  if (may_view_) {
+    view_ = file_.view_at(w.base, w.want());
+    if (view_) {
+      bytes_ = view_->bytes;
+      w.end = w.base + view_->size;
+      return true;
+    }
+  }
+  return read_window(w);
+}
+
+bool BlockWalk::read_window(Window& w) {
+  view_.reset();
+  const int64_t want = w.want();
   // Read from the start of the window's first file page into a page-aligned buffer, so
   // that the kernel copies whole aligned pages (a misaligned copy is several times slower).
   const int64_t lead = w.base % kFilePage;
   buf_ = aligned_ + lead;
+  bytes_ = buf_;
   int64_t got = -lead;
   while (got < want) {
     const auto r = file_.read_at(w.base + got, buf_ + got, static_cast<int32_t>(want - got));
@@ -66,6 +82,21 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   return got > 0;
 }
 
+// A view whose pages faulted holds zeros there, which a pattern may match: its result
+// is replaced with that of the bytes as a read gives them now (a file cut short ends;
+// a disk that fails reaches the user through the read).
+template <class Scan>
+auto BlockWalk::scanned(Window& w, Scan scan) {
+  auto r = scan(w);
+  if (view_ && !view_->intact()) {
+    if (!read_window(w)) w.end = w.base;
+    r = scan(w);
+  }
+  return r;
+}
+
+int64_t BlockWalk::Window::want() const { return (end_block - 1 - first_block) * stride + kBlock; }
+
 int BlockWalk::block_length(const Window& w, int64_t start) const {
   return static_cast<int>(std::clamp<int64_t>(w.end - start, 0, kBlock));
 }
@@ -75,8 +106,10 @@ void BlockWalk::each_window(int64_t first, int64_t stride, int64_t last_block, V
   Window w;
   window_index_ = 0;
   for (int64_t k = 0; load(w, first, stride, k, last_block); k = w.end_block) {
-    if (visit(w)) return;
-    if (w.end < w.base + (w.end_block - 1 - w.first_block) * stride + kBlock) return;  // end of file
+    const bool done = visit(w);
+    view_.reset();
+    if (done) return;
+    if (w.end < w.base + w.want()) return;  // end of file
   }
 }
 
@@ -84,8 +117,8 @@ void BlockWalk::each_window(int64_t first, int64_t stride, int64_t last_block, V
 // the one the block walk finds.
 int64_t BlockWalk::search(int64_t first, int64_t stride, int64_t last_block) {
   int64_t found = -1;
-  each_window(first, stride, last_block, [&](const Window& w) {
-    const int64_t i = scanner_.find(buf_, w.bytes(), 0);
+  each_window(first, stride, last_block, [&](Window& w) {
+    const int64_t i = scanned(w, [&](const Window& v) { return scanner_.find(bytes_, v.bytes(), 0); });
     if (i >= 0) found = w.base + i;
     return i >= 0;
   });
@@ -97,9 +130,11 @@ int64_t BlockWalk::search(int64_t first, int64_t stride, int64_t last_block) {
 int64_t BlockWalk::each_match(int64_t first, int64_t stride, int64_t last_block,
                               const std::function<bool(int64_t)>& visit) {
   int64_t next = first, visited = 0;
-  each_window(first, stride, last_block, [&](const Window& w) {
-    for (int64_t i = scanner_.find(buf_, w.bytes(), std::max<int64_t>(next - w.base, 0)); i >= 0;
-         i = scanner_.find(buf_, w.bytes(), i + 1)) {
+  each_window(first, stride, last_block, [&](Window& w) {
+    const auto find_from = [&](int64_t from) {
+      return scanned(w, [&](const Window& v) { return scanner_.find(bytes_, v.bytes(), from); });
+    };
+    for (int64_t i = find_from(std::max<int64_t>(next - w.base, 0)); i >= 0; i = find_from(i + 1)) {
       next = w.base + i + 1;
       ++visited;
       if (visit(w.base + i)) return true;
@@ -113,14 +148,18 @@ int64_t BlockWalk::each_match(int64_t first, int64_t stride, int64_t last_block,
 // also ends there), unless it runs past the end of the file.
 int64_t BlockWalk::count(int64_t stride, int64_t last_block) {
   int64_t total = 0;
-  each_window(0, stride, last_block, [&](const Window& w) {
-    total += scanner_.count(buf_, w.bytes(), 0, (w.end_block - w.first_block) * stride);
+  each_window(0, stride, last_block, [&](Window& w) {
+    total += scanned(w, [&](const Window& v) {
+      return scanner_.count(bytes_, v.bytes(), 0, (v.end_block - v.first_block) * stride);
+    });
     return false;
   });
   return total;
 }
 
+// Changes are made in buf_: a replacement always reads.
 int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& handler) {
+  may_view_ = false;
   int64_t total = 0;
   const auto m = static_cast<int64_t>(scanner_.size());
   // The changed run of the window not yet written: [from, to) in buf_, with its matches.
@@ -140,11 +179,11 @@ int64_t BlockWalk::replace(int64_t stride, int64_t last_block, BlockHandler& han
     run = Run{};
   };
   each_window(0, stride, last_block, [&](const Window& w) {
-    const int64_t scanned = std::min(w.end, w.end_block * stride - 1 + m) - w.base;
+    const int64_t scanned_bytes = std::min(w.end, w.end_block * stride - 1 + m) - w.base;
     copied = false;
     for (int64_t j = w.first_block; j < w.end_block;) {
       // The block of the next occurrence, in the bytes as the earlier blocks left them.
-      const int64_t i = scanner_.find(buf_, scanned, j * stride - w.base);
+      const int64_t i = scanner_.find(buf_, scanned_bytes, j * stride - w.base);
       if (i < 0) break;
       const int64_t hit = (w.base + i) / stride;
       const int64_t at = hit * stride - w.base;

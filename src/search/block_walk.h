@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/aligned_bytes.h"
+#include "platform/dos.h"
 #include "search/block_scan.h"
 #include "search/walk_progress.h"
 
@@ -71,13 +72,21 @@ class BlockWalk {
     int64_t base = 0;   // file offset of buf[0]
     int64_t end = 0;    // file offset behind the last byte read
     int64_t first_block = 0, end_block = 0;
+    int64_t stride = 0;
     int64_t bytes() const { return end - base; }
+    int64_t want() const;  // bytes of its blocks
   };
   // Reads the windows of the walk in turn and hands each to visit, until visit returns
   // true or the walk or the file ends.
   template <class Visit>
   void each_window(int64_t first, int64_t stride, int64_t last_block, Visit visit);
   bool load(Window& w, int64_t first, int64_t stride, int64_t k, int64_t last_block);
+  // Reads the window's bytes into buf_.
+  bool read_window(Window& w);
+  // scan(w) of the window's bytes_, again on the bytes read afresh when the view of the
+  // window no longer stood for the file by the end of the scan.
+  template <class Scan>
+  auto scanned(Window& w, Scan scan);
   int block_length(const Window& w, int64_t start) const;
 
   CurrentFile& file_;
@@ -90,6 +99,10 @@ class BlockWalk {
   AlignedBytes storage_;
   uint8_t* aligned_ = nullptr;  // the page-aligned start of storage_
   uint8_t* buf_ = nullptr;      // the window's first byte, inside aligned_
+  // A search or count sees the window in place where it can: no copy of the file's bytes.
+  bool may_view_ = true;
+  std::unique_ptr<FileView> view_;
+  const uint8_t* bytes_ = nullptr;  // the window's first byte: in view_, or buf_
   AlignedBytes old_;            // a replace: the window as read, from its first change on
 };
 

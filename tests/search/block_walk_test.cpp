@@ -41,16 +41,23 @@ struct BlockWalkTest : ViewerTest {
   }
   // On each scanning path, with the usual growing windows and with windows of three
   // blocks (a seam every few blocks, and a write-back of each window's changes before
-  // the next).
-  void check(const Case& c, int max_searches = 400) {
+  // the next), the file seen in place. every_way: the small windows also with the file
+  // read, and seen in views whose pages faulted halfway (each window read again).
+  void check(const Case& c, int max_searches = 400, bool every_way = false) {
+    enum class Seen { in_place, read, in_faulted_views };
     on_each_scan_path(viewer.engine, [&] {
-      for (const int64_t window : {BlockWalk::kWindowBytes, int64_t{1024}}) {
-        SCOPED_TRACE("window " + std::to_string(window));
-        viewer.engine.walk_window_bytes = window;
-        viewer.engine.walk_window_largest = window == 1024 ? window : BlockWalk::kLargestWindowBytes;
-        check_on_path(c, max_searches);
-      }
+      for (const int64_t window : {BlockWalk::kWindowBytes, int64_t{1024}})
+        for (const Seen seen : {Seen::in_place, Seen::read, Seen::in_faulted_views}) {
+          if ((window != 1024 || !every_way) && seen != Seen::in_place) continue;
+          SCOPED_TRACE("window " + std::to_string(window) + ", file seen " + std::to_string(static_cast<int>(seen)));
+          viewer.engine.walk_window_bytes = window;
+          viewer.engine.walk_window_largest = window == 1024 ? window : BlockWalk::kLargestWindowBytes;
+          faulty.refuse_views = seen == Seen::read;
+          faulty.cut_views = seen == Seen::in_faulted_views;
+          check_on_path(c, max_searches);
+        }
     });
+    faulty.refuse_views = faulty.cut_views = false;
   }
 
   // Every forward search from the start, then the count, then the replacement.
@@ -144,7 +151,7 @@ TEST_F(BlockWalkTest, BlocksWithoutAStandInForZero) {
     }
     const std::string patterns[] = {"ab", "\xFE", "\xFE\xFF", "b", std::string(20, 'a')};
     const std::string& p = patterns[round % 5];
-    check({data, p, std::string(p.size(), (round & 1) ? '\x01' : 'B'), (round & 2) != 0, (round & 4) != 0});
+    check({data, p, std::string(p.size(), (round & 1) ? '\x01' : 'B'), (round & 2) != 0, (round & 4) != 0}, 400, true);
   }
 }
 
@@ -215,7 +222,7 @@ TEST_F(BlockWalkTest, MatchesAroundTheWindowSeams) {
           data.replace(static_cast<size_t>(at), pattern.size(), pattern);
         if (m == 7 && window == 2) data.replace(static_cast<size_t>(seam + 40), 253, every_value(rng));
       }
-    check({data, pattern, std::string(static_cast<size_t>(m), 'v')}, 60);
+    check({data, pattern, std::string(static_cast<size_t>(m), 'v')}, 60, true);
   }
 }
 

@@ -42,6 +42,31 @@ DosResult<int32_t> FaultyDos::read(int16_t handle, void* buffer, int32_t n) {
   return inner_.read(handle, buffer, n);
 }
 
+namespace {
+
+// A view whose pages from its middle on faulted: zeros there, as the host leaves them.
+class CutView final : public FileView {
+ public:
+  explicit CutView(const FileView& inner) : copy_(inner.bytes, inner.bytes + inner.size) {
+    std::fill(copy_.begin() + static_cast<std::ptrdiff_t>(copy_.size() / 2), copy_.end(), uint8_t{0});
+    bytes = copy_.data();
+    size = inner.size;
+  }
+  bool intact() const override { return false; }
+
+ private:
+  std::vector<uint8_t> copy_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> FaultyDos::view(int16_t handle, int64_t offset, int64_t n) {
+  if (refuse_views || !faults_[static_cast<size_t>(Op::read)].empty()) return nullptr;
+  std::unique_ptr<FileView> v = inner_.view(handle, offset, n);
+  if (v && cut_views) return std::make_unique<CutView>(*v);
+  return v;
+}
+
 DosResult<int32_t> FaultyDos::write(int16_t handle, const void* buffer, int32_t n) {
   if (const DosError e = inject(Op::write, handle, DosError::write_fault); e != DosError::none) return e;
   return inner_.write(handle, buffer, n);

@@ -38,6 +38,11 @@ class FaultyDos final : public Dos {
   int failures() const { return failures_; }
   // Every open for writing is refused, as for a file the user may not write.
   bool read_only_opens = false;
+  // Views (in-place reads) are refused, as on a host that cannot map the file.
+  bool refuse_views = false;
+  // Every view made holds zeros from its middle on and says it no longer stands for the
+  // file, as after a fault in its pages there.
+  bool cut_views = false;
   // Set: the disk has this many bytes free.
   std::optional<int64_t> free_bytes;
 
@@ -58,6 +63,8 @@ class FaultyDos final : public Dos {
     return inner_.seek(handle, offset, from);
   }
   DosResult<int32_t> read(int16_t handle, void* buffer, int32_t n) override;
+  // None while a read fault is planned: the fault is in the read made instead.
+  std::unique_ptr<FileView> view(int16_t handle, int64_t offset, int64_t n) override;
   DosResult<int32_t> write(int16_t handle, const void* buffer, int32_t n) override;
   DosError set_size(int16_t handle, int64_t size) override;
   DosResult<FileStamp> get_stamp(int16_t handle) override { return inner_.get_stamp(handle); }

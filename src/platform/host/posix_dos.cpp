@@ -199,6 +199,10 @@ class PosixDos final : public Dos {
   DosError set_mtime(int16_t handle, int64_t mtime_ns) override;
   bool is_device(int16_t handle) override;
   DosError commit(int16_t handle) override;
+  std::unique_ptr<FileView> view(int16_t handle, int64_t offset, int64_t n) override {
+    CachedFile* f = file(handle);
+    return f ? f->view(offset, n) : nullptr;
+  }
   std::optional<FileId> file_id(std::string_view path) override;
   std::optional<FileId> handle_id(int16_t handle) override;
   DosResult<int64_t> free_space(int16_t handle) override;

@@ -1,5 +1,6 @@
 #include "platform/host/posix_file_cache.h"
 
+#include "platform/host/posix_file_view.h"
 #include "platform/host/writeout.h"
 
 #include <errno.h>
@@ -155,6 +156,14 @@ DosError CachedFile::flush() {
     if (e != DosError::none) win_len_ = 0;
   }
   return e;
+}
+
+// Pending bytes are left to the read, which writes them out first and reports a failure.
+std::unique_ptr<FileView> CachedFile::view(int64_t offset, int64_t n) {
+  if (fd_ < 0 || !cacheable_ || dirty() || offset < 0 || n <= 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || offset >= st.st_size) return nullptr;
+  return map_file_view(fd_, offset, std::min<int64_t>(n, st.st_size - offset));
 }
 
 DosError CachedFile::commit() {

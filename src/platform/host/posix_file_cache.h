@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/aligned_bytes.h"
@@ -51,6 +52,9 @@ class CachedFile {
   DosError set_mtime(int64_t mtime_ns);
   DosError close();  // after close the object holds no descriptor, even when it failed
   DosError flush();
+  // The bytes in place (see Dos::view): only of a regular file with nothing pending, whose
+  // bytes a read would take from the host as they are.
+  std::unique_ptr<FileView> view(int64_t offset, int64_t n);
   DosError drop_cache();  // the window stays when its pending bytes could not be written
   // Writes out; keeps the window only while the file is as it was when it was read.
   DosError at_key_wait();
