@@ -630,27 +630,38 @@ TEST(JournalFormat, EntriesCoverTheChangedBytesWhateverTheGaps) {
   }
 }
 
+// Lengths on both sides of every 16-byte step and of the 256-byte checks, a byte that is
+// not a case change early, late or in the last bytes: the entries bring the old bytes
+// back, and a range of case changes alone is kept as bit maps.
 TEST(JournalFormat, CaseMapsRoundTripOnMixedData) {
   std::mt19937 rng(21);
-  for (int round = 0; round < 50; ++round) {
-    const uint32_t n = 1 + rng() % 700;
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t n = round < 40 ? 1 + static_cast<uint32_t>(round) : 1 + rng() % 1300;
     Bytes old_bytes = text_bytes(n);
     for (auto& c : old_bytes)
       if (rng() % 3 == 0) c ^= 0x20;  // mixed case
     Bytes new_bytes = old_bytes;
     for (auto& c : new_bytes)
       if (std::isalpha(c) && rng() % 2) c ^= 0x20;
-    if (round % 5 == 0) new_bytes[rng() % n] = '#';  // not only case changes: raw bytes
+    const bool other = round % 5 == 0;
+    if (other) new_bytes[round % 3 == 0 ? n - 1 - rng() % std::min<uint32_t>(n, 20) : rng() % n] = '#';
     Bytes entries;
     encode_before(0, old_bytes.data(), new_bytes.data(), n, entries);
     Bytes back = new_bytes;
+    size_t changed = 0, raw = 0;
+    for (uint32_t k = 0; k < n; ++k) changed += old_bytes[k] != new_bytes[k];
     for (size_t at = 0; at < entries.size();) {
       BeforeEntryHead h;
       std::memcpy(&h, entries.data() + at, sizeof h);
+      ASSERT_LE(h.offset + h.length, n);
+      raw += h.form == static_cast<uint8_t>(BeforeForm::raw);
       apply_before(h, entries.data() + at + sizeof h, back.data() + h.offset);
       at += sizeof h + padded(entry_data_bytes(h));
     }
     ASSERT_EQ(back, old_bytes) << "round " << round;
+    if (!other && changed > n / 4 + 48) {
+      EXPECT_EQ(raw, 0u) << "round " << round;
+    }
   }
 }
 
