@@ -176,15 +176,29 @@ uint64_t difference_at(const uint8_t* old_bytes, const uint8_t* new_bytes, uint3
 
 namespace {
 
+// Bytes whose bit 5 is set in w.
+[[maybe_unused]] uint32_t bit5_bytes(uint64_t w) {
+  return static_cast<uint32_t>((((w & kBit5) >> 5) * 0x0101010101010101ull) >> 56);
+}
+
 // Both maps of the n bytes at o -> w in one pass: bit i of set_map is byte i's bit 5
-// going from set to clear, of clear_map the other way (the maps come zeroed). False at
-// the first difference in another bit, looked for every 256 bytes.
-bool build_maps(const uint8_t* o, const uint8_t* w, uint32_t n, uint8_t* set_map, uint8_t* clear_map) {
+// going from set to clear, of clear_map the other way (the maps come zeroed); changed
+// counts the bytes that differ. False at the first difference in another bit, looked for
+// every 256 bytes.
+bool build_maps(const uint8_t* o, const uint8_t* w, uint32_t n, uint8_t* set_map, uint8_t* clear_map,
+                size_t& changed) {
   uint32_t i = 0;
+  changed = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes a step; moving bit 5 up to bit 7 lets movemask gather it.
-  const __m128i bit5 = _mm_set1_epi8(0x20);
-  __m128i other = _mm_setzero_si128();
+  // Sixteen bytes a step; moving bit 5 up to bit 7 lets movemask gather it. The changed
+  // bytes are counted per lane (at most 16 per 256 bytes) and summed at each check.
+  const __m128i bit5 = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+  __m128i other = zero, counts = zero;
+  const auto sum_counts = [&] {
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    changed += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    counts = zero;
+  };
   for (; i + 16 <= n; i += 16) {
     const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
     const __m128i d = _mm_xor_si128(ov, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
@@ -193,9 +207,14 @@ bool build_maps(const uint8_t* o, const uint8_t* w, uint32_t n, uint8_t* set_map
     const auto c = static_cast<uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(_mm_andnot_si128(ov, d), 2)));
     std::memcpy(set_map + i / 8, &s, 2);
     std::memcpy(clear_map + i / 8, &c, 2);
-    if ((i & 255) == 240 && _mm_movemask_epi8(_mm_cmpeq_epi8(other, _mm_setzero_si128())) != 0xFFFF) return false;
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_and_si128(d, bit5), bit5));
+    if ((i & 255) == 240) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(other, zero)) != 0xFFFF) return false;
+      sum_counts();
+    }
   }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(other, _mm_setzero_si128())) != 0xFFFF) return false;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(other, zero)) != 0xFFFF) return false;
+  sum_counts();
 #else
   uint64_t other = 0;
   for (; i + 8 <= n; i += 8) {
@@ -203,6 +222,7 @@ bool build_maps(const uint8_t* o, const uint8_t* w, uint32_t n, uint8_t* set_map
     other |= d & ~kBit5;
     set_map[i / 8] = gather_bit5(d & ow);
     clear_map[i / 8] = gather_bit5(d & ~ow);
+    changed += bit5_bytes(d);
     if ((i & 255) == 248 && other != 0) return false;
   }
   if (other != 0) return false;
@@ -213,15 +233,18 @@ bool build_maps(const uint8_t* o, const uint8_t* w, uint32_t n, uint8_t* set_map
     const auto bit = static_cast<uint8_t>(1u << (i % 8));
     if (d != 0 && (o[i] & 0x20) != 0) set_map[i / 8] |= bit;
     if (d != 0 && (o[i] & 0x20) == 0) clear_map[i / 8] |= bit;
+    changed += d != 0;
   }
   return true;
 }
 
-size_t bits_set(const uint8_t* map, size_t bytes) {
-  size_t count = 0, i = 0;
-  for (; i + 8 <= bytes; i += 8) count += static_cast<size_t>(std::popcount(word_at(map + i)));
-  for (; i < bytes; ++i) count += static_cast<size_t>(std::popcount(map[i]));
-  return count;
+// Whether a map has a bit set.
+bool any_bit(const uint8_t* map, size_t bytes) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) any |= word_at(map + i);
+  for (; i < bytes; ++i) any |= map[i];
+  return any != 0;
 }
 
 // The whole range as bit maps, when every difference is a case change and the maps are
@@ -240,15 +263,16 @@ bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* n
   out.resize(start + 2 * entry, 0);
   uint8_t* const set_entry = out.data() + start;
   uint8_t* const clear_entry = set_entry + entry;
+  size_t changed = 0;
   if (!build_maps(old_bytes + first, new_bytes + first, length, set_entry + sizeof(BeforeEntryHead),
-                  clear_entry + sizeof(BeforeEntryHead))) {
+                  clear_entry + sizeof(BeforeEntryHead), changed)) {
     out.resize(start);
     return false;
   }
-  const size_t set_bits = bits_set(set_entry + sizeof(BeforeEntryHead), map);
-  const size_t clear_bits = bits_set(clear_entry + sizeof(BeforeEntryHead), map);
-  const size_t map_bytes = (set_bits > 0 ? entry : 0) + (clear_bits > 0 ? entry : 0);
-  if (map_bytes > set_bits + clear_bits + sizeof(BeforeEntryHead)) {
+  const bool any_set = any_bit(set_entry + sizeof(BeforeEntryHead), map);
+  const bool any_clear = any_bit(clear_entry + sizeof(BeforeEntryHead), map);
+  const size_t map_bytes = (any_set ? entry : 0) + (any_clear ? entry : 0);
+  if (map_bytes > changed + sizeof(BeforeEntryHead)) {
     out.resize(start);
     return false;
   }
@@ -256,8 +280,8 @@ bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* n
   const BeforeEntryHead clear_head{offset + first, length, static_cast<uint8_t>(BeforeForm::clear_bit5), {}};
   std::memcpy(set_entry, &set_head, sizeof set_head);
   std::memcpy(clear_entry, &clear_head, sizeof clear_head);
-  if (set_bits == 0) std::memmove(set_entry, clear_entry, entry);
-  if (set_bits == 0 || clear_bits == 0) out.resize(start + entry);
+  if (!any_set) std::memmove(set_entry, clear_entry, entry);
+  if (!any_set || !any_clear) out.resize(start + entry);
   return true;
 }
 
