@@ -143,6 +143,7 @@ class Journal {
   ChangeOutcome start(ChangeRecord record, int64_t undo_bytes, bool& journalled);
   bool finish(bool journalled);
   bool save_range(int64_t at, int64_t n);
+  bool save_entries();
   bool flush_held();
   StateFile* scratch();
   ChangeOutcome journal_unavailable();

@@ -409,6 +409,18 @@ bool apply_entries(const std::vector<uint8_t>& payload, ChangeTarget& target) {
     }
     if (end - begin == 1 && last.form == static_cast<uint8_t>(BeforeForm::raw)) {
       if (!target.write_at(last.offset, payload.data() + starts[begin] + sizeof last, last.length)) return false;
+    } else if (end - begin == 1) {
+      // A large map alone goes back a part at a time, so the bytes stay in the cache.
+      const uint8_t* const map = payload.data() + starts[begin] + sizeof last;
+      for (int64_t done = 0; done < last.length; done += kApplyBytes) {
+        BeforeEntryHead part = last;
+        part.offset += done;
+        part.length = static_cast<uint32_t>(std::min<int64_t>(kApplyBytes, last.length - done));
+        bytes.resize(part.length);
+        if (!target.read_at(part.offset, bytes.data(), part.length)) return false;
+        apply_before(part, map + done / 8, bytes.data());
+        if (!target.write_at(part.offset, bytes.data(), part.length)) return false;
+      }
     } else {
       bytes.resize(static_cast<size_t>(hi - lo));
       if (!target.read_at(lo, bytes.data(), hi - lo)) return false;

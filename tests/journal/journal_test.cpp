@@ -107,6 +107,20 @@ ChangeOutcome upper_case(Journal& j) {
   }
   return j.end_overwrite();
 }
+// The same in pieces of three blocks, each going to the file as it comes (half a batch
+// or more, nothing held back), with a block's worth of reading ahead through the journal.
+ChangeOutcome upper_case_in_large_pieces(Journal& j) {
+  if (j.begin_overwrite("Upper case the file") != ChangeOutcome::done) return ChangeOutcome::failed;
+  uint8_t piece[960];
+  for (int64_t at = 0;; at += 960) {
+    const int32_t n = j.read(at, piece, 960);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i)
+      if (piece[i] >= 'a' && piece[i] <= 'z') piece[i] -= 32;
+    if (!j.overwrite(at, piece, n)) return ChangeOutcome::failed;
+  }
+  return j.end_overwrite();
+}
 Bytes upper(Bytes x) {
   for (auto& c : x)
     if (c >= 'a' && c <= 'z') c -= 32;
@@ -146,6 +160,7 @@ const std::vector<ChangeCase>& change_cases() {
   static const std::vector<ChangeCase> cases = {
       {"overwrite", overwrite_some, overwritten},
       {"upper case", upper_case, upper},
+      {"upper case in large pieces", upper_case_in_large_pieces, upper},
       {"sparse replace", sparse_replace, sparse_replaced},
       {"insert 3 at 100", [](Journal& j) { return j.insert(100, 3, "Insert Block of 3 bytes at 100"); },
        [](const Bytes& x) { return inserted(x, 100, 3); }},
@@ -206,6 +221,42 @@ TEST(JournalUndo, CaseChangesKeepSmallUndoData) {
   ASSERT_EQ(upper_case(*j), ChangeOutcome::done);
   // A bit map per changed run instead of the old bytes.
   EXPECT_LT(j->folder_bytes(), 64000 / 4);
+}
+
+// A case change of a few MiB is one bit map; its undo puts it back a part at a time, and
+// one cut short anywhere leaves the file before or after it at the next start.
+TEST(JournalUndo, CaseChangeOfSeveralMiBComesBackExactly) {
+  Bytes content = text_bytes((5 << 19) + 13);
+  for (size_t i = 0; i < content.size(); i += 3) content[i] = static_cast<uint8_t>(std::tolower(content[i]));
+  for (int64_t k = 0; k < 60; k += 3) {
+    SCOPED_TRACE(k);
+    World w(content);
+    w.limits.batch_bytes = 16 << 20;
+    w.limits.segment_bytes = 64 << 20;
+    auto j = w.journal();
+    const Bytes after = upper(content);
+    ASSERT_EQ(j->begin_overwrite("Upper case the file"), ChangeOutcome::done);
+    ASSERT_TRUE(j->overwrite(0, after.data(), static_cast<int32_t>(after.size())));
+    ASSERT_EQ(j->end_overwrite(), ChangeOutcome::done);
+    ASSERT_EQ(w.bytes(), after);
+    EXPECT_LT(j->folder_bytes(), static_cast<int64_t>(content.size()) / 7);
+    w.disk.countdown = k;
+    std::string label;
+    bool cut = false;
+    try {
+      EXPECT_EQ(j->undo(label), UndoOutcome::done);
+    } catch (const PowerCut&) {
+      cut = true;
+    }
+    if (!cut) {
+      ASSERT_EQ(w.bytes(), content);
+      continue;
+    }
+    j.reset();
+    w.disk.cut([](size_t i) { return i % 2 == 0; });
+    auto again = w.journal();
+    ASSERT_TRUE(w.bytes() == content || w.bytes() == after);
+  }
 }
 
 // Scattered changes in large writes keep the changed bytes only, raw or (a case change)
