@@ -48,6 +48,7 @@ struct BlockWalkTest : ViewerTest {
         SCOPED_TRACE("window " + std::to_string(window));
         viewer.engine.walk_window_bytes = window;
         viewer.engine.walk_window_largest = window == 1024 ? window : BlockWalk::kLargestWindowBytes;
+        viewer.engine.replace_window_bytes = window == 1024 ? window : BlockWalk::kReplaceWindowBytes;
         check_on_path(c, max_searches);
       }
     });
