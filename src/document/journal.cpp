@@ -564,6 +564,9 @@ bool Journal::overwrite(int64_t at, const uint8_t* bytes, int32_t n, const uint8
     old_bytes = old_.data();
   }
   encode_before(at, old_bytes, bytes, static_cast<uint32_t>(n), entries_);
+  // Half a batch or more with nothing held back goes to the file from the caller's bytes
+  // once its before-images are synced: the same order, without a copy.
+  if (spans_.empty() && n >= limits_.batch_bytes / 2) return save_entries() && target_.write_at(at, bytes, n);
   if (!spans_.empty() && spans_.back().at + spans_.back().n == at &&
       spans_.back().n <= std::numeric_limits<int32_t>::max() - n) {
     spans_.back().n += n;
@@ -574,8 +577,9 @@ bool Journal::overwrite(int64_t at, const uint8_t* bytes, int32_t n, const uint8
   return static_cast<int64_t>(held_.size()) < limits_.batch_bytes || flush_held();
 }
 
-// The held bytes go to the file once their before-images are synced.
-bool Journal::flush_held() {
+// The before-images gathered so far are synced (or, at the user's word, the change goes
+// on without undo); false when it was given up.
+bool Journal::save_entries() {
   if (active_journalled_ && !entries_.empty()) {
     const int64_t need = static_cast<int64_t>(entries_.size()) + static_cast<int64_t>(sizeof(FrameHeader));
     if (!ensure_room(need) || !append(FrameType::before, active_->number, entries_.data(), entries_.size(), true)) {
@@ -592,6 +596,12 @@ bool Journal::flush_held() {
     }
   }
   entries_.clear();
+  return true;
+}
+
+// The held bytes go to the file once their before-images are synced.
+bool Journal::flush_held() {
+  if (!save_entries()) return false;
   for (const Span& s : spans_)
     if (!target_.write_at(s.at, held_.data() + s.data, s.n)) return false;
   spans_.clear();

@@ -80,6 +80,8 @@ class Journal {
   // through read() to see the change's bytes, which may still be held back.
   ChangeOutcome begin_overwrite(const std::string& label);
   // old_bytes: what the range holds now, when the caller has just read it (else it is read).
+  // Bytes are held back (copied) until their batch's before-images are synced; a write of
+  // half a batch or more with nothing held back is written at once, after that sync.
   [[nodiscard]] bool overwrite(int64_t at, const uint8_t* bytes, int32_t n, const uint8_t* old_bytes = nullptr);
   // Bytes read (fewer at the end of the file), -1 on failure.
   int32_t read(int64_t at, uint8_t* buffer, int32_t n);
@@ -143,6 +145,7 @@ class Journal {
   ChangeOutcome start(ChangeRecord record, int64_t undo_bytes, bool& journalled);
   bool finish(bool journalled);
   bool save_range(int64_t at, int64_t n);
+  bool save_entries();
   bool flush_held();
   StateFile* scratch();
   ChangeOutcome journal_unavailable();

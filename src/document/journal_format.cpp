@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "document/change_target.h"
 #include "platform/state_files.h"
 
@@ -173,8 +177,74 @@ uint64_t difference_at(const uint8_t* old_bytes, const uint8_t* new_bytes, uint3
 namespace {
 
 // Bytes whose bit 5 is set in w.
-uint32_t bit5_bytes(uint64_t w) {
+[[maybe_unused]] uint32_t bit5_bytes(uint64_t w) {
   return static_cast<uint32_t>((((w & kBit5) >> 5) * 0x0101010101010101ull) >> 56);
+}
+
+// Both maps of the n bytes at o -> w in one pass: bit i of set_map is byte i's bit 5
+// going from set to clear, of clear_map the other way (the maps come zeroed); changed
+// counts the bytes that differ. False at the first difference in another bit, looked for
+// every 256 bytes.
+bool build_maps(const uint8_t* o, const uint8_t* w, uint32_t n, uint8_t* set_map, uint8_t* clear_map,
+                size_t& changed) {
+  uint32_t i = 0;
+  changed = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step; moving bit 5 up to bit 7 lets movemask gather it. The changed
+  // bytes are counted per lane (at most 16 per 256 bytes) and summed at each check.
+  const __m128i bit5 = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+  __m128i other = zero, counts = zero;
+  const auto sum_counts = [&] {
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    changed += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    counts = zero;
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
+    const __m128i d = _mm_xor_si128(ov, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
+    other = _mm_or_si128(other, _mm_andnot_si128(bit5, d));
+    const auto s = static_cast<uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(_mm_and_si128(d, ov), 2)));
+    const auto c = static_cast<uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(_mm_andnot_si128(ov, d), 2)));
+    std::memcpy(set_map + i / 8, &s, 2);
+    std::memcpy(clear_map + i / 8, &c, 2);
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_and_si128(d, bit5), bit5));
+    if ((i & 255) == 240) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(other, zero)) != 0xFFFF) return false;
+      sum_counts();
+    }
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(other, zero)) != 0xFFFF) return false;
+  sum_counts();
+#else
+  uint64_t other = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t ow = word_at(o + i), d = ow ^ word_at(w + i);
+    other |= d & ~kBit5;
+    set_map[i / 8] = gather_bit5(d & ow);
+    clear_map[i / 8] = gather_bit5(d & ~ow);
+    changed += bit5_bytes(d);
+    if ((i & 255) == 248 && other != 0) return false;
+  }
+  if (other != 0) return false;
+#endif
+  for (; i < n; ++i) {
+    const uint8_t d = o[i] ^ w[i];
+    if ((d & ~0x20u) != 0) return false;
+    const auto bit = static_cast<uint8_t>(1u << (i % 8));
+    if (d != 0 && (o[i] & 0x20) != 0) set_map[i / 8] |= bit;
+    if (d != 0 && (o[i] & 0x20) == 0) clear_map[i / 8] |= bit;
+    changed += d != 0;
+  }
+  return true;
+}
+
+// Whether a map has a bit set.
+bool any_bit(const uint8_t* map, size_t bytes) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) any |= word_at(map + i);
+  for (; i < bytes; ++i) any |= map[i];
+  return any != 0;
 }
 
 // The whole range as bit maps, when every difference is a case change and the maps are
@@ -185,32 +255,61 @@ bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* n
   uint32_t first = 0, last = n;
   while (first < n && old_bytes[first] == new_bytes[first]) ++first;
   while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
-  uint64_t other = 0, set = 0, clear = 0;
+  if (first == last) return false;
+  // Both entries are made at once, the set one first; one without a bit goes again.
+  const uint32_t length = last - first;
+  const size_t map = (length + 7) / 8, entry = sizeof(BeforeEntryHead) + padded(map);
+  const size_t start = out.size();
+  out.resize(start + 2 * entry, 0);
+  uint8_t* const set_entry = out.data() + start;
+  uint8_t* const clear_entry = set_entry + entry;
   size_t changed = 0;
-  uint32_t i = first;
-  while (i + 8 <= last) {
-    const uint32_t stop = std::min(last - (last - i) % 8, i + 256);
-    for (; i < stop; i += 8) {
-      const uint64_t ow = word_at(old_bytes + i), d = ow ^ word_at(new_bytes + i);
-      other |= d & ~kBit5;
-      set |= d & ow;
-      clear |= d & ~ow;
-      changed += bit5_bytes(d);
-    }
-    if (other != 0) return false;
+  if (!build_maps(old_bytes + first, new_bytes + first, length, set_entry + sizeof(BeforeEntryHead),
+                  clear_entry + sizeof(BeforeEntryHead), changed)) {
+    out.resize(start);
+    return false;
   }
-  for (; i < last; ++i) {
-    const uint8_t d = old_bytes[i] ^ new_bytes[i];
-    other |= d & ~0x20u;
-    set |= d & old_bytes[i];
-    clear |= d & ~old_bytes[i];
-    changed += d != 0;
+  const bool any_set = any_bit(set_entry + sizeof(BeforeEntryHead), map);
+  const bool any_clear = any_bit(clear_entry + sizeof(BeforeEntryHead), map);
+  const size_t map_bytes = (any_set ? entry : 0) + (any_clear ? entry : 0);
+  if (map_bytes > changed + sizeof(BeforeEntryHead)) {
+    out.resize(start);
+    return false;
   }
-  const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
-  const size_t map_bytes = (any_set + any_clear) * (sizeof(BeforeEntryHead) + padded((last - first + 7) / 8));
-  if (other != 0 || first == last || map_bytes > changed + sizeof(BeforeEntryHead)) return false;
-  put_case_maps(offset, old_bytes, new_bytes, first, last, any_set, any_clear, out);
+  const BeforeEntryHead set_head{offset + first, length, static_cast<uint8_t>(BeforeForm::set_bit5), {}};
+  const BeforeEntryHead clear_head{offset + first, length, static_cast<uint8_t>(BeforeForm::clear_bit5), {}};
+  std::memcpy(set_entry, &set_head, sizeof set_head);
+  std::memcpy(clear_entry, &clear_head, sizeof clear_head);
+  if (!any_set) std::memmove(set_entry, clear_entry, entry);
+  if (!any_set || !any_clear) out.resize(start + entry);
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// From i on in steps of 32 bytes, the first step whose 32 bytes are not all equal, or
+// where fewer than 40 bytes are left (the word after the step is looked at by itself).
+uint32_t skip_equal(const uint8_t* o, const uint8_t* w, uint32_t i, uint32_t n) {
+#if defined(__SSE2__)
+  const auto equal32 = [&](uint32_t k) {
+    const auto* a = reinterpret_cast<const __m128i*>(o + k);
+    const auto* b = reinterpret_cast<const __m128i*>(w + k);
+    const __m128i e = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(a), _mm_loadu_si128(b)),
+                                    _mm_cmpeq_epi8(_mm_loadu_si128(a + 1), _mm_loadu_si128(b + 1)));
+    return _mm_movemask_epi8(e) == 0xFFFF;
+  };
+  for (; i + 40 <= n && equal32(i); i += 32) {
+  }
+#else
+  for (; i + 40 <= n; i += 32) {
+    uint64_t d = 0;
+    for (uint32_t k = i; k < i + 32; k += 8) d |= word_at(o + k) ^ word_at(w + k);
+    if (d != 0) break;
+  }
+#endif
+  return i;
 }
 
 }  // namespace
@@ -227,13 +326,11 @@ void encode_before(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_
   bool any = false;
   for (uint32_t i = 0; i < n; i += 8) {
     // Long equal stretches (most of a sparse replace) four words at a time.
-    if (equal_words != 0)
-      for (; i + 40 <= n; i += 32) {
-        uint64_t d = 0;
-        for (uint32_t k = i; k < i + 32; k += 8) d |= word_at(old_bytes + k) ^ word_at(new_bytes + k);
-        if (d != 0) break;
-        equal_words += 4;
-      }
+    if (equal_words != 0) {
+      const uint32_t from = i;
+      i = skip_equal(old_bytes, new_bytes, i, n);
+      equal_words += (i - from) / 8;
+    }
     const uint64_t d = i + 8 <= n ? word_at(old_bytes + i) ^ word_at(new_bytes + i)
                                   : difference_at(old_bytes, new_bytes, i, n);
     if (d == 0) {
@@ -312,6 +409,18 @@ bool apply_entries(const std::vector<uint8_t>& payload, ChangeTarget& target) {
     }
     if (end - begin == 1 && last.form == static_cast<uint8_t>(BeforeForm::raw)) {
       if (!target.write_at(last.offset, payload.data() + starts[begin] + sizeof last, last.length)) return false;
+    } else if (end - begin == 1) {
+      // A large map alone goes back a part at a time, so the bytes stay in the cache.
+      const uint8_t* const map = payload.data() + starts[begin] + sizeof last;
+      for (int64_t done = 0; done < last.length; done += kApplyBytes) {
+        BeforeEntryHead part = last;
+        part.offset += done;
+        part.length = static_cast<uint32_t>(std::min<int64_t>(kApplyBytes, last.length - done));
+        bytes.resize(part.length);
+        if (!target.read_at(part.offset, bytes.data(), part.length)) return false;
+        apply_before(part, map + done / 8, bytes.data());
+        if (!target.write_at(part.offset, bytes.data(), part.length)) return false;
+      }
     } else {
       bytes.resize(static_cast<size_t>(hi - lo));
       if (!target.read_at(lo, bytes.data(), hi - lo)) return false;

@@ -61,6 +61,10 @@ class BlockWalk {
 
   static constexpr int64_t kWindowBytes = 256 * 1024;
   static constexpr int64_t kLargestWindowBytes = 2 * 1024 * 1024;
+  // A replacement's window: a dense one writes it back as one run, which the journal
+  // writes to the file from the window itself (half its batch or more) instead of
+  // holding a copy.
+  static constexpr int64_t kReplaceWindowBytes = 16 * 1024 * 1024 - 2 * 4096;
   // The bytes of the window with this index (0 for the first) of a walk.
   static int64_t window_bytes_at(int64_t window_bytes, int64_t largest_window, int index);
   // Changed blocks at most this far apart are written back together, the unchanged

@@ -56,10 +56,10 @@ int64_t CountReplace::walk_file(bool replacing, int64_t& stopped_at, DosError* r
   const int64_t stride = kPageBytes - m + 1;
   const PatternScanner scan = engine_.scanner();
   WalkProgress progress(ui_, replacing ? "Replace" : "Count", file_.file_size(), replacing ? nullptr : escape);
-  // A replacement writes back each window's changes before the next read: its windows
-  // stay at the first size.
-  BlockWalk walk(file_, scan, engine_.walk_window_bytes,
-                 replacing ? engine_.walk_window_bytes : engine_.walk_window_largest);
+  // A replacement writes back each window's changes before the next read, from the window
+  // and the copy of it as read: all its windows are of one size.
+  const int64_t first = replacing ? engine_.replace_window_bytes : engine_.walk_window_bytes;
+  BlockWalk walk(file_, scan, first, replacing ? first : engine_.walk_window_largest);
   walk.progress = &progress;
   const int64_t blocks = std::max<int64_t>(file_.file_size(), 0) / stride;
   stopped_at = -1;

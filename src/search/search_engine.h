@@ -49,10 +49,11 @@ class SearchEngine {
   bool stepped_back = true;
   ScanPath scan_path = widest_scan_path();  // every path gives the same results
   // The bytes read at once by a walk over the file: its first window, and the largest
-  // that the windows grow to (a replacement keeps to the first size). Tests make them
+  // that the windows grow to; a replacement's windows, all of one size. Tests make them
   // small to put many window seams into a small file.
   int64_t walk_window_bytes = BlockWalk::kWindowBytes;
   int64_t walk_window_largest = BlockWalk::kLargestWindowBytes;
+  int64_t replace_window_bytes = BlockWalk::kReplaceWindowBytes;
   // Asked while a long search runs whether the user stops it; none: it runs to its end.
   EscapePoll* escape = nullptr;
   // The help leaf base given to the dialog when a search opens it itself: the view

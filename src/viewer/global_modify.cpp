@@ -23,34 +23,35 @@ using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
 // Lower or upper case: flips the case bit of every letter in [first, first + 26), which
 // is upper_letter or lower_letter on sixteen bytes at once. Every letter of that range
-// changes, so the count is the number of letters found.
-int shift_letters(uint8_t* p, int n, uint8_t first) {
+// changes, so the count is the number of letters found. `from` and `to` are the same
+// bytes or do not overlap.
+int shift_letters(const uint8_t* from, uint8_t* to, int n, uint8_t first) {
   int i = 0;
   Bytes16 found{};
   for (; i + 16 <= n; i += 16) {
     Bytes16 v;
-    std::memcpy(&v, p + i, sizeof v);
+    std::memcpy(&v, from + i, sizeof v);
     const auto letter = reinterpret_cast<Bytes16>(static_cast<Bytes16>(v - first) < 26);  // FFh or 0
     v ^= letter & kCaseBit;
-    std::memcpy(p + i, &v, sizeof v);
+    std::memcpy(to + i, &v, sizeof v);
     found -= letter;  // +1 per letter; a block of 320 bytes adds at most 20 per lane
   }
   int changes = 0;
   for (int k = 0; k < 16; ++k) changes += found[k];
   for (; i < n; ++i) {
-    const uint8_t c = first == 'a' ? upper_letter(p[i]) : lower_letter(p[i]);
-    changes += c != p[i];
-    p[i] = c;
+    const uint8_t c = first == 'a' ? upper_letter(from[i]) : lower_letter(from[i]);
+    changes += c != from[i];
+    to[i] = c;
   }
   return changes;
 }
 
 bool is_word_separator(uint8_t b) { return b == '\r' || b == ' ' || b == '*' || b == '-' || b == '/'; }
 
-int proper_case(uint8_t* p, int n, bool& word_start) {
+int proper_case(const uint8_t* from, uint8_t* to, int n, bool& word_start) {
   int changes = 0;
   for (int i = 0; i < n; ++i) {
-    const uint8_t b = p[i];
+    const uint8_t b = from[i];
     uint8_t c = b;
     if (word_start) {
       // A letter of either case starts the word; anything else waits for one.
@@ -61,17 +62,28 @@ int proper_case(uint8_t* p, int n, bool& word_start) {
       if (c == b && is_word_separator(b)) word_start = true;
     }
     changes += c != b;
-    p[i] = c;
+    to[i] = c;
   }
   return changes;
 }
 
-// The n bytes of a piece, block by block; the changes of each block are noted.
-void convert_blocks(CaseChange mode, uint8_t* buf, int32_t n, std::vector<int>& block_changes,
+int convert(CaseChange mode, const uint8_t* from, uint8_t* to, int n, bool& word_start) {
+  switch (mode) {
+    case CaseChange::lower: return shift_letters(from, to, n, 'A');
+    case CaseChange::upper: return shift_letters(from, to, n, 'a');
+    case CaseChange::proper: return proper_case(from, to, n, word_start);
+  }
+  return 0;
+}
+
+// The n bytes of a piece as read (old) converted into buf, block by block; the changes of
+// each block are noted.
+void convert_blocks(CaseChange mode, const uint8_t* old, uint8_t* buf, int32_t n, std::vector<int>& block_changes,
                     bool& word_start) {
   for (int32_t b = 0; b * kPageBytes < n; ++b) {
     const int length = std::min<int32_t>(kPageBytes, n - b * kPageBytes);
-    block_changes[static_cast<size_t>(b)] = change_case(mode, buf + b * kPageBytes, length, word_start);
+    const int32_t at = b * kPageBytes;
+    block_changes[static_cast<size_t>(b)] = convert(mode, old + at, buf + at, length, word_start);
   }
 }
 
@@ -107,12 +119,7 @@ const char* case_change_name(CaseChange mode) {
 }  // namespace
 
 int change_case(CaseChange mode, uint8_t* bytes, int n, bool& word_start) {
-  switch (mode) {
-    case CaseChange::lower: return shift_letters(bytes, n, 'A');
-    case CaseChange::upper: return shift_letters(bytes, n, 'a');
-    case CaseChange::proper: return proper_case(bytes, n, word_start);
-  }
-  return 0;
+  return convert(mode, bytes, bytes, n, word_start);
 }
 
 GlobalModify::GlobalModify(Ui& ui, CurrentFile& file) : ui_(ui), file_(file) {}
@@ -126,7 +133,8 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
   const AlignedBytes buffer = aligned_bytes(piece_bytes);
   if (!buffer) return {0, DosError::insufficient_memory};
   uint8_t* const buf = buffer.get();
-  // The bytes as read, so the journal keeps what each changed block held without reading it again.
+  // The bytes as read, converted into buf: the journal keeps what each changed block held
+  // without reading it again or copying it.
   const AlignedBytes old_buffer = aligned_bytes(piece_bytes);
   if (!old_buffer) return {0, DosError::insufficient_memory};
   uint8_t* const old = old_buffer.get();
@@ -140,10 +148,9 @@ CaseChangeResult GlobalModify::change_file(CaseChange mode) {
     const int64_t blocks_left = (file_.file_size() - position) / kPageBytes + 1;
     const auto blocks = static_cast<int32_t>(std::min<int64_t>(blocks_per_piece, blocks_left));
     progress.at(position);
-    const DosResult<int32_t> got = file_.read_at(position, buf, blocks * kPageBytes);
+    const DosResult<int32_t> got = file_.read_at(position, old, blocks * kPageBytes);
     if (!got.ok()) return {result.changes, got.error};
-    std::memcpy(old, buf, static_cast<size_t>(got.value));
-    convert_blocks(mode, buf, got.value, block_changes, word_start);
+    convert_blocks(mode, old, buf, got.value, block_changes, word_start);
     result.error = write_changed_blocks(change, position, buf, old, got.value, block_changes, result.changes);
     if (result.error != DosError::none) return result;
     // A file that ended early (shortened meanwhile) has nothing more to read.

@@ -38,7 +38,9 @@ class GlobalModify {
 
   // Blocks read at once; 1 walks block by block. Bounds the memory the run takes.
   int32_t piece_blocks = kPieceBlocks;
-  static constexpr int32_t kPieceBlocks = 3276;  // just under 1 MiB
+  // Just under 16 MiB: a piece of at least half the journal's batch goes to the file
+  // from this buffer, with one sync of its undo data before it.
+  static constexpr int32_t kPieceBlocks = 52428;
 
  private:
   Ui& ui_;

@@ -107,6 +107,20 @@ ChangeOutcome upper_case(Journal& j) {
   }
   return j.end_overwrite();
 }
+// The same in pieces of three blocks, each going to the file as it comes (half a batch
+// or more, nothing held back), with a block's worth of reading ahead through the journal.
+ChangeOutcome upper_case_in_large_pieces(Journal& j) {
+  if (j.begin_overwrite("Upper case the file") != ChangeOutcome::done) return ChangeOutcome::failed;
+  uint8_t piece[960];
+  for (int64_t at = 0;; at += 960) {
+    const int32_t n = j.read(at, piece, 960);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i)
+      if (piece[i] >= 'a' && piece[i] <= 'z') piece[i] -= 32;
+    if (!j.overwrite(at, piece, n)) return ChangeOutcome::failed;
+  }
+  return j.end_overwrite();
+}
 Bytes upper(Bytes x) {
   for (auto& c : x)
     if (c >= 'a' && c <= 'z') c -= 32;
@@ -146,6 +160,7 @@ const std::vector<ChangeCase>& change_cases() {
   static const std::vector<ChangeCase> cases = {
       {"overwrite", overwrite_some, overwritten},
       {"upper case", upper_case, upper},
+      {"upper case in large pieces", upper_case_in_large_pieces, upper},
       {"sparse replace", sparse_replace, sparse_replaced},
       {"insert 3 at 100", [](Journal& j) { return j.insert(100, 3, "Insert Block of 3 bytes at 100"); },
        [](const Bytes& x) { return inserted(x, 100, 3); }},
@@ -206,6 +221,42 @@ TEST(JournalUndo, CaseChangesKeepSmallUndoData) {
   ASSERT_EQ(upper_case(*j), ChangeOutcome::done);
   // A bit map per changed run instead of the old bytes.
   EXPECT_LT(j->folder_bytes(), 64000 / 4);
+}
+
+// A case change of a few MiB is one bit map; its undo puts it back a part at a time, and
+// one cut short anywhere leaves the file before or after it at the next start.
+TEST(JournalUndo, CaseChangeOfSeveralMiBComesBackExactly) {
+  Bytes content = text_bytes((5 << 19) + 13);
+  for (size_t i = 0; i < content.size(); i += 3) content[i] = static_cast<uint8_t>(std::tolower(content[i]));
+  for (int64_t k = 0; k < 60; k += 3) {
+    SCOPED_TRACE(k);
+    World w(content);
+    w.limits.batch_bytes = 16 << 20;
+    w.limits.segment_bytes = 64 << 20;
+    auto j = w.journal();
+    const Bytes after = upper(content);
+    ASSERT_EQ(j->begin_overwrite("Upper case the file"), ChangeOutcome::done);
+    ASSERT_TRUE(j->overwrite(0, after.data(), static_cast<int32_t>(after.size())));
+    ASSERT_EQ(j->end_overwrite(), ChangeOutcome::done);
+    ASSERT_EQ(w.bytes(), after);
+    EXPECT_LT(j->folder_bytes(), static_cast<int64_t>(content.size()) / 7);
+    w.disk.countdown = k;
+    std::string label;
+    bool cut = false;
+    try {
+      EXPECT_EQ(j->undo(label), UndoOutcome::done);
+    } catch (const PowerCut&) {
+      cut = true;
+    }
+    if (!cut) {
+      ASSERT_EQ(w.bytes(), content);
+      continue;
+    }
+    j.reset();
+    w.disk.cut([](size_t i) { return i % 2 == 0; });
+    auto again = w.journal();
+    ASSERT_TRUE(w.bytes() == content || w.bytes() == after);
+  }
 }
 
 // Scattered changes in large writes keep the changed bytes only, raw or (a case change)
@@ -630,27 +681,38 @@ TEST(JournalFormat, EntriesCoverTheChangedBytesWhateverTheGaps) {
   }
 }
 
+// Lengths on both sides of every 16-byte step and of the 256-byte checks, a byte that is
+// not a case change early, late or in the last bytes: the entries bring the old bytes
+// back, and a range of case changes alone is kept as bit maps.
 TEST(JournalFormat, CaseMapsRoundTripOnMixedData) {
   std::mt19937 rng(21);
-  for (int round = 0; round < 50; ++round) {
-    const uint32_t n = 1 + rng() % 700;
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t n = round < 40 ? 1 + static_cast<uint32_t>(round) : 1 + rng() % 1300;
     Bytes old_bytes = text_bytes(n);
     for (auto& c : old_bytes)
       if (rng() % 3 == 0) c ^= 0x20;  // mixed case
     Bytes new_bytes = old_bytes;
     for (auto& c : new_bytes)
       if (std::isalpha(c) && rng() % 2) c ^= 0x20;
-    if (round % 5 == 0) new_bytes[rng() % n] = '#';  // not only case changes: raw bytes
+    const bool other = round % 5 == 0;
+    if (other) new_bytes[round % 3 == 0 ? n - 1 - rng() % std::min<uint32_t>(n, 20) : rng() % n] = '#';
     Bytes entries;
     encode_before(0, old_bytes.data(), new_bytes.data(), n, entries);
     Bytes back = new_bytes;
+    size_t changed = 0, raw = 0;
+    for (uint32_t k = 0; k < n; ++k) changed += old_bytes[k] != new_bytes[k];
     for (size_t at = 0; at < entries.size();) {
       BeforeEntryHead h;
       std::memcpy(&h, entries.data() + at, sizeof h);
+      ASSERT_LE(h.offset + h.length, n);
+      raw += h.form == static_cast<uint8_t>(BeforeForm::raw);
       apply_before(h, entries.data() + at + sizeof h, back.data() + h.offset);
       at += sizeof h + padded(entry_data_bytes(h));
     }
     ASSERT_EQ(back, old_bytes) << "round " << round;
+    if (!other && changed > n / 4 + 48) {
+      EXPECT_EQ(raw, 0u) << "round " << round;
+    }
   }
 }
 

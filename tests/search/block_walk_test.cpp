@@ -52,6 +52,7 @@ struct BlockWalkTest : ViewerTest {
           SCOPED_TRACE("window " + std::to_string(window) + ", file seen " + std::to_string(static_cast<int>(seen)));
           viewer.engine.walk_window_bytes = window;
           viewer.engine.walk_window_largest = window == 1024 ? window : BlockWalk::kLargestWindowBytes;
+          viewer.engine.replace_window_bytes = window == 1024 ? window : BlockWalk::kReplaceWindowBytes;
           faulty.refuse_views = seen == Seen::read;
           faulty.cut_views = seen == Seen::in_faulted_views;
           check_on_path(c, max_searches);

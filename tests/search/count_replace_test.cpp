@@ -90,7 +90,7 @@ TEST_F(CountReplaceTest, AWriteThatFailsMidwayLeavesTheFileAsItWasAndSaysSo) {
   std::string data(20000, '.');
   for (size_t at : {100, 5000, 10000, 15000}) data.replace(at, 2, "aa");
   start(data, "aa", "bb");
-  viewer.engine.walk_window_bytes = 1024;  // each match in a window of its own, one write each
+  viewer.engine.replace_window_bytes = 1024;  // each match in a window of its own, one write each
   faulty.fail(FaultyDos::Op::write, 2, EIO);
   replace();
   EXPECT_GE(faulty.failures(), 1);
@@ -126,7 +126,7 @@ TEST_F(CountReplaceTest, SparseReplaceJournalsLittleAndIsUndoneExactly) {
       SCOPED_TRACE("window " + std::to_string(window) + ", fault at write " + std::to_string(fault_at));
       start(data, "abab", "xyzw");
       settings.case_sensitive = 1;
-      viewer.engine.walk_window_bytes = window;
+      viewer.engine.replace_window_bytes = window;
       messages.clear();
       if (fault_at > 0) faulty.fail(FaultyDos::Op::write, fault_at, EIO);
       const int failures = faulty.failures();
