@@ -70,9 +70,6 @@ uint64_t word_at(const uint8_t* p) {
   return w;
 }
 
-// Bit 5 of each byte of w, gathered: byte i gives bit i (the products land on distinct bits).
-uint8_t gather_bit5(uint64_t w) { return static_cast<uint8_t>((((w & kBit5) >> 5) * 0x0102040810204080ull) >> 56); }
-
 // A map byte spread back: bit i becomes bit 5 of byte i.
 constexpr auto kSpread = [] {
   std::array<uint64_t, 256> t{};
@@ -83,103 +80,19 @@ constexpr auto kSpread = [] {
 }();
 uint64_t spread_bit5(uint8_t m) { return kSpread[m]; }
 
-// The map of the bytes in [first, last) whose old bit 5 is `want` and that changed.
-void build_map(const uint8_t* o, const uint8_t* n, uint32_t first, uint32_t last, bool want, uint8_t* map) {
-  const uint32_t span = last - first;
-  uint32_t i = 0;
-  for (; i + 8 <= span; i += 8) {
-    const uint64_t ow = word_at(o + first + i), d = ow ^ word_at(n + first + i);
-    map[i / 8] = gather_bit5(d & (want ? ow : ~ow));
-  }
-  for (; i < span; ++i) {
-    const uint8_t d = o[first + i] ^ n[first + i];
-    if (d != 0 && ((o[first + i] & 0x20) != 0) == want) map[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
-  }
-}
-
-// The bit map entries of [first, last): one for the letters whose bit 5 was set and is
-// now clear, one for the other way, each only where such a letter is.
-void put_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t first, uint32_t last,
-                   bool any_set, bool any_clear, std::vector<uint8_t>& out) {
-  for (const BeforeForm form : {BeforeForm::set_bit5, BeforeForm::clear_bit5}) {
-    const bool want = form == BeforeForm::set_bit5;
-    if (!(want ? any_set : any_clear)) continue;
-    const size_t start = out.size() + sizeof(BeforeEntryHead);
-    put_entry(out, offset + first, last - first, form, nullptr);
-    build_map(old_bytes, new_bytes, first, last, want, out.data() + start);
-  }
-}
-
 }  // namespace
 
 namespace {
 
-// Whole equal words between two differences that split a raw entry (16 bytes or more: an
-// entry head costs that much) and that end a piece, the range a bit map may cover (a map
-// spends a byte on every 8 bytes of a gap).
-constexpr uint32_t kRawGapWords = 2;
-constexpr uint32_t kPieceGapWords = 32;
-
-// The word at byte i of p, zero-filled past n.
-uint64_t word_in(const uint8_t* p, uint32_t i, uint32_t n) {
-  if (i + 8 <= n) return word_at(p + i);
-  uint64_t w = 0;
-  std::memcpy(&w, p + i, n - i);
-  return w;
-}
-
-struct Run {
-  uint32_t first, last;  // bytes [first, last): the first and the last differ
-};
-
-// One piece of differences: raw entries, one a run, or bit maps over the whole piece
-// when every difference is a case change and the maps are smaller.
-void encode_piece(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, const std::vector<Run>& runs,
-                  std::vector<uint8_t>& out) {
-  const uint32_t first = runs.front().first, last = runs.back().last;
-  // Every difference a case change (bit 5 only)? And in which direction?
-  uint64_t other = 0, set = 0, clear = 0;
-  uint32_t i = first;
-  for (; i + 8 <= last; i += 8) {
-    const uint64_t ow = word_at(old_bytes + i), d = ow ^ word_at(new_bytes + i);
-    other |= d & ~kBit5;
-    set |= d & ow;
-    clear |= d & ~ow;
-  }
-  for (; i < last; ++i) {
-    const uint8_t d = old_bytes[i] ^ new_bytes[i];
-    other |= d & ~0x20u;
-    set |= d & old_bytes[i];
-    clear |= d & ~old_bytes[i];
-  }
-  size_t raw_bytes = 0;
-  for (const Run& r : runs) raw_bytes += sizeof(BeforeEntryHead) + padded(r.last - r.first);
-  const bool any_set = (set & kBit5) != 0, any_clear = (clear & kBit5) != 0;
-  const size_t map_bytes = (any_set + any_clear) * (sizeof(BeforeEntryHead) + padded((last - first + 7) / 8));
-  if (other != 0 || map_bytes >= raw_bytes) {
-    for (const Run& r : runs) put_entry(out, offset + r.first, r.last - r.first, BeforeForm::raw, old_bytes + r.first);
-    return;
-  }
-  put_case_maps(offset, old_bytes, new_bytes, first, last, any_set, any_clear, out);
-}
-
-// The byte behind the last difference of word i (d: its difference, not 0).
-uint32_t end_of_difference(uint32_t i, uint64_t d) {
-  return i + (63 - static_cast<uint32_t>(std::countl_zero(d))) / 8 + 1;
-}
-
-uint64_t difference_at(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t i, uint32_t n) {
-  return word_in(old_bytes, i, n) ^ word_in(new_bytes, i, n);
-}
-
-}  // namespace
-
-namespace {
+#if !defined(__SSE2__)
+// Bit 5 of each byte of w, gathered: byte i gives bit i (the products land on distinct bits).
+uint8_t gather_bit5(uint64_t w) { return static_cast<uint8_t>((((w & kBit5) >> 5) * 0x0102040810204080ull) >> 56); }
 
 // Bytes whose bit 5 is set in w.
-[[maybe_unused]] uint32_t bit5_bytes(uint64_t w) {
+uint32_t bit5_bytes(uint64_t w) {
   return static_cast<uint32_t>((((w & kBit5) >> 5) * 0x0101010101010101ull) >> 56);
 }
+#endif
 
 // Both maps of the n bytes at o -> w in one pass: bit i of set_map is byte i's bit 5
 // going from set to clear, of clear_map the other way (the maps come zeroed); changed
@@ -247,15 +160,13 @@ bool any_bit(const uint8_t* map, size_t bytes) {
   return any != 0;
 }
 
-// The whole range as bit maps, when every difference is a case change and the maps are
-// no larger than raw entries of the changed bytes could be (the case change of text):
-// one pass, given up at the first other difference. False: nothing was written.
-bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
-                      std::vector<uint8_t>& out) {
-  uint32_t first = 0, last = n;
-  while (first < n && old_bytes[first] == new_bytes[first]) ++first;
-  while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
-  if (first == last) return false;
+// The bit map entries of [first, last), when every difference there is a case change and
+// worth(bytes of the maps, bytes changed) takes them: one for the letters whose bit 5 was
+// set and is now clear, one for the other way, each only where such a letter is. One
+// pass, given up at the first other difference. False: nothing was written.
+template <class Worth>
+bool put_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t first, uint32_t last,
+                   Worth worth, std::vector<uint8_t>& out) {
   // Both entries are made at once, the set one first; one without a bit goes again.
   const uint32_t length = last - first;
   const size_t map = (length + 7) / 8, entry = sizeof(BeforeEntryHead) + padded(map);
@@ -272,7 +183,7 @@ bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* n
   const bool any_set = any_bit(set_entry + sizeof(BeforeEntryHead), map);
   const bool any_clear = any_bit(clear_entry + sizeof(BeforeEntryHead), map);
   const size_t map_bytes = (any_set ? entry : 0) + (any_clear ? entry : 0);
-  if (map_bytes > changed + sizeof(BeforeEntryHead)) {
+  if (!worth(map_bytes, changed)) {
     out.resize(start);
     return false;
   }
@@ -285,7 +196,62 @@ bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* n
   return true;
 }
 
+// The whole range as bit maps, when every difference is a case change and the maps are
+// no larger than raw entries of the changed bytes could be (the case change of text).
+bool encode_case_maps(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n,
+                      std::vector<uint8_t>& out) {
+  uint32_t first = 0, last = n;
+  while (first < n && old_bytes[first] == new_bytes[first]) ++first;
+  while (last > first && old_bytes[last - 1] == new_bytes[last - 1]) --last;
+  if (first == last) return false;
+  const auto no_larger = [](size_t map_bytes, size_t changed) { return map_bytes <= changed + sizeof(BeforeEntryHead); };
+  return put_case_maps(offset, old_bytes, new_bytes, first, last, no_larger, out);
+}
+
 }  // namespace
+
+namespace {
+
+// Whole equal words between two differences that split a raw entry (16 bytes or more: an
+// entry head costs that much) and that end a piece, the range a bit map may cover (a map
+// spends a byte on every 8 bytes of a gap).
+constexpr uint32_t kRawGapWords = 2;
+constexpr uint32_t kPieceGapWords = 32;
+
+// The word at byte i of p, zero-filled past n.
+uint64_t word_in(const uint8_t* p, uint32_t i, uint32_t n) {
+  if (i + 8 <= n) return word_at(p + i);
+  uint64_t w = 0;
+  std::memcpy(&w, p + i, n - i);
+  return w;
+}
+
+struct Run {
+  uint32_t first, last;  // bytes [first, last): the first and the last differ
+};
+
+// One piece of differences: raw entries, one a run, or bit maps over the whole piece
+// when every difference is a case change and the maps are smaller.
+void encode_piece(int64_t offset, const uint8_t* old_bytes, const uint8_t* new_bytes, const std::vector<Run>& runs,
+                  std::vector<uint8_t>& out) {
+  size_t raw_bytes = 0;
+  for (const Run& r : runs) raw_bytes += sizeof(BeforeEntryHead) + padded(r.last - r.first);
+  const auto smaller = [&](size_t map_bytes, size_t) { return map_bytes < raw_bytes; };
+  if (put_case_maps(offset, old_bytes, new_bytes, runs.front().first, runs.back().last, smaller, out)) return;
+  for (const Run& r : runs) put_entry(out, offset + r.first, r.last - r.first, BeforeForm::raw, old_bytes + r.first);
+}
+
+// The byte behind the last difference of word i (d: its difference, not 0).
+uint32_t end_of_difference(uint32_t i, uint64_t d) {
+  return i + (63 - static_cast<uint32_t>(std::countl_zero(d))) / 8 + 1;
+}
+
+uint64_t difference_at(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t i, uint32_t n) {
+  return word_in(old_bytes, i, n) ^ word_in(new_bytes, i, n);
+}
+
+}  // namespace
+
 
 namespace {
 

@@ -52,7 +52,6 @@ bool BlockWalk::load(Window& w, int64_t first, int64_t stride, int64_t k, int64_
   w.stride = stride;
   w.first_block = k;
   w.end_block = std::min(last_block + 1, k + (bytes - kBlock) / stride + 1);
-  view_.reset();
   if (may_view_) {
     view_ = file_.view_at(w.base, w.want());
     if (view_) {

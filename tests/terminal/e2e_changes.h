@@ -56,11 +56,6 @@ struct Change {
 };
 
 namespace keys {
-inline constexpr const char* kIns = "\x1B[2~";
-inline constexpr const char* kDel = "\x1B[3~";
-inline constexpr const char* kCtrlEnd = "\x1B[1;5F";
-inline constexpr const char* kF7 = "\x1B[18~";
-inline constexpr const char* kF10 = "\x1B[21~";
 inline constexpr const char* kEditKeys = "F2►Hx/AS";
 }  // namespace keys
 

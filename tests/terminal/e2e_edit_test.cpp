@@ -30,10 +30,6 @@ struct EditFolder : E2eFolder {
   std::string data;
 };
 
-constexpr const char* kRight = "\x1B[C";
-constexpr const char* kIns = "\x1B[2~";
-constexpr const char* kCtrlEnd = "\x1B[1;5F";
-constexpr const char* kF10 = "\x1B[21~";
 constexpr const char* kEditKeys = "F2►Hx/AS";
 
 TEST(EndToEnd, EditAByteAndInsertABlock) {

@@ -22,9 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPromptRow = 24;  // row 25 of the program's screen
-constexpr const char* kRight = "\x1B[C";
-constexpr const char* kIns = "\x1B[2~";
-constexpr const char* kCtrlEnd = "\x1B[1;5F";
 constexpr const char* kEditKeys = "F2►Hx/AS";
 
 // Starts the program in the working directory on the file and waits for the main screen.

@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kF10 = "\x1B[21~";
 constexpr const char* kEditKeys = "F2►Hx/AS";
 
 // The access mode (O_RDONLY, O_RDWR …) of the descriptor through which process pid has

@@ -14,10 +14,6 @@
 namespace bl::test {
 namespace {
 
-constexpr const char* kDown = "\x1B[B";
-constexpr const char* kUp = "\x1B[A";
-constexpr const char* kRight = "\x1B[C";
-constexpr const char* kPgDn = "\x1B[6~";
 
 std::string random_bytes(int n) {
   std::mt19937 rng(11);

@@ -366,7 +366,6 @@ time_t local_time(int year, int month, int day, int hour, int minute) {
 // file's real date); an impossible one is refused with a message; the years 2080-2107
 // show with four digits and read back to themselves.
 TEST(EndToEndSafety, DatesAndTimesChangeOnlyWhenChangedAndOnlyToRealOnes) {
-  constexpr const char* kCtrlEnd = "\x1B[1;5F";
   struct Case {
     const char* what;
     int year;

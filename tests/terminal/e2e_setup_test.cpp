@@ -24,8 +24,6 @@ struct SetupFolder : E2eFolder {
   std::string option_file() const { return read("bytelore.cfg"); }
 };
 
-constexpr const char* kDown = "\x1B[B";
-constexpr const char* kUp = "\x1B[A";
 
 bool start(PtyHarness& pty) {
   PtyHarness::Options options;

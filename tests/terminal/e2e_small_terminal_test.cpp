@@ -13,10 +13,6 @@
 namespace bl::test {
 namespace {
 
-constexpr const char* kF1 = "\x1BOP";
-constexpr const char* kF4 = "\x1BOS";
-constexpr const char* kF5 = "\x1B[15~";
-constexpr const char* kF10 = "\x1B[21~";
 
 // One screen of the program: the keys that lead there from the main menu bar.
 struct Screen {

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kF5 = "\x1B[15~";
-constexpr const char* kF6 = "\x1B[17~";
 
 // Starts the program and waits for the main menu bar.
 bool start_main_screen(PtyHarness& pty, std::vector<std::string> args,

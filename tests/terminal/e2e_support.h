@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e_keys.h"
 #include "pty_harness.h"
 
 namespace bl::test {

@@ -22,12 +22,6 @@ std::string sample_data() {
   return data;
 }
 
-constexpr const char* kPgDn = "\x1B[6~";
-constexpr const char* kF3 = "\x1BOR";
-constexpr const char* kF4 = "\x1BOS";
-constexpr const char* kF5 = "\x1B[15~";
-constexpr const char* kF6 = "\x1B[17~";
-constexpr const char* kF10 = "\x1B[21~";
 
 TEST(EndToEnd, ViewPageGoToSearchAndCount) {
   E2eFolder folder;
